@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, running and testing
+# ZelQuotation need. Idempotent and quiet when everything is present.
+set -eu
+
+PACKAGES="
+  build-essential cmake git pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  libsqlite3-dev sqlite3
+  libbenchmark-dev
+  fonts-arphic-uming fonts-noto-cjk
+  xvfb xauth
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages:$missing (run as root to install them)" >&2
+  exit 1
+fi
+echo "install-deps: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing >/dev/null

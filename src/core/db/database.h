@@ -1,0 +1,490 @@
+// The data store: one SQLite file behind the program's own small database API
+// (database object, typed cursors, references, date-times, exceptions).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Raised by every database error that ends the action in progress. Code 0
+// (no message) is a cursor misuse: no current record, update or remove on a
+// read-only cursor, a removed record reached through dbCursor.
+class dbException : public std::exception {
+public:
+    explicit dbException(int code = 0, const QString& message = QString(), int argument = 0);
+    int getErrCode() const { return code_; }
+    const QString& getMessage() const { return message_; }
+    int getArgument() const { return argument_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    int code_;
+    QString message_;
+    int argument_;
+    std::string what_;
+};
+
+using oid_t = std::int64_t;
+
+// A reference to a record of table T; object identifier 0 is the null
+// reference. In item arrays oid 1 is the page-break marker.
+template <class T> class dbReference {
+public:
+    constexpr dbReference() = default;
+    constexpr explicit dbReference(oid_t oid) : oid_(oid) {}
+    constexpr oid_t getOid() const { return oid_; }
+    constexpr bool isNull() const { return oid_ == 0; }
+    friend constexpr bool operator==(dbReference a, dbReference b) { return a.oid_ == b.oid_; }
+
+private:
+    oid_t oid_ = 0;
+};
+
+template <class T> using dbArray = std::vector<T>;
+
+// Seconds since 1970-01-01 00:00 UTC, shown in local time; -1 is unset.
+class dbDateTime {
+public:
+    std::int64_t stamp = -1;
+
+    constexpr dbDateTime() = default;
+    constexpr explicit dbDateTime(std::int64_t s) : stamp(s) {}
+    static dbDateTime fromDateTime(const QDateTime& dt);
+    static dbDateTime current(); // the clock seam's now
+    bool isValid() const { return stamp != -1; }
+    QDateTime toDateTime() const; // local time
+    int year() const;
+    int month() const;     // 1..12
+    int day() const;       // 1..31
+    int dayOfYear() const; // 1..366
+    int dayOfWeek() const; // 1 = Monday .. 7 = Sunday
+    int hour() const;
+    int minute() const;
+    int second() const;
+    friend constexpr bool operator==(dbDateTime a, dbDateTime b) { return a.stamp == b.stamp; }
+};
+
+// ---------------------------------------------------------------------------
+// Table descriptors: each record struct lists its fields, in declared order,
+// once; the layer derives the SQL table, its statements and the copying of
+// records from it.
+
+enum class dbFieldKind { Int1, Int2, Int4, Real4, Real8, Bool, String, Reference, DateTime, ReferenceArray };
+
+class dbFieldAccess {
+public:
+    virtual ~dbFieldAccess() = default;
+    virtual void bind(const void* record, sqlite3_stmt* stmt, int index) const = 0;
+    virtual void read(void* record, sqlite3_stmt* stmt, int column) const = 0;
+};
+
+struct dbFieldDescriptor {
+    QString name;
+    dbFieldKind kind;
+    QString referencedTable; // for references and reference arrays
+    std::shared_ptr<const dbFieldAccess> access;
+};
+
+struct dbTableDescriptor {
+    QString name;
+    std::vector<dbFieldDescriptor> fields;
+    bool reservesMarkerOids = false; // oids 0 and 1 are item-array markers, never records
+};
+
+template <class T> struct dbTable; // specialised per record type: static const dbTableDescriptor& descriptor()
+
+namespace dbdetail {
+void bindInt(sqlite3_stmt*, int, std::int64_t);
+void bindNull(sqlite3_stmt*, int);
+void bindReal(sqlite3_stmt*, int, double);
+void bindText(sqlite3_stmt*, int, const QString&);
+void bindBlob(sqlite3_stmt*, int, const void*, int);
+std::int64_t columnInt(sqlite3_stmt*, int);
+double columnReal(sqlite3_stmt*, int);
+QString columnText(sqlite3_stmt*, int);
+std::vector<oid_t> columnOidArray(sqlite3_stmt*, int);
+void bindOidArray(sqlite3_stmt*, int, const std::vector<oid_t>&);
+
+template <class R, class M> struct MemberField final : dbFieldAccess {
+    explicit MemberField(M R::*m) : member(m) {}
+    M R::*member;
+    void bind(const void* record, sqlite3_stmt* stmt, int index) const override {
+        const M& v = static_cast<const R*>(record)->*member;
+        if constexpr (std::is_same_v<M, QString>) {
+            bindText(stmt, index, v);
+        } else if constexpr (std::is_same_v<M, float>) {
+            bindReal(stmt, index, static_cast<double>(v));
+        } else if constexpr (std::is_same_v<M, double>) {
+            bindReal(stmt, index, v);
+        } else if constexpr (std::is_same_v<M, dbDateTime>) {
+            bindInt(stmt, index, v.stamp);
+        } else if constexpr (std::is_integral_v<M>) {
+            bindInt(stmt, index, static_cast<std::int64_t>(v));
+        } else if constexpr (requires { v.getOid(); }) {
+            if (v.isNull())
+                bindNull(stmt, index);
+            else
+                bindInt(stmt, index, v.getOid());
+        } else {
+            std::vector<oid_t> oids;
+            oids.reserve(v.size());
+            for (const auto& r : v)
+                oids.push_back(r.getOid());
+            bindOidArray(stmt, index, oids);
+        }
+    }
+    void read(void* record, sqlite3_stmt* stmt, int column) const override {
+        M& v = static_cast<R*>(record)->*member;
+        if constexpr (std::is_same_v<M, QString>) {
+            v = columnText(stmt, column);
+        } else if constexpr (std::is_same_v<M, float>) {
+            v = static_cast<float>(columnReal(stmt, column));
+        } else if constexpr (std::is_same_v<M, double>) {
+            v = columnReal(stmt, column);
+        } else if constexpr (std::is_same_v<M, dbDateTime>) {
+            v.stamp = columnInt(stmt, column);
+        } else if constexpr (std::is_same_v<M, bool>) {
+            v = columnInt(stmt, column) != 0;
+        } else if constexpr (std::is_integral_v<M>) {
+            v = static_cast<M>(columnInt(stmt, column));
+        } else if constexpr (requires { v.getOid(); }) {
+            v = M(columnInt(stmt, column));
+        } else {
+            const std::vector<oid_t> oids = columnOidArray(stmt, column);
+            v.clear();
+            v.reserve(oids.size());
+            for (oid_t o : oids)
+                v.emplace_back(o);
+        }
+    }
+};
+
+template <class M> constexpr dbFieldKind kindOf() {
+    if constexpr (std::is_same_v<M, QString>)
+        return dbFieldKind::String;
+    else if constexpr (std::is_same_v<M, float>)
+        return dbFieldKind::Real4;
+    else if constexpr (std::is_same_v<M, double>)
+        return dbFieldKind::Real8;
+    else if constexpr (std::is_same_v<M, bool>)
+        return dbFieldKind::Bool;
+    else if constexpr (std::is_same_v<M, std::int8_t>)
+        return dbFieldKind::Int1;
+    else if constexpr (std::is_same_v<M, std::int16_t>)
+        return dbFieldKind::Int2;
+    else if constexpr (std::is_same_v<M, std::int32_t>)
+        return dbFieldKind::Int4;
+    else if constexpr (std::is_same_v<M, dbDateTime>)
+        return dbFieldKind::DateTime;
+    else if constexpr (requires(M m) { m.getOid(); })
+        return dbFieldKind::Reference;
+    else
+        return dbFieldKind::ReferenceArray;
+}
+} // namespace dbdetail
+
+// One field of a descriptor: dbField("name", &Product::name).
+template <class R, class M> dbFieldDescriptor dbField(const char* name, M R::*member, const char* referencedTable = "") {
+    return dbFieldDescriptor{QString::fromLatin1(name), dbdetail::kindOf<M>(), QString::fromLatin1(referencedTable),
+                             std::make_shared<dbdetail::MemberField<R, M>>(member)};
+}
+
+// ---------------------------------------------------------------------------
+// Query parameters: bound in order to the "?" of a condition.
+
+struct dbParam {
+    std::variant<std::monostate, std::int64_t, double, QString> value;
+    dbParam() = default;
+    dbParam(int v) : value(std::int64_t(v)) {}
+    dbParam(std::int64_t v) : value(v) {}
+    dbParam(double v) : value(v) {}
+    dbParam(const QString& v) : value(v) {}
+    dbParam(const char* v) : value(QString::fromUtf8(v)) {}
+    dbParam(dbDateTime v) : value(v.stamp) {}
+    template <class T> dbParam(dbReference<T> r) {
+        if (!r.isNull())
+            value = r.getOid();
+    }
+};
+using dbParams = std::vector<dbParam>;
+
+// "%text%" for "name like ? escape '\'": the user's text matches literally,
+// "%" and "_" included.
+QString dbLikeContains(const QString& text);
+// The condition that goes with dbLikeContains, for a column: "name like ? escape '\'".
+QString dbLikeCondition(const QString& column);
+
+// ---------------------------------------------------------------------------
+
+class dbStatement; // RAII wrapper of a prepared statement (database.cpp)
+
+// The one database of the program. Owns the SQLite connection, the implicit
+// transaction, the statement cache, and the start folder and database name.
+class zelvoDatabase {
+public:
+    zelvoDatabase();
+    ~zelvoDatabase();
+    zelvoDatabase(const zelvoDatabase&) = delete;
+    zelvoDatabase& operator=(const zelvoDatabase&) = delete;
+
+    QString startFolder;  // folder current at start-up; base of every path the program builds
+    QString databaseName; // base name of the data file, without ".zel"
+
+    // Opens (or creates) the data file. Returns false, leaving the file as it
+    // was, when it is not a database of ours, or when another copy of the
+    // program holds it.
+    bool open(const QString& name, const QString& file);
+    bool isOpen() const { return db_ != nullptr; }
+    QString fileName() const { return file_; }
+    void close(); // rolls back whatever is pending, then closes
+
+    void commit();
+    void rollback();
+    // Commits, then holds a read transaction so that the data file is stable
+    // and complete on disk while it is copied; commit() ends it.
+    void beginSharedTransaction();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Sets the data file's last-write time to now.
+    void touchDataFile();
+
+    // --- for the cursors and the query helpers of the subsystems ---
+    sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
+    void bindParams(sqlite3_stmt* stmt, const dbParams& params, int first = 1);
+    bool step(sqlite3_stmt* stmt); // true: a row; false: done; throws on error
+    void execute(const QString& sql, const dbParams& params = {});
+    std::int64_t queryInt(const QString& sql, const dbParams& params = {}); // first column of first row, 0 if none
+    void beginIfNeeded();
+    oid_t lastInsertId() const;
+    [[noreturn]] void raise(int rc, const QString& context = QString());
+    sqlite3* handle() const { return db_; }
+
+    static void registerTable(const dbTableDescriptor& descriptor);
+    static const std::vector<const dbTableDescriptor*>& tables();
+
+private:
+    bool checkFile(const QString& file) const;
+    void configure();
+    void evolveSchema();
+    void evolveTable(const dbTableDescriptor& t);
+
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    QString file_;
+    bool inTransaction_ = false;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+};
+
+extern zelvoDatabase mainDatabase;
+
+// SQL texts of a table, derived from its descriptor once.
+struct dbTableSql {
+    QString columns;      // "oid,name,position"
+    QString insert;       // "insert into T(name,position) values(?,?)"
+    QString update;       // "update T set name=?,position=? where oid=?"
+    QString remove;       // "delete from T where oid=?"
+    QString selectPrefix; // "select oid,name,position from T"
+    static const dbTableSql& of(const dbTableDescriptor& t);
+};
+
+template <class T> dbReference<T> insert(const T& record, zelvoDatabase& db = mainDatabase) {
+    const dbTableDescriptor& t = dbTable<T>::descriptor();
+    const dbTableSql& sql = dbTableSql::of(t);
+    db.beginIfNeeded();
+    sqlite3_stmt* stmt = db.prepare(sql.insert);
+    int i = 1;
+    for (const auto& f : t.fields)
+        f.access->bind(&record, stmt, i++);
+    db.step(stmt);
+    return dbReference<T>(db.lastInsertId());
+}
+
+enum dbCursorType { dbCursorViewOnly, dbCursorForUpdate };
+
+// A typed cursor. A select materialises the whole selection (identifiers and
+// records) in the chosen order; moving copies the record into `record`.
+template <class T> class dbCursorBase {
+public:
+    explicit dbCursorBase(dbCursorType type = dbCursorViewOnly, zelvoDatabase& db = mainDatabase)
+        : db_(db), type_(type) {}
+
+    T record{};
+    int selectionIndex = 0;
+
+    // All records in storage order.
+    int select() { return run(QString(), {}); }
+    // A condition and/or ordering in SQL with "?" parameters:
+    // "name=?", "order by position", "category=? order by position desc".
+    int select(const QString& condition, const dbParams& params = {}) { return run(condition, params); }
+
+    int getNumberOfRecords() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    bool hasCurrent() const { return current_ >= 0 && current_ < int(rows_.size()); }
+
+    T* get() {
+        requireCurrent();
+        return &record;
+    }
+    T* operator->() { return get(); }
+    dbReference<T> currentId() const {
+        if (!hasCurrent())
+            throw dbException(0);
+        return dbReference<T>(rows_[current_].first);
+    }
+
+    T* next() {
+        if (current_ + 1 >= int(rows_.size())) {
+            return nullptr;
+        }
+        ++current_;
+        ++selectionIndex;
+        record = rows_[current_].second;
+        return &record;
+    }
+    T* prev() {
+        if (current_ <= 0)
+            return nullptr;
+        --current_;
+        --selectionIndex;
+        record = rows_[current_].second;
+        return &record;
+    }
+    T* first() { return moveToIndex(0) ? &record : nullptr; }
+    T* last() { return moveToIndex(int(rows_.size()) - 1) ? &record : nullptr; }
+
+    // Makes the n-th (0-based) record of the last selection current.
+    bool moveToIndex(int n) {
+        if (n < 0 || n >= int(rows_.size()))
+            return false;
+        current_ = n;
+        selectionIndex = n;
+        record = rows_[n].second;
+        return true;
+    }
+
+    void update() {
+        requireCurrent();
+        if (type_ != dbCursorForUpdate)
+            throw dbException(0);
+        const dbTableDescriptor& t = dbTable<T>::descriptor();
+        db_.beginIfNeeded();
+        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(t).update);
+        int i = 1;
+        for (const auto& f : t.fields)
+            f.access->bind(&record, stmt, i++);
+        dbdetail::bindInt(stmt, i, rows_[current_].first);
+        db_.step(stmt);
+        rows_[current_].second = record;
+    }
+
+    // Removes the current record; the next record (if any) becomes current.
+    void remove() {
+        requireCurrent();
+        if (type_ != dbCursorForUpdate)
+            throw dbException(0);
+        db_.beginIfNeeded();
+        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(dbTable<T>::descriptor()).remove);
+        dbdetail::bindInt(stmt, 1, rows_[current_].first);
+        db_.step(stmt);
+        rows_.erase(rows_.begin() + current_);
+        if (hasCurrent())
+            record = rows_[current_].second;
+    }
+
+    // Removes every selected record.
+    void removeAllSelected() {
+        if (type_ != dbCursorForUpdate)
+            throw dbException(0);
+        while (!rows_.empty()) {
+            current_ = 0;
+            remove();
+        }
+    }
+
+protected:
+    // Loads the referenced record; false when it does not exist.
+    bool loadReference(oid_t oid) {
+        rows_.clear();
+        current_ = -1;
+        selectionIndex = 0;
+        if (oid == 0)
+            return false;
+        const dbTableDescriptor& t = dbTable<T>::descriptor();
+        db_.beginIfNeeded();
+        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(t).selectPrefix + QStringLiteral(" where oid=?"));
+        dbdetail::bindInt(stmt, 1, oid);
+        if (!db_.step(stmt))
+            return false;
+        rows_.emplace_back(oid, readRow(t, stmt));
+        current_ = 0;
+        record = rows_[0].second;
+        return true;
+    }
+
+private:
+    void requireCurrent() const {
+        if (!hasCurrent())
+            throw dbException(0);
+    }
+    static T readRow(const dbTableDescriptor& t, sqlite3_stmt* stmt) {
+        T r{};
+        int c = 1;
+        for (const auto& f : t.fields)
+            f.access->read(&r, stmt, c++);
+        return r;
+    }
+    int run(const QString& condition, const dbParams& params) {
+        const dbTableDescriptor& t = dbTable<T>::descriptor();
+        QString sql = dbTableSql::of(t).selectPrefix;
+        const QString c = condition.trimmed();
+        if (c.isEmpty())
+            sql += QStringLiteral(" order by oid");
+        else if (c.startsWith(QLatin1String("order by"), Qt::CaseInsensitive))
+            sql += QLatin1Char(' ') + c;
+        else
+            sql += QStringLiteral(" where ") + c;
+        db_.beginIfNeeded();
+        sqlite3_stmt* stmt = db_.prepare(sql);
+        db_.bindParams(stmt, params);
+        rows_.clear();
+        while (db_.step(stmt))
+            rows_.emplace_back(dbdetail::columnInt(stmt, 0), readRow(t, stmt));
+        selectionIndex = 0;
+        current_ = rows_.empty() ? -1 : 0;
+        record = rows_.empty() ? T{} : rows_[0].second;
+        return int(rows_.size());
+    }
+
+    zelvoDatabase& db_;
+    dbCursorType type_;
+    std::vector<std::pair<oid_t, T>> rows_;
+    int current_ = -1;
+};
+
+// The library's plain cursor: going to a removed record raises dbException.
+template <class T> class dbCursor : public dbCursorBase<T> {
+public:
+    using dbCursorBase<T>::dbCursorBase;
+    T* at(dbReference<T> ref) {
+        if (!this->loadReference(ref.getOid()))
+            throw dbException(0);
+        return &this->record;
+    }
+};
+
+// The program's cursor: going to a removed (or null) record yields nothing.
+template <class T> class zelvoCursor : public dbCursorBase<T> {
+public:
+    using dbCursorBase<T>::dbCursorBase;
+    T* at(dbReference<T> ref) { return this->loadReference(ref.getOid()) ? &this->record : nullptr; }
+};

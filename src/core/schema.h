@@ -1,0 +1,153 @@
+// The fourteen tables of the data file: record structs, fields in declared order.
+#pragma once
+
+#include "core/db/database.h"
+
+#include <cstdint>
+
+struct ProductCategory {
+    QString name; // unique within the table
+    std::int32_t position = 0;
+};
+
+struct Unit {
+    QString name; // unique within the table
+    std::int32_t position = 0;
+};
+
+struct Product {
+    QString name; // may hold several lines
+    float price = 0;
+    dbReference<ProductCategory> category;
+    dbReference<Unit> unit;
+    std::int32_t position = 0;
+};
+
+struct CustomerCategory {
+    QString name; // unique within the table
+    std::int32_t position = 0;
+};
+
+struct Customer {
+    QString name;
+    QString address;
+    QString telephone;
+    QString fax;
+    QString email; // lower case
+    QString website;
+    QString remark;
+    bool removed = false; // the user's "已被刪除" mark
+    dbReference<CustomerCategory> category;
+    dbDateTime lastUpdate;
+};
+
+struct QuotationItem {
+    float price = 0;
+    float quantity = 0;
+    dbReference<Product> product; // legacy; written null, read only by the 3-to-4 data step
+    dbArray<dbReference<QuotationItem>> childs; // 0 = blank line, 1 = page break
+    QString description;
+    QString unit;
+};
+
+struct Quotation {
+    dbDateTime transDate;
+    QString id; // quotation number, upper case
+    dbReference<Customer> customer;
+    dbArray<dbReference<QuotationItem>> quotationItems; // 0 = blank line, 1 = page break
+    QString remark;
+    QString title;
+    float discount = 0; // net amount after discount; 0 = none
+};
+
+struct TreeColumnWidth {
+    std::int16_t col0 = 0;
+    std::int16_t col1 = 0;
+    std::int16_t col2 = 0;
+    std::int16_t col3 = 0;
+    std::int16_t col4 = 0;
+};
+
+struct QuotationConfig {
+    QString company;
+    bool menu = false;
+    bool signature = false;
+    bool main = false;
+    bool sub = false;
+};
+
+struct BackupRecord {
+    dbDateTime lastBackupDate;
+    bool everytime = false;
+    bool everyday = false;
+    std::int8_t lastBackup = 0;
+    std::int8_t totalBackup = 0;
+    QString path;
+    QString path2;
+    bool backupPath = false;
+    bool backupPath2 = false;
+    bool everyhour = false;
+    std::int8_t hour = 0;
+    bool isEveryTime = false;
+};
+
+struct Mail {
+    QString name;
+    QString subject;
+    QString greetingHead;
+    QString greetingTail;
+    QString body;
+    bool html = false;
+    QString attachment; // paths joined by CR LF
+};
+
+struct MailSetup {
+    QString smtpServer;
+    std::int16_t port = 0;
+    QString username;
+    QString password;
+    QString sender;
+    QString subject;
+    QString greetingHead;
+    QString greetingTail;
+    QString body;
+    bool html = false;
+    std::int16_t delay = 0;
+    QString attachment;
+    QString dns;
+};
+
+struct PrintPreviewSetup {
+    std::int8_t pageSize = 0;
+    double pageHeight = 0;
+    double pageWidth = 0;
+};
+
+struct AboutConfig {
+    QString regName;
+    std::int16_t version = 0;
+};
+
+#define ZQ_DECLARE_TABLE(T)                                                                        \
+    template <> struct dbTable<T> {                                                                \
+        static const dbTableDescriptor& descriptor();                                              \
+    };
+ZQ_DECLARE_TABLE(ProductCategory)
+ZQ_DECLARE_TABLE(Unit)
+ZQ_DECLARE_TABLE(Product)
+ZQ_DECLARE_TABLE(CustomerCategory)
+ZQ_DECLARE_TABLE(Customer)
+ZQ_DECLARE_TABLE(QuotationItem)
+ZQ_DECLARE_TABLE(Quotation)
+ZQ_DECLARE_TABLE(TreeColumnWidth)
+ZQ_DECLARE_TABLE(QuotationConfig)
+ZQ_DECLARE_TABLE(BackupRecord)
+ZQ_DECLARE_TABLE(Mail)
+ZQ_DECLARE_TABLE(MailSetup)
+ZQ_DECLARE_TABLE(PrintPreviewSetup)
+ZQ_DECLARE_TABLE(AboutConfig)
+#undef ZQ_DECLARE_TABLE
+
+// Registers the fourteen tables with the database layer; the open creates and
+// evolves exactly these. Safe to call more than once.
+void registerSchema();

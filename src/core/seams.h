@@ -1,0 +1,69 @@
+// The places where the program meets a person or the desktop: modal shows,
+// file choosers, the shell's "open", the printer list and the clock. Each has
+// a real implementation and can be replaced by a test.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+// Every modal show of the program goes through execModal. By default it is
+// QDialog::exec(); a test installs a handler that answers each dialog.
+int execModal(QDialog& dialog);
+using ModalHandler = std::function<int(QDialog&)>;
+// Installs a handler (empty restores exec); returns the previous one.
+ModalHandler setModalHandler(ModalHandler handler);
+
+// The shell's "open" verb: documents, help pages, web and mail addresses.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // path: a local file path; anything with a scheme ("http:", "mailto:") is a URL.
+    virtual bool open(const QString& pathOrUrl) = 0;
+};
+
+// File and folder choosers.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // Empty result: the user cancelled.
+    virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                                      const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
+                                 const QString& filter) = 0;
+};
+
+class Printers {
+public:
+    virtual ~Printers() = default;
+    virtual QStringList names() = 0;
+    virtual QString defaultName() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() = 0; // local time
+};
+
+// The current implementations. Setters take ownership and return the previous
+// implementation, so a test can restore it.
+Shell& shell();
+std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s);
+FileChooser& fileChooser();
+std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f);
+Printers& printers();
+std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p);
+Clock& clock();
+std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
+
+// Opens startFolder/help/<page> through the shell when the file exists.
+void openHelpPage(const QString& page);
