@@ -62,7 +62,7 @@ FileChooser& fileChooser();
 std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f);
 Printers& printers();
 std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p);
-Clock& clock();
+Clock& currentClock(); // not "clock": that name is the C library's
 std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
 
 // Opens startFolder/help/<page> through the shell when the file exists.
