@@ -9,7 +9,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -103,6 +102,7 @@ struct dbTableDescriptor {
 template <class T> struct dbTable; // specialised per record type: static const dbTableDescriptor& descriptor()
 
 namespace dbdetail {
+const void* textData(const QString&);
 void bindInt(sqlite3_stmt*, int, std::int64_t);
 void bindNull(sqlite3_stmt*, int);
 void bindReal(sqlite3_stmt*, int, double);
@@ -202,18 +202,18 @@ template <class R, class M> dbFieldDescriptor dbField(const char* name, M R::*me
 // Query parameters: bound in order to the "?" of a condition.
 
 struct dbParam {
-    std::variant<std::monostate, std::int64_t, double, QString> value;
+    enum Kind { Null, Int, Real, Text } kind = Null;
+    std::int64_t i = 0;
+    double d = 0;
+    QString s;
     dbParam() = default;
-    dbParam(int v) : value(std::int64_t(v)) {}
-    dbParam(std::int64_t v) : value(v) {}
-    dbParam(double v) : value(v) {}
-    dbParam(const QString& v) : value(v) {}
-    dbParam(const char* v) : value(QString::fromUtf8(v)) {}
-    dbParam(dbDateTime v) : value(v.stamp) {}
-    template <class T> dbParam(dbReference<T> r) {
-        if (!r.isNull())
-            value = r.getOid();
-    }
+    dbParam(int v) : kind(Int), i(v) {}
+    dbParam(std::int64_t v) : kind(Int), i(v) {}
+    dbParam(double v) : kind(Real), d(v) {}
+    dbParam(const QString& v) : kind(Text), s(v) {}
+    dbParam(const char* v) : kind(Text), s(QString::fromUtf8(v)) {}
+    dbParam(dbDateTime v) : kind(Int), i(v.stamp) {}
+    template <class T> dbParam(dbReference<T> r) : kind(r.isNull() ? Null : Int), i(r.getOid()) {}
 };
 using dbParams = std::vector<dbParam>;
 

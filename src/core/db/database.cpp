@@ -1,0 +1,482 @@
+#include "core/db/database.h"
+
+#include "core/seams.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+zelvoDatabase mainDatabase;
+
+namespace {
+// "ZelQ" in the header of every data file of ours.
+constexpr int applicationId = 0x5A656C51;
+// The layout version of our tables, kept in user_version.
+constexpr int schemaVersion = 1;
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+dbException::dbException(int code, const QString& message, int argument)
+    : code_(code), message_(message), argument_(argument) {
+    what_ = message.isEmpty() ? std::string("database error ") + std::to_string(code)
+                              : message.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+
+dbDateTime dbDateTime::fromDateTime(const QDateTime& dt) {
+    return dt.isValid() ? dbDateTime(dt.toSecsSinceEpoch()) : dbDateTime();
+}
+
+dbDateTime dbDateTime::current() { return fromDateTime(currentClock().now()); }
+
+QDateTime dbDateTime::toDateTime() const {
+    return isValid() ? QDateTime::fromSecsSinceEpoch(stamp) : QDateTime();
+}
+
+int dbDateTime::year() const { return toDateTime().date().year(); }
+int dbDateTime::month() const { return toDateTime().date().month(); }
+int dbDateTime::day() const { return toDateTime().date().day(); }
+int dbDateTime::dayOfYear() const { return toDateTime().date().dayOfYear(); }
+int dbDateTime::dayOfWeek() const { return toDateTime().date().dayOfWeek(); }
+int dbDateTime::hour() const { return toDateTime().time().hour(); }
+int dbDateTime::minute() const { return toDateTime().time().minute(); }
+int dbDateTime::second() const { return toDateTime().time().second(); }
+
+// ---------------------------------------------------------------------------
+
+namespace dbdetail {
+// Never a null pointer: SQLite would bind NULL instead of an empty text.
+const void* textData(const QString& v) { return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData()); }
+void bindInt(sqlite3_stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
+void bindNull(sqlite3_stmt* s, int i) { sqlite3_bind_null(s, i); }
+void bindReal(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
+void bindText(sqlite3_stmt* s, int i, const QString& v) {
+    // The text stays alive until the statement has run (the record outlives it).
+    sqlite3_bind_text16(s, i, textData(v), int(v.size() * 2), SQLITE_STATIC);
+}
+void bindBlob(sqlite3_stmt* s, int i, const void* data, int size) {
+    sqlite3_bind_blob(s, i, size ? data : "", size, SQLITE_TRANSIENT);
+}
+std::int64_t columnInt(sqlite3_stmt* s, int c) { return sqlite3_column_int64(s, c); }
+double columnReal(sqlite3_stmt* s, int c) { return sqlite3_column_double(s, c); }
+QString columnText(sqlite3_stmt* s, int c) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
+    const int bytes = sqlite3_column_bytes16(s, c);
+    return text ? QString::fromUtf16(text, bytes / 2) : QString();
+}
+
+// Reference arrays are stored as a blob of 8-byte little-endian identifiers.
+std::vector<oid_t> columnOidArray(sqlite3_stmt* s, int c) {
+    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(s, c));
+    const int n = sqlite3_column_bytes(s, c) / 8;
+    std::vector<oid_t> out(n);
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | data[i * 8 + b];
+        out[i] = static_cast<oid_t>(v);
+    }
+    return out;
+}
+void bindOidArray(sqlite3_stmt* s, int i, const std::vector<oid_t>& oids) {
+    std::string bytes(oids.size() * 8, '\0');
+    for (std::size_t k = 0; k < oids.size(); ++k) {
+        auto v = static_cast<std::uint64_t>(oids[k]);
+        for (int b = 0; b < 8; ++b, v >>= 8)
+            bytes[k * 8 + b] = static_cast<char>(v & 0xff);
+    }
+    bindBlob(s, i, bytes.data(), int(bytes.size()));
+}
+} // namespace dbdetail
+
+QString dbLikeContains(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('%');
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    escaped += QLatin1Char('%');
+    return escaped;
+}
+
+QString dbLikeCondition(const QString& column) { return column + QStringLiteral(" like ? escape '\\'"); }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+std::vector<const dbTableDescriptor*>& registry() {
+    static std::vector<const dbTableDescriptor*> tables;
+    return tables;
+}
+
+QString sqlType(dbFieldKind k) {
+    switch (k) {
+    case dbFieldKind::String:
+        return QStringLiteral("TEXT NOT NULL DEFAULT ''");
+    case dbFieldKind::Real4:
+    case dbFieldKind::Real8:
+        return QStringLiteral("REAL NOT NULL DEFAULT 0");
+    case dbFieldKind::Reference:
+        return QStringLiteral("INTEGER");
+    case dbFieldKind::ReferenceArray:
+        return QStringLiteral("BLOB NOT NULL DEFAULT x''");
+    default:
+        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+    }
+}
+
+// Indexes the lists and counts rely on.
+const char* const indexes[] = {
+    "create index if not exists QuotationTransDate on Quotation(transDate)",
+    "create index if not exists QuotationCustomer on Quotation(customer)",
+    "create index if not exists ProductCategoryPosition on Product(category, position)",
+    "create index if not exists CustomerLastUpdate on Customer(lastUpdate)",
+};
+} // namespace
+
+void zelvoDatabase::registerTable(const dbTableDescriptor& descriptor) {
+    auto& r = registry();
+    for (const auto* t : r)
+        if (t->name == descriptor.name)
+            return;
+    r.push_back(&descriptor);
+}
+
+const std::vector<const dbTableDescriptor*>& zelvoDatabase::tables() { return registry(); }
+
+const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
+    static std::unordered_map<const dbTableDescriptor*, dbTableSql> cache;
+    auto it = cache.find(&t);
+    if (it != cache.end())
+        return it->second;
+    dbTableSql s;
+    QStringList names;
+    QStringList marks;
+    QStringList sets;
+    for (const auto& f : t.fields) {
+        names << f.name;
+        marks << QStringLiteral("?");
+        sets << f.name + QStringLiteral("=?");
+    }
+    s.columns = QStringLiteral("oid,") + names.join(QLatin1Char(','));
+    s.insert = QStringLiteral("insert into %1(%2) values(%3)")
+                   .arg(t.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    s.update = QStringLiteral("update %1 set %2 where oid=?").arg(t.name, sets.join(QLatin1Char(',')));
+    s.remove = QStringLiteral("delete from %1 where oid=?").arg(t.name);
+    s.selectPrefix = QStringLiteral("select %1 from %2").arg(s.columns, t.name);
+    return cache.emplace(&t, std::move(s)).first->second;
+}
+
+// ---------------------------------------------------------------------------
+
+// Prepared statements, kept for the life of the connection.
+struct zelvoDatabase::Cache {
+    QHash<QString, sqlite3_stmt*> statements;
+    ~Cache() { clear(); }
+    void clear() {
+        for (auto* s : std::as_const(statements))
+            sqlite3_finalize(s);
+        statements.clear();
+    }
+};
+
+zelvoDatabase::zelvoDatabase() : cache_(std::make_unique<Cache>()) {}
+
+zelvoDatabase::~zelvoDatabase() {
+    // Ending the program never writes: whatever is not committed is lost, as
+    // with any abandoned transaction.
+    if (db_) {
+        cache_->clear();
+        sqlite3_close_v2(db_);
+    }
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+// A file is ours when it is empty (a new database) or a SQLite file carrying
+// our application id. The check reads raw bytes so that a foreign file is
+// never touched.
+bool zelvoDatabase::checkFile(const QString& file) const {
+    QFile f(file);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    if (f.size() == 0)
+        return true;
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    const int id = int((std::uint32_t(h[68]) << 24) | (std::uint32_t(h[69]) << 16) |
+                       (std::uint32_t(h[70]) << 8) | std::uint32_t(h[71]));
+    return id == applicationId;
+}
+
+bool zelvoDatabase::open(const QString& name, const QString& file) {
+    if (db_)
+        close();
+    databaseName = name;
+    if (!checkFile(file)) {
+        qWarning("zelvoDatabase: %s is not a data file of this program", qPrintable(file));
+        return false;
+    }
+    // One copy of the program per data file: an advisory lock held while open.
+    // (SQLite's own locks are fcntl locks; flock locks do not interact with them.)
+    const QByteArray path = QFile::encodeName(file);
+    int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        qWarning("zelvoDatabase: cannot open %s", qPrintable(file));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        qWarning("zelvoDatabase: %s is in use by another copy of the program", qPrintable(file));
+        ::close(fd);
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        qWarning("zelvoDatabase: %s", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        ::close(fd);
+        return false;
+    }
+    db_ = db;
+    lockFd_ = fd;
+    file_ = file;
+    inTransaction_ = false;
+    try {
+        configure();
+        evolveSchema();
+    } catch (const dbException& e) {
+        qWarning("zelvoDatabase: %s", e.what());
+        close();
+        return false;
+    }
+    return true;
+}
+
+void zelvoDatabase::configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    execute(QStringLiteral("pragma journal_mode=DELETE"));
+    execute(QStringLiteral("pragma synchronous=FULL"));
+    execute(QStringLiteral("pragma foreign_keys=OFF"));
+}
+
+void zelvoDatabase::evolveSchema() {
+    // The whole layout change is one transaction: a crash leaves the old layout.
+    execute(QStringLiteral("begin immediate"));
+    inTransaction_ = true;
+    try {
+        if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
+            execute(QStringLiteral("pragma application_id=%1").arg(applicationId));
+        for (const auto* t : registry())
+            evolveTable(*t);
+        for (const char* sql : indexes)
+            execute(QString::fromLatin1(sql));
+        if (queryInt(QStringLiteral("pragma user_version")) != schemaVersion)
+            execute(QStringLiteral("pragma user_version=%1").arg(schemaVersion));
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
+    QStringList existing;
+    {
+        sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
+        bindParams(s, {t.name});
+        while (step(s))
+            existing << dbdetail::columnText(s, 0);
+    }
+    if (existing.isEmpty()) {
+        QStringList cols{QStringLiteral("oid INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (const auto& f : t.fields)
+            cols << f.name + QLatin1Char(' ') + sqlType(f.kind);
+        execute(QStringLiteral("create table %1(%2)").arg(t.name, cols.join(QStringLiteral(", "))));
+    } else {
+        for (const auto& f : t.fields)
+            if (!existing.contains(f.name))
+                execute(QStringLiteral("alter table %1 add column %2 %3").arg(t.name, f.name, sqlType(f.kind)));
+        for (const QString& c : std::as_const(existing)) {
+            if (c == QLatin1String("oid"))
+                continue;
+            bool declared = false;
+            for (const auto& f : t.fields)
+                declared = declared || f.name == c;
+            if (!declared)
+                execute(QStringLiteral("alter table %1 drop column %2").arg(t.name, c));
+        }
+    }
+    if (t.reservesMarkerOids) {
+        // Identifiers 0 and 1 mean "blank line" and "page break" in item
+        // arrays: the sequence starts above them.
+        const std::int64_t seq = queryInt(QStringLiteral("select seq from sqlite_sequence where name=?"), {t.name});
+        if (seq < 1) {
+            execute(QStringLiteral("delete from sqlite_sequence where name=?"), {t.name});
+            execute(QStringLiteral("insert into sqlite_sequence(name, seq) values(?, 1)"), {t.name});
+        }
+    }
+}
+
+void zelvoDatabase::close() {
+    if (!db_)
+        return;
+    if (inTransaction_)
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    cache_->clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+void zelvoDatabase::raise(int rc, const QString& context) {
+    QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        message += QStringLiteral(" (") + context + QLatin1Char(')');
+    std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
+    throw dbException(rc, message);
+}
+
+sqlite3_stmt* zelvoDatabase::prepare(const QString& sql) {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    auto it = cache_->statements.constFind(sql);
+    if (it != cache_->statements.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, sql);
+    cache_->statements.insert(sql, stmt);
+    return stmt;
+}
+
+void zelvoDatabase::bindParams(sqlite3_stmt* stmt, const dbParams& params, int first) {
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (count != int(params.size()) + first - 1)
+        throw dbException(SQLITE_RANGE,
+                          QStringLiteral("query expects %1 parameters, %2 given").arg(count).arg(params.size()));
+    int i = first;
+    for (const auto& p : params) {
+        switch (p.kind) {
+        case dbParam::Int:
+            sqlite3_bind_int64(stmt, i, p.i);
+            break;
+        case dbParam::Real:
+            sqlite3_bind_double(stmt, i, p.d);
+            break;
+        case dbParam::Text:
+            sqlite3_bind_text16(stmt, i, dbdetail::textData(p.s), int(p.s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        case dbParam::Null:
+            sqlite3_bind_null(stmt, i);
+            break;
+        }
+        ++i;
+    }
+}
+
+bool zelvoDatabase::step(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt);
+        return false;
+    }
+    sqlite3_reset(stmt);
+    raise(rc);
+}
+
+void zelvoDatabase::execute(const QString& sql, const dbParams& params) {
+    sqlite3_stmt* stmt = prepare(sql);
+    bindParams(stmt, params);
+    while (step(stmt)) {
+    }
+}
+
+std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params) {
+    sqlite3_stmt* stmt = prepare(sql);
+    bindParams(stmt, params);
+    std::int64_t v = 0;
+    if (step(stmt)) {
+        v = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+    }
+    return v;
+}
+
+oid_t zelvoDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+void zelvoDatabase::beginIfNeeded() {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    if (inTransaction_)
+        return;
+    execute(QStringLiteral("begin"));
+    inTransaction_ = true;
+}
+
+void zelvoDatabase::commit() {
+    if (!db_ || !inTransaction_)
+        return;
+    execute(QStringLiteral("commit"));
+    inTransaction_ = false;
+}
+
+void zelvoDatabase::rollback() {
+    if (!db_ || !inTransaction_)
+        return;
+    // Statements still stepping would make the roll back fail: reset them all.
+    for (auto* s : std::as_const(cache_->statements))
+        sqlite3_reset(s);
+    inTransaction_ = false;
+    execute(QStringLiteral("rollback"));
+}
+
+void zelvoDatabase::beginSharedTransaction() {
+    commit();
+    beginIfNeeded();
+    // A read takes the shared lock; it is held until commit().
+    queryInt(QStringLiteral("select count(*) from sqlite_master"));
+}
+
+void zelvoDatabase::touchDataFile() {
+    if (!db_)
+        return;
+    const QByteArray path = QFile::encodeName(file_);
+    if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
+        throw dbException(errno, QStringLiteral("cannot set the time of %1").arg(file_));
+}

@@ -1,0 +1,471 @@
+// The database layer on real SQLite files: cursors, references, transactions,
+// schema evolution, markers, queries, foreign files and crashes.
+#include "core/schema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+QString fileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("t.zel")); }
+
+Product makeProduct(const QString& name, int position, float price = 1.5f, oid_t category = 0) {
+    Product p;
+    p.name = name;
+    p.position = position;
+    p.price = price;
+    p.category = dbReference<ProductCategory>(category);
+    return p;
+}
+
+// Runs SQL on a file through a separate connection, outside our layer.
+QString rawQuery(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+void rawExec(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        qFatal("rawExec: %s", err);
+    sqlite3_close(db);
+}
+
+// The writer child of the crash test: inserts products forever, committing
+// every 50 and reporting each committed total on stdout.
+int runWriter(const QString& file) {
+    registerSchema();
+    zelvoDatabase db;
+    if (!db.open(QStringLiteral("t"), file))
+        return 3;
+    for (int total = 0;;) {
+        for (int i = 0; i < 50; ++i)
+            insert(makeProduct(QStringLiteral("品項 %1").arg(total + i).repeated(20), total + i), db);
+        db.commit();
+        total += 50;
+        std::printf("%d\n", total);
+        std::fflush(stdout);
+    }
+}
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+    QTemporaryDir* dir = nullptr;
+
+private slots:
+    void init() {
+        registerSchema();
+        dir = new QTemporaryDir;
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+    }
+    void cleanup() {
+        mainDatabase.close();
+        delete dir;
+    }
+
+    void newDatabaseHasAllTablesEmpty() {
+        QCOMPARE(int(zelvoDatabase::tables().size()), 14);
+        dbCursor<AboutConfig> about;
+        QCOMPARE(about.select(), 0);
+        dbCursor<Customer> customers;
+        QCOMPARE(customers.select(), 0);
+        QCOMPARE(rawQuery(fileIn(*dir), "pragma journal_mode"), QStringLiteral("delete"));
+    }
+
+    void recordsRoundTripEveryFieldKind() {
+        Customer c;
+        c.name = QStringLiteral("O'Brien 100% 公司");
+        c.address = QStringLiteral("第一行\r\n第二行");
+        c.email = QStringLiteral("a@b.hk");
+        c.removed = true;
+        c.category = dbReference<CustomerCategory>(7);
+        c.lastUpdate = dbDateTime(1700000000);
+        const auto ref = insert(c);
+        BackupRecord b;
+        b.totalBackup = 127;
+        b.lastBackup = -3;
+        insert(b);
+        Product p = makeProduct(QString(), 1, 0.1f);
+        insert(p);
+        mainDatabase.commit();
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+
+        dbCursor<Customer> cc;
+        QCOMPARE(cc.select(), 1);
+        QCOMPARE(cc.currentId(), ref);
+        QCOMPARE(cc->name, c.name);
+        QCOMPARE(cc->address, c.address);
+        QVERIFY(cc->removed);
+        QCOMPARE(cc->category.getOid(), 7);
+        QCOMPARE(cc->lastUpdate.stamp, 1700000000);
+        QVERIFY(cc->fax.isEmpty());
+        dbCursor<BackupRecord> bc;
+        QCOMPARE(bc.select(), 1);
+        QCOMPARE(int(bc->totalBackup), 127);
+        QCOMPARE(int(bc->lastBackup), -3);
+        QVERIFY(!bc->lastBackupDate.isValid());
+        // Single precision values read back exactly as they were kept.
+        dbCursor<Product> pc;
+        pc.select();
+        QCOMPARE(pc->price, 0.1f);
+        QVERIFY(pc->category.isNull());
+    }
+
+    void cursorMisuseRaisesCodeZero() {
+        dbCursor<Unit> empty;
+        QCOMPARE(empty.select(), 0);
+        QVERIFY(!empty.moveToIndex(0));
+        QVERIFY(empty.next() == nullptr);
+        try {
+            empty.get();
+            QFAIL("no exception for an empty selection");
+        } catch (const dbException& e) {
+            QCOMPARE(e.getErrCode(), 0);
+        }
+        insert(Unit{QStringLiteral("個"), 1});
+        dbCursor<Unit> readOnly;
+        QCOMPARE(readOnly.select(), 1);
+        readOnly->name = QStringLiteral("x");
+        QVERIFY_THROWS_EXCEPTION(dbException, readOnly.update());
+        QVERIFY_THROWS_EXCEPTION(dbException, readOnly.remove());
+        zelvoCursor<Unit> again;
+        again.select();
+        QCOMPARE(again->name, QStringLiteral("個")); // the failed update wrote nothing
+    }
+
+    void moveToIndexAndSelectionIndex() {
+        for (int i = 1; i <= 3; ++i)
+            insert(Unit{QStringLiteral("u%1").arg(i), 4 - i});
+        zelvoCursor<Unit> c;
+        QCOMPARE(c.select(QStringLiteral("order by position")), 3);
+        QCOMPARE(c.selectionIndex, 0);
+        QCOMPARE(c->name, QStringLiteral("u3"));
+        QVERIFY(c.next());
+        QCOMPARE(c.selectionIndex, 1);
+        QVERIFY(c.moveToIndex(2));
+        QCOMPARE(c->name, QStringLiteral("u1"));
+        QCOMPARE(c.selectionIndex, 2);
+        QVERIFY(!c.next());
+        QVERIFY(!c.moveToIndex(3));
+        QVERIFY(!c.moveToIndex(-1));
+        QCOMPARE(c->name, QStringLiteral("u1"));
+    }
+
+    void removedReferenceWithBothCursors() {
+        const auto ref = insert(Unit{QStringLiteral("箱"), 1});
+        dbCursor<Unit> upd(dbCursorForUpdate);
+        QVERIFY(upd.at(ref));
+        upd.remove();
+        zelvoCursor<Unit> z;
+        QVERIFY(z.at(ref) == nullptr);
+        QVERIFY(z.at(dbReference<Unit>()) == nullptr);
+        dbCursor<Unit> plain;
+        QVERIFY_THROWS_EXCEPTION(dbException, plain.at(ref));
+        // Identifiers are never reused, so an old reference cannot reach a new record.
+        const auto next = insert(Unit{QStringLiteral("套"), 1});
+        QVERIFY(next.getOid() > ref.getOid());
+        QVERIFY(z.at(ref) == nullptr);
+    }
+
+    void commitAndRollbackAcrossSeveralChanges() {
+        const auto a = insert(Unit{QStringLiteral("a"), 1});
+        mainDatabase.commit();
+        insert(Unit{QStringLiteral("b"), 2});
+        dbCursor<Unit> c(dbCursorForUpdate);
+        c.at(a);
+        c->name = QStringLiteral("a2");
+        c.update();
+        dbCursor<ProductCategory> pc(dbCursorForUpdate);
+        insert(ProductCategory{QStringLiteral("cat"), 1});
+        QCOMPARE(pc.select(), 1);
+        mainDatabase.rollback();
+        QVERIFY(!mainDatabase.inTransaction());
+
+        dbCursor<Unit> check;
+        QCOMPARE(check.select(), 1);
+        QCOMPARE(check->name, QStringLiteral("a"));
+        QCOMPARE(pc.select(), 0);
+
+        check.at(a);
+        dbCursor<Unit> w(dbCursorForUpdate);
+        w.at(a);
+        w->name = QStringLiteral("a3");
+        w.update();
+        mainDatabase.commit();
+        mainDatabase.rollback(); // nothing pending: a no-op
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QCOMPARE(check.select(), 1);
+        QCOMPARE(check->name, QStringLiteral("a3"));
+        // Pending changes are lost when the program ends without a commit.
+        insert(Unit{QStringLiteral("lost"), 2});
+        mainDatabase.close();
+        QCOMPARE(rawQuery(fileIn(*dir), "select count(*) from Unit"), QStringLiteral("1"));
+    }
+
+    void schemaEvolutionAddsAndDropsColumns() {
+        mainDatabase.close();
+        const QString file = fileIn(*dir);
+        // An older layout: Unit without position but with a column we no longer declare.
+        rawExec(file, "drop table Unit; create table Unit(oid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, "
+                      "oldColumn INTEGER); insert into Unit(name, oldColumn) values('米', 9);");
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        dbCursor<Unit> c;
+        QCOMPARE(c.select(), 1);
+        QCOMPARE(c->name, QStringLiteral("米"));
+        QCOMPARE(c->position, 0);
+        mainDatabase.close();
+        QCOMPARE(rawQuery(file, "select group_concat(name) from pragma_table_info('Unit')"),
+                 QStringLiteral("oid,name,position"));
+        // A missing table is created.
+        rawExec(file, "drop table Mail");
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        dbCursor<Mail> m;
+        QCOMPARE(m.select(), 0);
+    }
+
+    void itemArraysKeepMarkersAndItemIdsSkipThem() {
+        QuotationItem item;
+        item.description = QStringLiteral("first");
+        const auto first = insert(item);
+        QVERIFY(first.getOid() > 1);
+        const auto second = insert(item);
+        Quotation q;
+        q.quotationItems = {dbReference<QuotationItem>(), first, dbReference<QuotationItem>(1), second,
+                            dbReference<QuotationItem>()};
+        insert(q);
+        mainDatabase.commit();
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        dbCursor<Quotation> c;
+        QCOMPARE(c.select(), 1);
+        const std::vector<oid_t> expected{0, first.getOid(), 1, second.getOid(), 0};
+        std::vector<oid_t> got;
+        for (const auto& r : c->quotationItems)
+            got.push_back(r.getOid());
+        QVERIFY(got == expected);
+
+        // Even with every item gone the next identifier stays above the markers.
+        dbCursor<QuotationItem> all(dbCursorForUpdate);
+        all.select();
+        all.removeAllSelected();
+        mainDatabase.commit();
+        QVERIFY(insert(item).getOid() > second.getOid());
+    }
+
+    void itemIdsSkipMarkersInAFileMadeWithoutTheSequence() {
+        mainDatabase.close();
+        rawExec(fileIn(*dir), "delete from sqlite_sequence");
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QVERIFY(insert(QuotationItem{}).getOid() >= 2);
+    }
+
+    void queriesBindUserText_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("quote") << "O'Br" << QStringList{"O'Brien"};
+        QTest::newRow("percent literal") << "100%" << QStringList{"100% cotton"};
+        QTest::newRow("underscore literal") << "a_b" << QStringList{"a_b"};
+        QTest::newRow("backslash literal") << "c\\d" << QStringList{"c\\d"};
+        QTest::newRow("chinese") << "水泥" << QStringList{"水泥"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+    void queriesBindUserText() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        int pos = 0;
+        for (const char* n : {"O'Brien", "100% cotton", "1000 cotton", "a_b", "axb", "c\\d", "水泥"})
+            insert(makeProduct(QString::fromUtf8(n), ++pos));
+        dbCursor<Product> c;
+        c.select(dbLikeCondition(QStringLiteral("name")) + QStringLiteral(" order by position"),
+                 {dbLikeContains(search)});
+        QStringList got;
+        for (int i = 0; i < c.getNumberOfRecords(); ++i) {
+            c.moveToIndex(i);
+            got << c->name;
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(c.select(QStringLiteral("name=?"), {QStringLiteral("O'Brien")}), 1);
+    }
+
+    void queriesOnReferencesOrderingAndDates() {
+        const auto tools = insert(ProductCategory{QStringLiteral("工具"), 1});
+        const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 2});
+        insert(makeProduct(QStringLiteral("p1"), 2, 1, tools.getOid()));
+        insert(makeProduct(QStringLiteral("p2"), 1, 1, tools.getOid()));
+        insert(makeProduct(QStringLiteral("p3"), 3, 1, paint.getOid()));
+        dbCursor<Product> c;
+        QCOMPARE(c.select(QStringLiteral("category=? order by position"), {tools}), 2);
+        QCOMPARE(c->name, QStringLiteral("p2"));
+        QCOMPARE(c.select(QStringLiteral("category in (select oid from ProductCategory where name=?) "
+                                         "order by category,position"),
+                          {QStringLiteral("油漆")}),
+                 1);
+        QCOMPARE(c->name, QStringLiteral("p3"));
+        QCOMPARE(c.select(QStringLiteral("order by position desc")), 3);
+        QCOMPARE(c->position, 3);
+
+        for (int day = 1; day <= 5; ++day) {
+            Quotation q;
+            q.id = QStringLiteral("Q%1").arg(day);
+            q.transDate = dbDateTime(1700000000 + day * 86400);
+            insert(q);
+        }
+        dbCursor<Quotation> qc;
+        QCOMPARE(qc.select(QStringLiteral("transDate>=? and transDate<? order by transDate desc"),
+                           {dbDateTime(1700000000 + 2 * 86400), dbDateTime(1700000000 + 4 * 86400)}),
+                 2);
+        QCOMPARE(qc->id, QStringLiteral("Q3"));
+        QCOMPARE(qc.select(QStringLiteral("order by id desc")), 5);
+        QCOMPARE(qc->id, QStringLiteral("Q5"));
+    }
+
+    void malformedQueryRaises() {
+        dbCursor<Product> c;
+        QVERIFY_THROWS_EXCEPTION(dbException, c.select(QStringLiteral("name=='")));
+        QVERIFY_THROWS_EXCEPTION(dbException, c.select(QStringLiteral("name=?"), {}));
+    }
+
+    void foreignFilesAreRefusedAndLeftUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random(4096, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("text file") << QByteArray("名稱,價錢\r\n水泥,12.5\r\n");
+        QTest::newRow("sqlite of another program") << QByteArray();
+    }
+    void foreignFilesAreRefusedAndLeftUntouched() {
+        QFETCH(QByteArray, content);
+        const QString file = dir->filePath(QStringLiteral("other.zel"));
+        if (content.isEmpty()) {
+            rawExec(file, "create table notes(t text); insert into notes values('x');");
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        zelvoDatabase other;
+        QVERIFY(!other.open(QStringLiteral("other"), file));
+        QVERIFY(!other.isOpen());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    }
+
+    void secondCopyOnTheSameFileIsRefused() {
+        zelvoDatabase second;
+        QVERIFY(!second.open(QStringLiteral("t"), fileIn(*dir)));
+        mainDatabase.close();
+        QVERIFY(second.open(QStringLiteral("t"), fileIn(*dir)));
+        second.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+    }
+
+    void fullDiskAndReadOnlyRaiseWithAMessage() {
+        insert(Unit{QStringLiteral("kept"), 1});
+        mainDatabase.commit();
+        mainDatabase.execute(QStringLiteral("pragma max_page_count=%1")
+                                 .arg(mainDatabase.queryInt(QStringLiteral("pragma page_count")) + 2));
+        try {
+            for (int i = 0; i < 1000; ++i)
+                insert(makeProduct(QString(500, QLatin1Char('x')), i));
+            QFAIL("the full disk went unnoticed");
+        } catch (const dbException& e) {
+            QCOMPARE(e.getErrCode() & 0xff, SQLITE_FULL);
+            QVERIFY(e.getMessage().contains(QStringLiteral("full")));
+        }
+        mainDatabase.rollback();
+        mainDatabase.execute(QStringLiteral("pragma query_only=1"));
+        try {
+            insert(Unit{QStringLiteral("no"), 2});
+            QFAIL("a write to a read-only database went unnoticed");
+        } catch (const dbException& e) {
+            QVERIFY(e.getMessage().contains(QStringLiteral("readonly")));
+        }
+        mainDatabase.rollback();
+        mainDatabase.close();
+        QCOMPARE(rawQuery(fileIn(*dir), "pragma integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(rawQuery(fileIn(*dir), "select group_concat(name) from Unit"), QStringLiteral("kept"));
+    }
+
+    void sharedTransactionLeavesACompleteFile() {
+        insert(Unit{QStringLiteral("u"), 1});
+        mainDatabase.beginSharedTransaction();
+        QVERIFY(mainDatabase.inTransaction());
+        QVERIFY(!QFile::exists(fileIn(*dir) + QStringLiteral("-journal")));
+        QCOMPARE(rawQuery(fileIn(*dir), "select name from Unit"), QStringLiteral("u"));
+        mainDatabase.commit();
+        QVERIFY(!mainDatabase.inTransaction());
+    }
+
+    void killedWriterLeavesExactlyTheCommittedData_data() {
+        QTest::addColumn<int>("killAfterCommits");
+        QTest::newRow("early") << 1;
+        QTest::newRow("mid") << 7;
+        QTest::newRow("later") << 23;
+    }
+    void killedWriterLeavesExactlyTheCommittedData() {
+        QFETCH(int, killAfterCommits);
+        mainDatabase.close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), fileIn(*dir)});
+        QVERIFY(child.waitForStarted());
+        int reported = 0;
+        int commits = 0;
+        while (commits < killAfterCommits) {
+            QVERIFY2(child.waitForReadyRead(20000), "writer stopped reporting");
+            while (child.canReadLine()) {
+                reported = child.readLine().trimmed().toInt();
+                ++commits;
+            }
+        }
+        // Let it get into the middle of the next batch or commit, then kill.
+        QThread::usleep(1000 * (killAfterCommits % 5));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        while (child.canReadLine())
+            reported = child.readLine().trimmed().toInt();
+
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QCOMPARE(mainDatabase.queryInt(QStringLiteral("select count(*) from pragma_integrity_check where "
+                                                      "integrity_check='ok'")),
+                 1);
+        const int count = int(mainDatabase.queryInt(QStringLiteral("select count(*) from Product")));
+        // The child may have committed a batch it did not live to report.
+        QVERIFY2(count == reported || count == reported + 50,
+                 qPrintable(QStringLiteral("count %1, reported %2").arg(count).arg(reported)));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0)
+        return runWriter(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestDatabase t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_database.moc"
