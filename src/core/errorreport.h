@@ -1,0 +1,25 @@
+// The one place that shows an error no window handled: a database error or
+// a failed number conversion ends the action in progress, the user sees its
+// text in the standard error box, and the program carries on.
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+class QWidget;
+
+// The program's application object: delivers events like QApplication and
+// reports an exception that escapes an event handler.
+class ZelApplication : public QApplication {
+    Q_OBJECT
+public:
+    ZelApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The text the error box shows for an exception.
+QString exceptionText(const std::exception& error);
+// Shows the standard error box ("ZelQuotation", critical) with the
+// exception's text, owned by owner (or the active window when null).
+void reportException(const std::exception& error, QWidget* owner);

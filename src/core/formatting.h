@@ -1,0 +1,43 @@
+// Number formatting of amounts, prices and quantities: fixed decimals with
+// half-up rounding, thousands separators, and the texts shown for values that
+// are too small, too large or not a number. Always "." and ",", whatever the
+// locale says.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// The number of decimals amounts are shown with; no window changes it.
+constexpr int defaultDecimals = 2;
+
+// Raised when a text that should hold a number does not.
+class NumberConversionError : public std::exception {
+public:
+    explicit NumberConversionError(const QString& message);
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    QString message_;
+    std::string what_;
+};
+
+// "1234567" -> "1,234,567". Plain characters: the text must not carry a sign.
+QString groupThousands(const QString& digits);
+// Two decimals, rounded half up, no decimals when they round to zero: 12, 12.50.
+QString formatCompact(double value);
+// decimals 0..2 round half up and always show that many decimals; 3 and 4 cut
+// off and drop an all-zero fraction; -1 means defaultDecimals; others give "0".
+QString formatFixed(double value, int decimals);
+// Parses the text (commas ignored) and formats it with defaultDecimals.
+QString reformatNumberText(const QString& text);
+// Empty text is 0; commas are ignored. Throws NumberConversionError.
+double parseNumberText(const QString& text);
+// "-1,234.5" -> "-1,234.50": reformatted with defaultDecimals and grouped.
+QString groupNumberText(const QString& text);
+// The display form of an amount in grids and printouts: "1,234,567.80".
+QString formatAmount(double value);
+// Equal to within what the shown decimals can tell apart.
+bool amountsEqual(double a, double b);

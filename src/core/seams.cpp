@@ -1,0 +1,123 @@
+#include "core/seams.h"
+
+#include "core/db/database.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+ModalHandler& modalHandler() {
+    static ModalHandler handler;
+    return handler;
+}
+
+class DesktopShell final : public Shell {
+public:
+    bool open(const QString& pathOrUrl) override {
+        // "http:", "mailto:" and the like are URLs; everything else is a path.
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+        if (scheme.match(pathOrUrl).hasMatch())
+            return QDesktopServices::openUrl(QUrl(pathOrUrl));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(pathOrUrl));
+    }
+};
+
+class DialogFileChooser final : public FileChooser {
+public:
+    QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
+                         const QString& filter) override {
+        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+    }
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                              const QString& filter) override {
+        return QFileDialog::getOpenFileNames(owner, caption, folder, filter);
+    }
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
+                         const QString& filter) override {
+        return QFileDialog::getSaveFileName(owner, caption, fileName, filter);
+    }
+};
+
+class SystemPrinters final : public Printers {
+public:
+    QStringList names() override { return QPrinterInfo::availablePrinterNames(); }
+    QString defaultName() override { return QPrinterInfo::defaultPrinterName(); }
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+};
+
+// One slot per seam: empty means the real implementation, made on first use.
+template <class Base, class Real> struct Slot {
+    std::unique_ptr<Base> current;
+    Base& get() {
+        if (!current)
+            current = std::make_unique<Real>();
+        return *current;
+    }
+    std::unique_ptr<Base> replace(std::unique_ptr<Base> next) {
+        std::swap(current, next);
+        return next;
+    }
+};
+
+Slot<Shell, DesktopShell>& shellSlot() {
+    static Slot<Shell, DesktopShell> slot;
+    return slot;
+}
+Slot<FileChooser, DialogFileChooser>& fileChooserSlot() {
+    static Slot<FileChooser, DialogFileChooser> slot;
+    return slot;
+}
+Slot<Printers, SystemPrinters>& printersSlot() {
+    static Slot<Printers, SystemPrinters> slot;
+    return slot;
+}
+Slot<Clock, SystemClock>& clockSlot() {
+    static Slot<Clock, SystemClock> slot;
+    return slot;
+}
+
+} // namespace
+
+int execModal(QDialog& dialog) {
+    // Copied so that a handler may replace itself while it runs.
+    if (ModalHandler handler = modalHandler())
+        return handler(dialog);
+    return dialog.exec();
+}
+
+ModalHandler setModalHandler(ModalHandler handler) {
+    std::swap(modalHandler(), handler);
+    return handler;
+}
+
+Shell& shell() { return shellSlot().get(); }
+std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s) { return shellSlot().replace(std::move(s)); }
+
+FileChooser& fileChooser() { return fileChooserSlot().get(); }
+std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f) {
+    return fileChooserSlot().replace(std::move(f));
+}
+
+Printers& printers() { return printersSlot().get(); }
+std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p) {
+    return printersSlot().replace(std::move(p));
+}
+
+Clock& currentClock() { return clockSlot().get(); }
+std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) { return clockSlot().replace(std::move(c)); }
+
+void openHelpPage(const QString& page) {
+    const QString path = mainDatabase.startFolder + QStringLiteral("/help/") + page;
+    if (QFileInfo::exists(path))
+        shell().open(path);
+}
