@@ -1,0 +1,118 @@
+// Loading and storing a quotation's item tree: QuotationItem records, with
+// the markers 0 (blank line) and 1 (new page) in the reference arrays.
+#include "quotations/itemtree.h"
+
+namespace {
+constexpr oid_t blankLineOid = 0;
+constexpr oid_t newPageOid = 1;
+} // namespace
+
+// Builds loaded subtrees apart from the tree, so that a heading's subtotal is
+// the plain sum of its children in display order, computed once.
+class ItemTreeStore {
+public:
+    // Reads the referenced entry and its subtree; `amount` receives its amount.
+    static std::unique_ptr<ItemEntry> read(dbCursor<QuotationItem>& cursor,
+                                           dbReference<QuotationItem> reference, double& amount) {
+        amount = 0;
+        if (reference.getOid() == blankLineOid)
+            return std::unique_ptr<ItemEntry>(new ItemEntry(EntryKind::BlankLine));
+        if (reference.getOid() == newPageOid)
+            return std::unique_ptr<ItemEntry>(new ItemEntry(EntryKind::NewPage));
+        QuotationItem stored = std::move(*cursor.at(reference));
+        std::unique_ptr<ItemEntry> e(new ItemEntry(EntryKind::Line));
+        e->line_.price = stored.price;
+        e->line_.quantity = stored.quantity;
+        e->line_.description = std::move(stored.description);
+        e->line_.unit = std::move(stored.unit);
+        if (stored.childs.empty()) {
+            amount = lineAmount(*e);
+            return e;
+        }
+        // A heading: its stored price and quantity play no part.
+        double sum = 0;
+        e->children_.reserve(stored.childs.size());
+        for (const auto& c : stored.childs) {
+            double a = 0;
+            std::unique_ptr<ItemEntry> child = read(cursor, c, a);
+            child->parent_ = e.get();
+            child->row_ = int(e->children_.size());
+            e->children_.push_back(std::move(child));
+            sum += a;
+        }
+        e->heading_ = true;
+        e->sum_ = sum;
+        e->line_.price = float(sum);
+        e->line_.quantity = 1;
+        amount = sum;
+        return e;
+    }
+
+    static double load(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent) {
+        dbCursor<QuotationItem> cursor;
+        double amount = 0;
+        std::unique_ptr<ItemEntry> e = read(cursor, reference, amount);
+        ItemEntry& p = tree.node(parent);
+        tree.attach(std::move(e), p, p.children_.size());
+        return amount;
+    }
+
+    static dbReference<QuotationItem> store(const ItemEntry& entry, QuotationItem& scratch) {
+        if (entry.kind_ == EntryKind::BlankLine)
+            return dbReference<QuotationItem>(blankLineOid);
+        if (entry.kind_ == EntryKind::NewPage)
+            return dbReference<QuotationItem>(newPageOid);
+        dbArray<dbReference<QuotationItem>> childs;
+        childs.reserve(entry.children_.size());
+        for (const auto& c : entry.children_)
+            childs.push_back(store(*c, scratch));
+        // Children are written first: their references go into the parent.
+        scratch.price = entry.line_.price;
+        scratch.quantity = entry.line_.quantity;
+        scratch.product = {};
+        scratch.childs = std::move(childs);
+        scratch.description = entry.line_.description;
+        scratch.unit = entry.line_.unit;
+        return insert(scratch);
+    }
+};
+
+double loadItemLine(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent) {
+    if (parent && parent->isMarker())
+        return 0;
+    return ItemTreeStore::load(tree, reference, parent);
+}
+
+dbReference<QuotationItem> storeItemLine(const ItemEntry& entry) {
+    QuotationItem scratch;
+    return ItemTreeStore::store(entry, scratch);
+}
+
+void deleteStoredLine(dbReference<QuotationItem> reference) {
+    if (reference.getOid() == blankLineOid || reference.getOid() == newPageOid)
+        return;
+    dbCursor<QuotationItem> cursor(dbCursorForUpdate);
+    const dbArray<dbReference<QuotationItem>> childs = cursor.at(reference)->childs;
+    for (const auto& c : childs)
+        deleteStoredLine(c);
+    cursor.remove();
+}
+
+void loadQuotationItems(ItemTree& tree, const Quotation& record) {
+    tree.clear();
+    for (const auto& r : record.quotationItems)
+        loadItemLine(tree, r);
+}
+
+void storeQuotationItems(const ItemTree& tree, Quotation& record) {
+    // The new records are written before the old ones are deleted, so that
+    // their identifiers can never be those of the records they replace.
+    dbArray<dbReference<QuotationItem>> items;
+    items.reserve(std::size_t(tree.topLevelCount()));
+    QuotationItem scratch;
+    for (int i = 0; i < tree.topLevelCount(); ++i)
+        items.push_back(ItemTreeStore::store(*tree.topLevel(i), scratch));
+    for (const auto& r : record.quotationItems)
+        deleteStoredLine(r);
+    record.quotationItems = std::move(items);
+}

@@ -1,0 +1,197 @@
+#include "quotations/itemtree.h"
+
+#include "core/formatting.h"
+
+QString blankLineText() {
+    return QStringLiteral("[ --- 空白行 --- ]");
+}
+
+QString newPageText() {
+    return QStringLiteral("[ *** 新頁 *** ]");
+}
+
+ItemEntry::~ItemEntry() = default;
+
+int ItemEntry::level() const {
+    int n = 0;
+    for (const ItemEntry* p = this; p->parent_; p = p->parent_)
+        ++n;
+    return n;
+}
+
+bool ItemEntry::isWithin(const ItemEntry* other) const {
+    for (const ItemEntry* p = this; p; p = p->parent_)
+        if (p == other)
+            return true;
+    return false;
+}
+
+double lineAmount(const ItemEntry& entry) {
+    if (entry.isMarker())
+        return 0;
+    if (entry.isHeading())
+        return entry.sum_;
+    // Both factors are single precision: their product is exact in double.
+    return double(entry.line().quantity) * double(entry.line().price);
+}
+
+QString lineText(const ItemEntry& entry) {
+    switch (entry.kind()) {
+    case EntryKind::BlankLine:
+        return blankLineText();
+    case EntryKind::NewPage:
+        return newPageText();
+    case EntryKind::Line:
+        break;
+    }
+    const QuotationItem& l = entry.line();
+    const QChar sep = QLatin1Char('^');
+    if (entry.isHeading())
+        return l.description + QLatin1String("^^^^") + formatFixed(l.price, -1);
+    return l.description + sep + formatCompact(l.quantity) + sep + l.unit + sep +
+           formatFixed(l.price, -1) + sep + formatFixed(lineAmount(entry), -1);
+}
+
+// ---------------------------------------------------------------------------
+
+ItemTree::ItemTree() : root_(EntryKind::Line) {}
+
+ItemTree::~ItemTree() = default;
+
+int ItemTree::childCount(const ItemEntry* parent) const {
+    return parent ? parent->childCount() : root_.childCount();
+}
+
+ItemEntry* ItemTree::child(const ItemEntry* parent, int i) const {
+    return parent ? parent->child(i) : root_.child(i);
+}
+
+void ItemTree::clear() {
+    root_.children_.clear();
+    root_.sum_ = 0;
+}
+
+void ItemTree::renumber(ItemEntry& parent, std::size_t from) {
+    for (std::size_t i = from; i < parent.children_.size(); ++i)
+        parent.children_[i]->row_ = int(i);
+}
+
+void ItemTree::propagate(ItemEntry* from, double delta, const ItemEntry* stop) {
+    for (ItemEntry* p = from; p && p != stop; p = p->parent_) {
+        p->sum_ += delta;
+        if (p->parent_) { // a heading; the root only keeps the total
+            p->line_.price = float(p->sum_);
+            p->line_.quantity = 1;
+        }
+    }
+}
+
+ItemEntry* ItemTree::attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent, std::size_t pos,
+                            const ItemEntry* stop) {
+    const double a = lineAmount(*entry);
+    const bool firstChild = parent.parent_ && parent.children_.empty();
+    ItemEntry* e = entry.get();
+    e->parent_ = &parent;
+    parent.children_.insert(parent.children_.begin() + std::ptrdiff_t(pos), std::move(entry));
+    renumber(parent, pos);
+    if (firstChild) {
+        // The line becomes a heading: its own quantity × price stops counting
+        // and the amount of its one child takes its place.
+        const double b = lineAmount(parent);
+        parent.heading_ = true;
+        parent.sum_ = a;
+        parent.line_.price = float(a);
+        parent.line_.quantity = 1;
+        propagate(parent.parent_, a - b, stop);
+    } else {
+        propagate(&parent, a, stop);
+    }
+    return e;
+}
+
+std::unique_ptr<ItemEntry> ItemTree::detach(ItemEntry* entry, const ItemEntry* stop) {
+    ItemEntry& parent = *entry->parent_;
+    const double a = lineAmount(*entry);
+    const std::size_t pos = std::size_t(entry->row_);
+    std::unique_ptr<ItemEntry> owned = std::move(parent.children_[pos]);
+    parent.children_.erase(parent.children_.begin() + std::ptrdiff_t(pos));
+    renumber(parent, pos);
+    owned->parent_ = nullptr;
+    owned->row_ = 0;
+    if (parent.children_.empty() && parent.parent_) {
+        // Without children the heading stands at exactly 0, whatever rounding
+        // the running subtotal had gathered.
+        const double old = parent.sum_;
+        parent.sum_ = 0;
+        parent.line_.price = 0;
+        parent.line_.quantity = 1;
+        propagate(parent.parent_, -old, stop);
+    } else {
+        propagate(&parent, -a, stop);
+    }
+    if (root_.children_.empty())
+        root_.sum_ = 0;
+    return owned;
+}
+
+ItemEntry* ItemTree::appendLine(const QuotationItem& fields, ItemEntry* parent) {
+    if (parent && parent->isMarker())
+        return nullptr;
+    std::unique_ptr<ItemEntry> e(new ItemEntry(EntryKind::Line));
+    e->line_.price = fields.price;
+    e->line_.quantity = fields.quantity;
+    e->line_.description = fields.description;
+    e->line_.unit = fields.unit;
+    ItemEntry& p = node(parent);
+    return attach(std::move(e), p, p.children_.size());
+}
+
+ItemEntry* ItemTree::insertMarker(EntryKind kind, ItemEntry* before) {
+    if (kind == EntryKind::Line)
+        return nullptr;
+    std::unique_ptr<ItemEntry> e(new ItemEntry(kind));
+    if (!before)
+        return attach(std::move(e), root_, root_.children_.size());
+    return attach(std::move(e), *before->parent_, std::size_t(before->row_));
+}
+
+void ItemTree::remove(ItemEntry* entry) {
+    detach(entry);
+}
+
+bool ItemTree::changeLine(ItemEntry* entry, const QuotationItem& fields) {
+    if (entry->isMarker())
+        return false;
+    entry->line_.description = fields.description;
+    entry->line_.unit = fields.unit;
+    if (entry->hasChildren())
+        return true;
+    const double before = lineAmount(*entry);
+    entry->heading_ = false;
+    entry->sum_ = 0;
+    entry->line_.price = fields.price;
+    entry->line_.quantity = fields.quantity;
+    propagate(entry->parent_, lineAmount(*entry) - before, nullptr);
+    return true;
+}
+
+bool ItemTree::canMove(const ItemEntry* entry, const ItemEntry* before) {
+    return entry && before && !before->isWithin(entry);
+}
+
+bool ItemTree::moveBefore(ItemEntry* entry, ItemEntry* before) {
+    if (!canMove(entry, before))
+        return false;
+    ItemEntry* from = entry->parent_;
+    ItemEntry* to = before->parent_;
+    if (from == to && (before->row_ == entry->row_ + 1))
+        return true; // already there
+    // Amounts change only below the lowest common ancestor of the two places;
+    // it and everything above it (the total included) keep their values.
+    const ItemEntry* common = to;
+    while (!from->isWithin(common))
+        common = common->parent_;
+    std::unique_ptr<ItemEntry> owned = detach(entry, common);
+    attach(std::move(owned), *to, std::size_t(before->row_), common);
+    return true;
+}

@@ -1,0 +1,198 @@
+#include "quotations/itemtreemodel.h"
+
+#include <QFont>
+
+ItemTreeModel::ItemTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+ItemTreeModel::~ItemTreeModel() = default;
+
+ItemEntry* ItemTreeModel::entry(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<ItemEntry*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex ItemTreeModel::indexOf(const ItemEntry* e, int column) const {
+    return e ? createIndex(e->row(), column, const_cast<ItemEntry*>(e)) : QModelIndex();
+}
+
+void ItemTreeModel::ancestorsChanged(const ItemEntry* from) {
+    for (const ItemEntry* p = from; p; p = p->parent())
+        emit dataChanged(indexOf(p, 0), indexOf(p, columns - 1), {Qt::DisplayRole});
+}
+
+void ItemTreeModel::notifyTotal(double before) {
+    if (tree_.total() != before)
+        emit totalChanged(tree_.total());
+}
+
+QModelIndex ItemTreeModel::appendLine(const QuotationItem& fields, const QModelIndex& parent) {
+    ItemEntry* p = entry(parent);
+    if (p && p->isMarker())
+        return {};
+    const double before = tree_.total();
+    const int row = tree_.childCount(p);
+    beginInsertRows(parent, row, row);
+    ItemEntry* e = tree_.appendLine(fields, p);
+    endInsertRows();
+    ancestorsChanged(p);
+    notifyTotal(before);
+    return indexOf(e);
+}
+
+QModelIndex ItemTreeModel::insertMarker(EntryKind kind, const QModelIndex& before) {
+    if (kind == EntryKind::Line)
+        return {};
+    ItemEntry* b = entry(before);
+    const QModelIndex parentIndex = b ? indexOf(b->parent()) : QModelIndex();
+    const int row = b ? b->row() : tree_.topLevelCount();
+    beginInsertRows(parentIndex, row, row);
+    ItemEntry* e = tree_.insertMarker(kind, b);
+    endInsertRows();
+    return indexOf(e);
+}
+
+void ItemTreeModel::removeEntry(const QModelIndex& index) {
+    ItemEntry* e = entry(index);
+    if (!e)
+        return;
+    const double before = tree_.total();
+    ItemEntry* p = e->parent();
+    beginRemoveRows(indexOf(p), e->row(), e->row());
+    tree_.remove(e);
+    endRemoveRows();
+    ancestorsChanged(p);
+    notifyTotal(before);
+}
+
+bool ItemTreeModel::changeLine(const QModelIndex& index, const QuotationItem& fields) {
+    ItemEntry* e = entry(index);
+    if (!e)
+        return false;
+    const double before = tree_.total();
+    if (!tree_.changeLine(e, fields))
+        return false;
+    ancestorsChanged(e);
+    notifyTotal(before);
+    return true;
+}
+
+bool ItemTreeModel::moveBefore(const QModelIndex& index, const QModelIndex& beforeIndex) {
+    ItemEntry* e = entry(index);
+    ItemEntry* b = entry(beforeIndex);
+    if (!ItemTree::canMove(e, b))
+        return false;
+    ItemEntry* from = e->parent();
+    ItemEntry* to = b->parent();
+    if (from == to && b->row() == e->row() + 1)
+        return true; // already there
+    beginMoveRows(indexOf(from), e->row(), e->row(), indexOf(to), b->row());
+    tree_.moveBefore(e, b);
+    endMoveRows();
+    ancestorsChanged(from);
+    ancestorsChanged(to);
+    return true;
+}
+
+void ItemTreeModel::clear() {
+    const double before = tree_.total();
+    beginResetModel();
+    tree_.clear();
+    endResetModel();
+    notifyTotal(before);
+}
+
+void ItemTreeModel::loadQuotation(const Quotation& record) {
+    const double before = tree_.total();
+    beginResetModel();
+    loadQuotationItems(tree_, record);
+    endResetModel();
+    notifyTotal(before);
+}
+
+void ItemTreeModel::storeQuotation(Quotation& record) const {
+    storeQuotationItems(tree_, record);
+}
+
+QModelIndex ItemTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column < 0 || column >= columns || parent.column() > 0)
+        return {};
+    const ItemEntry* p = entry(parent);
+    if (row < 0 || row >= tree_.childCount(p))
+        return {};
+    return createIndex(row, column, tree_.child(p, row));
+}
+
+QModelIndex ItemTreeModel::parent(const QModelIndex& child) const {
+    const ItemEntry* e = entry(child);
+    return e ? indexOf(e->parent()) : QModelIndex();
+}
+
+int ItemTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    return tree_.childCount(entry(parent));
+}
+
+int ItemTreeModel::columnCount(const QModelIndex&) const {
+    return columns;
+}
+
+QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
+    const ItemEntry* e = entry(index);
+    if (!e)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (index.column() == SpareColumn)
+            return QString();
+        const QString text = lineText(*e);
+        // Markers have no "^": their text stands in the first column alone.
+        return text.section(QLatin1Char('^'), index.column(), index.column());
+    }
+    case Qt::TextAlignmentRole:
+        switch (index.column()) {
+        case QuantityColumn:
+        case PriceColumn:
+        case AmountColumn:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case UnitColumn:
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        default:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    case Qt::FontRole:
+        if (index.column() == AmountColumn) {
+            // Only the weight: the face and size stay the view's.
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ItemTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case DescriptionColumn:
+        return QStringLiteral("項目");
+    case QuantityColumn:
+        return QStringLiteral("數量");
+    case UnitColumn:
+        return QStringLiteral("單位");
+    case PriceColumn:
+        return QStringLiteral("單價");
+    case AmountColumn:
+        return QStringLiteral("金額");
+    default:
+        return QString();
+    }
+}
+
+Qt::ItemFlags ItemTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
