@@ -1,0 +1,52 @@
+// The position ordering dialog: the caller lists the entries of a small lookup
+// table (identifier and name) in their current order, the user moves rows up
+// and down, and after OK the caller renumbers the records in the new order.
+#pragma once
+
+#include "core/db/database.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QShowEvent;
+class QTableWidget;
+
+class TCategoryForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCategoryForm(QWidget* owner = nullptr);
+
+    // Appends one entry below the last: the record's identifier and its name.
+    void addRow(oid_t id, const QString& name);
+    int entryCount() const;
+    // The entries in their current order (after OK: the new order).
+    QVector<oid_t> orderedIds() const;
+    QStringList orderedNames() const;
+
+    // Column 0 (hidden) holds each entry's identifier as decimal text,
+    // column 1 its name.
+    QTableWidget* grid;
+    QLabel* positionLabel;
+    QPushButton* moveUp;
+    QPushButton* moveDown;
+    QPushButton* uSave;
+    QPushButton* uCancel;
+    QAction* saveAction;   // F8: OK only when the order was changed
+    QAction* cancelAction; // F12
+    bool orderChanged = false; // set by the first move, never reset
+
+    void moveUpClick();
+    void moveDownClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void saveActionExecute();
+    void cancelActionExecute();
+    void swapRows(int a, int b);
+};
