@@ -1,0 +1,418 @@
+#include "customers/customerform.h"
+
+#include "catalogue/categoryform.h"
+#include "core/dialogs.h"
+#include "core/seams.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString websitePrefix = QStringLiteral("http://");
+
+QAction* formAction(QWidget* form, const QString& caption, const QKeySequence& key,
+                    const QString& hint = QString()) {
+    auto* action = new QAction(caption, form);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    form->addAction(action);
+    return action;
+}
+
+// A button that shows its action's caption and hint and fires it.
+QPushButton* actionButton(QAction* action, QWidget* form) {
+    auto* button = new QPushButton(action->text(), form);
+    button->setToolTip(action->toolTip() == action->text() ? QString() : action->toolTip());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return button;
+}
+
+// The multi-line fields keep their line breaks as CR LF pairs in the data.
+QString storedLines(const QString& shown) {
+    QString text = shown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QString shownLines(const QString& stored) {
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The name with its leading blanks and control characters removed.
+bool blankName(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+bool categoryNameTaken(const QString& name) {
+    dbCursor<CustomerCategory> cursor;
+    return cursor.select(QStringLiteral("name=? limit 1"), {name}) > 0;
+}
+
+int newHighestPosition() {
+    dbCursor<CustomerCategory> cursor;
+    if (cursor.select(QStringLiteral("order by position desc limit 1")) == 0)
+        return 1;
+    return cursor->position + 1;
+}
+
+} // namespace
+
+TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("客戶表格"));
+
+    saveAction = formAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    cancelAction = formAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
+    helpAction = formAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(saveAction, &QAction::triggered, this, &TCustomerForm::saveActionExecute);
+    connect(cancelAction, &QAction::triggered, this, &TCustomerForm::cancelActionExecute);
+    connect(helpAction, &QAction::triggered, this, &TCustomerForm::helpActionExecute);
+
+    category = new QComboBox(this);
+    category->setEditable(false);
+    category->setMinimumWidth(200);
+    name = new QLineEdit(this);
+    address = new QPlainTextEdit(this);
+    address->setTabChangesFocus(true);
+    address->setFixedHeight(64);
+    telephone = new QLineEdit(this);
+    fax = new QLineEdit(this);
+    email = new QLineEdit(this);
+    mailButton = new QPushButton(this);
+    mailButton->setIcon(QIcon::fromTheme(QStringLiteral("mail-message-new"),
+                                         style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    removed = new QCheckBox(QStringLiteral("已被刪除"), this);
+    website = new QLineEdit(websitePrefix, this);
+    websiteButton = new QPushButton(this);
+    websiteButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser"),
+                                            style()->standardIcon(QStyle::SP_DriveNetIcon)));
+    websiteButton->setToolTip(QStringLiteral("到此客戶的網址"));
+    remark = new QPlainTextEdit(this);
+    remark->setTabChangesFocus(true);
+    remark->setFixedHeight(80);
+    lastUpdate = new QDateEdit(this);
+    lastUpdate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    lastUpdate->setCalendarPopup(true);
+    lastUpdate->setDate(currentClock().now().date());
+    addCat = new QPushButton(QStringLiteral("加入類別"), this);
+    editCat = new QPushButton(QStringLiteral("更改類別"), this);
+    deleteCat = new QPushButton(QStringLiteral("刪除類別"), this);
+    catPos = new QPushButton(QStringLiteral("類別位置"), this);
+    uSave = actionButton(saveAction, this);
+    uCancel = actionButton(cancelAction, this);
+    helpButton = actionButton(helpAction, this);
+
+    connect(addCat, &QPushButton::clicked, this, &TCustomerForm::addCatClick);
+    connect(editCat, &QPushButton::clicked, this, &TCustomerForm::editCatClick);
+    connect(deleteCat, &QPushButton::clicked, this, &TCustomerForm::deleteCatClick);
+    connect(catPos, &QPushButton::clicked, this, &TCustomerForm::catPosClick);
+    connect(mailButton, &QPushButton::clicked, this, &TCustomerForm::mailButtonClick);
+    connect(websiteButton, &QPushButton::clicked, this, &TCustomerForm::websiteButtonClick);
+
+    // Fields on the left, category maintenance on the right, the three
+    // action buttons at the bottom.
+    auto* fields = new QGridLayout;
+    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    int row = 0;
+    fields->addWidget(label("類別:"), row, 0);
+    fields->addWidget(category, row++, 1, 1, 3);
+    fields->addWidget(label("客戶名稱:"), row, 0);
+    fields->addWidget(name, row++, 1, 1, 3);
+    fields->addWidget(label("地址:"), row, 0, Qt::AlignTop);
+    fields->addWidget(address, row++, 1, 1, 3);
+    fields->addWidget(label("電話:"), row, 0);
+    fields->addWidget(telephone, row, 1);
+    fields->addWidget(label("傳真:"), row, 2);
+    fields->addWidget(fax, row++, 3);
+    auto* mailRow = new QHBoxLayout;
+    mailRow->addWidget(email, 1);
+    mailRow->addWidget(mailButton);
+    mailRow->addWidget(removed);
+    fields->addWidget(label("電郵:"), row, 0);
+    fields->addLayout(mailRow, row++, 1, 1, 3);
+    auto* webRow = new QHBoxLayout;
+    webRow->addWidget(website, 1);
+    webRow->addWidget(websiteButton);
+    fields->addWidget(label("網址:"), row, 0);
+    fields->addLayout(webRow, row++, 1, 1, 3);
+    fields->addWidget(label("備註欄:"), row, 0, Qt::AlignTop);
+    fields->addWidget(remark, row++, 1, 1, 3);
+    fields->addWidget(label("最近更改:"), row, 0);
+    fields->addWidget(lastUpdate, row++, 1);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+
+    auto* categoryButtons = new QVBoxLayout;
+    for (QPushButton* b : {addCat, editCat, deleteCat, catPos})
+        categoryButtons->addWidget(b);
+    categoryButtons->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(categoryButtons);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    for (QPushButton* b : {uSave, uCancel, helpButton})
+        bottom->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+
+    // No button is the dialog's default: Enter in a field never saves.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    const QList<QWidget*> tabOrder{category, name,   address,   telephone,  fax,
+                                   email,    website, remark,   uSave,      uCancel,
+                                   removed,  addCat, editCat,   deleteCat,  mailButton,
+                                   websiteButton, helpButton, lastUpdate, catPos};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // Enter in these fields moves on to the next control instead of closing.
+    for (QWidget* w : std::initializer_list<QWidget*>{category, name, telephone, fax, email, website})
+        w->installEventFilter(this);
+
+    fillCategories();
+    category->setFocus();
+}
+
+bool TCustomerForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TCustomerForm::fillCategories(dbReference<CustomerCategory> keep) {
+    category->clear();
+    dbCursor<CustomerCategory> cursor;
+    if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
+        do {
+            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
+        } while (cursor.next());
+    }
+    category->setCurrentIndex(-1);
+    if (!keep.isNull())
+        selectCategory(keep);
+}
+
+bool TCustomerForm::selectCategory(dbReference<CustomerCategory> ref) {
+    const int index = category->findData(QVariant::fromValue<qlonglong>(ref.getOid()));
+    if (index < 0)
+        return false;
+    category->setCurrentIndex(index);
+    return true;
+}
+
+dbReference<CustomerCategory> TCustomerForm::selectedCategory() const {
+    if (category->currentIndex() < 0)
+        return {};
+    return dbReference<CustomerCategory>(category->currentData().toLongLong());
+}
+
+void TCustomerForm::loadCustomer(const Customer& customer) {
+    selectCategory(customer.category); // an unknown category leaves the selection as it is
+    name->setText(customer.name);
+    address->setPlainText(shownLines(customer.address));
+    telephone->setText(customer.telephone);
+    fax->setText(customer.fax);
+    email->setText(customer.email);
+    website->setText(customer.website);
+    remark->setPlainText(shownLines(customer.remark));
+    removed->setChecked(customer.removed);
+    if (customer.lastUpdate.isValid())
+        lastUpdate->setDate(customer.lastUpdate.toDateTime().date());
+}
+
+bool TCustomerForm::storeCustomer(Customer& customer) const {
+    const dbReference<CustomerCategory> ref = selectedCategory();
+    if (ref.isNull())
+        return false;
+    customer.category = ref;
+    customer.name = name->text();
+    customer.address = storedLines(address->toPlainText());
+    customer.telephone = telephone->text();
+    customer.fax = fax->text();
+    customer.email = email->text();
+    customer.website = website->text();
+    customer.remark = storedLines(remark->toPlainText());
+    customer.removed = removed->isChecked();
+    customer.lastUpdate = dbDateTime::current();
+    return true;
+}
+
+void TCustomerForm::saveActionExecute() {
+    if (category->currentIndex() < 0) {
+        showInfo(QStringLiteral("類別錯誤"), this);
+        addCat->setFocus();
+        return;
+    }
+    if (blankName(name->text())) {
+        showInfo(QStringLiteral("名稱錯誤"), this);
+        name->setFocus();
+        return;
+    }
+    email->setText(email->text().toLower());
+    accept();
+}
+
+void TCustomerForm::cancelActionExecute() { reject(); }
+
+void TCustomerForm::helpActionExecute() { openHelpPage(QStringLiteral("customer.htm")); }
+
+// Adding commits at once; a duplicate name rolls the open transaction back,
+// which also discards the renames and deletions still pending here, so the
+// list is read again to show what the table now holds.
+void TCustomerForm::addCatClick() {
+    QString text;
+    if (!inputString(QStringLiteral("請輸入類別名稱:"), text, this))
+        return;
+    if (categoryNameTaken(text)) {
+        showInfo(QStringLiteral("類別名稱已存在."), this);
+        const dbReference<CustomerCategory> selected = selectedCategory();
+        mainDatabase.rollback();
+        fillCategories(selected);
+        return;
+    }
+    CustomerCategory record;
+    record.name = text;
+    record.position = newHighestPosition();
+    const dbReference<CustomerCategory> ref = insert(record);
+    category->addItem(text, QVariant::fromValue<qlonglong>(ref.getOid()));
+    category->setCurrentIndex(category->count() - 1);
+    category->setFocus();
+    categoriesChanged = true;
+    mainDatabase.commit();
+}
+
+// Renaming stays pending until the customer list commits or rolls back.
+void TCustomerForm::editCatClick() {
+    const dbReference<CustomerCategory> ref = selectedCategory();
+    if (ref.isNull()) {
+        showInfo(QStringLiteral("請先選擇要更改的類別."), this);
+        return;
+    }
+    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
+    if (!cursor.at(ref)) { // gone from the table: show what it holds now
+        fillCategories();
+        return;
+    }
+    QString text = cursor->name;
+    for (;;) {
+        if (!inputString(QStringLiteral("請輸入類別:"), text, this))
+            return;
+        if (text == cursor->name || !categoryNameTaken(text))
+            break;
+        showInfo(QStringLiteral("這類別已存在."), this);
+    }
+    cursor->name = text;
+    cursor.update();
+    category->setItemText(category->currentIndex(), text);
+    categoriesChanged = true;
+}
+
+// Deleting stays pending until the customer list commits or rolls back.
+void TCustomerForm::deleteCatClick() {
+    const dbReference<CustomerCategory> ref = selectedCategory();
+    if (ref.isNull()) {
+        showInfo(QStringLiteral("請先選擇要刪除的類別."), this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
+        return;
+    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
+    if (!cursor.at(ref)) {
+        fillCategories();
+        return;
+    }
+    dbCursor<Customer> users;
+    if (users.select(QStringLiteral("category=? limit 1"), {ref}) > 0) {
+        showInfo(QStringLiteral("還有客戶使用這類別, 不能刪除."), this);
+        return;
+    }
+    cursor.remove();
+    categoriesChanged = true;
+    category->removeItem(category->currentIndex());
+    category->setCurrentIndex(category->count() > 0 ? 0 : -1);
+}
+
+// Reordering renumbers the positions 1 .. n and commits, whether or not the
+// order was changed; the list then shows the new order with nothing selected.
+void TCustomerForm::catPosClick() {
+    if (category->count() < 2)
+        return;
+    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
+    TCategoryForm dialog(this);
+    if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
+        do {
+            dialog.addRow(cursor.currentId().getOid(), cursor->name);
+        } while (cursor.next());
+    }
+    if (execModal(dialog) == QDialog::Accepted) {
+        category->clear();
+        const QVector<oid_t> ids = dialog.orderedIds();
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            if (!cursor.at(dbReference<CustomerCategory>(ids[k])))
+                continue;
+            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(ids[k]));
+            cursor->position = std::int32_t(k + 1);
+            cursor.update();
+        }
+        category->setCurrentIndex(-1);
+    }
+    categoriesChanged = true;
+    mainDatabase.commit();
+}
+
+void TCustomerForm::mailButtonClick() {
+    if (!email->text().contains(QLatin1Char('@'))) {
+        showInfo(QStringLiteral("電郵不正確."), this);
+        return;
+    }
+    // The e-mail window, addressed to `email` with `name` as attention, comes
+    // with the mail subsystem.
+}
+
+// Opens the customer's web address in the browser unless the field still
+// holds only the "http://" it starts with. An address typed without a scheme
+// ("www.example.com") gets "http://" in front: the desktop would otherwise
+// take it for a file name.
+void TCustomerForm::websiteButtonClick() {
+    const QString address = website->text().trimmed();
+    if (address == websitePrefix || address.isEmpty())
+        return;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    shell().open(scheme.match(address).hasMatch() ? address : websitePrefix + address);
+}
