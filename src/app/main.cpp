@@ -1,6 +1,15 @@
-#include <QApplication>
+#include "app/mainform.h"
+
+#include "core/appstyle.h"
+#include "core/errorreport.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    return 0;
+    ZelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZelQuotation"));
+    installChineseFonts();
+    QApplication::setFont(chineseFont(11));
+    TMainForm form;
+    form.show();
+    const int rc = app.exec();
+    return form.exitCode() != 0 ? form.exitCode() : rc;
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 const QString defaultCompanyName = QStringLiteral("示範有限公司");
+QString companyName;
 
 QString normalizedStartFolder(const QString& currentFolder) {
     QString f = QDir::cleanPath(QDir(currentFolder).absolutePath());

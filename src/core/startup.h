@@ -6,6 +6,8 @@
 
 constexpr int currentDataVersion = 5;
 extern const QString defaultCompanyName; // "示範有限公司"
+// The company name shown in the main window and printed on lists and quotations.
+extern QString companyName;
 
 // The start folder as the program keeps it: absolute, with "/" separators and
 // no trailing "/" except at the root.

@@ -265,7 +265,6 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     db_ = db;
     lockFd_ = fd;
     file_ = file;
-    inTransaction_ = false;
     try {
         configure();
         evolveSchema();
@@ -287,7 +286,6 @@ void zelvoDatabase::configure() {
 void zelvoDatabase::evolveSchema() {
     // The whole layout change is one transaction: a crash leaves the old layout.
     execute(QStringLiteral("begin immediate"));
-    inTransaction_ = true;
     try {
         if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
             execute(QStringLiteral("pragma application_id=%1").arg(applicationId));
@@ -345,10 +343,9 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
 void zelvoDatabase::close() {
     if (!db_)
         return;
-    if (inTransaction_)
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-    inTransaction_ = false;
     cache_->clear();
+    if (inTransaction())
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     if (lockFd_ >= 0) {
@@ -438,31 +435,32 @@ std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params)
     return v;
 }
 
+bool zelvoDatabase::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
 oid_t zelvoDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 void zelvoDatabase::beginIfNeeded() {
     if (!db_)
         throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
-    if (inTransaction_)
+    // SQLite itself ends a transaction on some errors (a full disk, for
+    // instance); asking it keeps the implicit transaction honest.
+    if (!sqlite3_get_autocommit(db_))
         return;
     execute(QStringLiteral("begin"));
-    inTransaction_ = true;
 }
 
 void zelvoDatabase::commit() {
-    if (!db_ || !inTransaction_)
+    if (!inTransaction())
         return;
     execute(QStringLiteral("commit"));
-    inTransaction_ = false;
 }
 
 void zelvoDatabase::rollback() {
-    if (!db_ || !inTransaction_)
+    if (!inTransaction())
         return;
     // Statements still stepping would make the roll back fail: reset them all.
     for (auto* s : std::as_const(cache_->statements))
         sqlite3_reset(s);
-    inTransaction_ = false;
     execute(QStringLiteral("rollback"));
 }
 

@@ -252,7 +252,7 @@ public:
     // Commits, then holds a read transaction so that the data file is stable
     // and complete on disk while it is copied; commit() ends it.
     void beginSharedTransaction();
-    bool inTransaction() const { return inTransaction_; }
+    bool inTransaction() const;
 
     // Sets the data file's last-write time to now.
     void touchDataFile();
@@ -280,7 +280,6 @@ private:
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
     QString file_;
-    bool inTransaction_ = false;
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };

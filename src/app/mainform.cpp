@@ -1,0 +1,179 @@
+#include "app/mainform.h"
+
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "core/seams.h"
+#include "core/startup.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("報價系統"));
+    setObjectName(QStringLiteral("MainForm"));
+
+    regName = new QLabel(defaultCompanyName, this);
+    regName->setAlignment(Qt::AlignCenter);
+    QFont big = regName->font();
+    big.setPointSize(22);
+    big.setBold(true);
+    regName->setFont(big);
+    regName->setToolTip(QStringLiteral("連按兩下可更改公司名稱"));
+    regName->installEventFilter(this);
+    Label2 = new QLabel(this);
+    Label2->setAlignment(Qt::AlignCenter);
+
+    helpAction = makeAction(QStringLiteral("說明 F1"), Qt::Key_F1, &TMainForm::helpActionExecute);
+    productAction = makeAction(QStringLiteral("項目設定 F2"), Qt::Key_F2, &TMainForm::productActionExecute);
+    customerAction = makeAction(QStringLiteral("客戶設定 F3"), Qt::Key_F3, &TMainForm::customerActionExecute);
+    quotationAction = makeAction(QStringLiteral("報價單 F4"), Qt::Key_F4, &TMainForm::quotationActionExecute);
+    systemAction = makeAction(QStringLiteral("資料庫維護 F5"), Qt::Key_F5, &TMainForm::systemActionExecute);
+    exitAction = makeAction(QStringLiteral("退出 F12"), Qt::Key_F12, &TMainForm::exitActionExecute);
+
+    const auto button = [this](QAction* action) {
+        auto* b = new QPushButton(action->text(), this);
+        b->setMinimumSize(170, 48);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QFont f = b->font();
+        f.setPointSize(13);
+        b->setFont(f);
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+        return b;
+    };
+    accCatButton = button(productAction);
+    exitButton = button(exitAction);
+    addGeneralLedgerButton = button(customerAction);
+    helpButton = button(helpAction);
+    backupButton = button(systemAction);
+    backupButton->setFocusPolicy(Qt::NoFocus);
+    BitBtn2 = button(quotationAction);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    grid->addWidget(accCatButton, 0, 0);
+    grid->addWidget(addGeneralLedgerButton, 0, 1);
+    grid->addWidget(BitBtn2, 1, 0);
+    grid->addWidget(backupButton, 1, 1);
+    grid->addWidget(helpButton, 2, 0);
+    grid->addWidget(exitButton, 2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(16);
+    layout->addWidget(regName);
+    layout->addWidget(Label2);
+    layout->addLayout(grid);
+
+    setTabOrder(accCatButton, exitButton);
+    setTabOrder(exitButton, addGeneralLedgerButton);
+    setTabOrder(addGeneralLedgerButton, helpButton);
+    setTabOrder(helpButton, BitBtn2);
+
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(QSize(440, 300)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QAction* TMainForm::makeAction(const QString& caption, Qt::Key key, void (TMainForm::*handler)()) {
+    auto* a = new QAction(caption, this);
+    a->setShortcut(QKeySequence(key));
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, handler);
+    addAction(a);
+    return a;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // Let the window appear before the data file is worked on.
+        QTimer::singleShot(0, this, [this] {
+            if (!startUp())
+                close();
+        });
+    }
+}
+
+bool TMainForm::startUp() {
+    mainDatabase.startFolder = normalizedStartFolder(QDir::currentPath());
+    const QString base = databaseNameFor(mainDatabase.startFolder);
+    const QString file = resolveDataFile(mainDatabase.startFolder, base);
+    registerSchema();
+    if (!mainDatabase.open(base, file)) {
+        exitCode_ = 1;
+        showInfo(QStringLiteral("資料庫開啟錯誤."), this);
+        return false;
+    }
+    companyName = upgradeData();
+    regName->setText(companyName);
+    mainDatabase.commit();
+    // The automatic start backup runs here once backups exist.
+    startUpDone_ = true;
+    return true;
+}
+
+void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
+
+void TMainForm::productActionExecute() {
+    // Opens the product list once it exists; the catalogue then commits here.
+}
+
+void TMainForm::customerActionExecute() {}
+
+void TMainForm::quotationActionExecute() {
+    dbCursor<Product> products;
+    if (products.select() == 0) {
+        showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
+        return;
+    }
+}
+
+void TMainForm::systemActionExecute() {}
+
+void TMainForm::exitActionExecute() { close(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!mainDatabase.isOpen()) {
+        event->accept();
+        return;
+    }
+    if (!askYesNo(QStringLiteral("關閉系統?"), this)) {
+        event->ignore();
+        return;
+    }
+    hide();
+    for (QAction* a : actions())
+        a->setEnabled(false);
+    // The automatic exit backup runs here once backups exist.
+    mainDatabase.commit();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == regName && event->type() == QEvent::MouseButtonDblClick && startUpDone_) {
+        changeCompanyName();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeCompanyName() {
+    QString name = companyName;
+    if (!inputString(QStringLiteral("請輸入公司名稱:"), name, this))
+        return;
+    dbCursor<AboutConfig> about(dbCursorForUpdate);
+    if (about.select() == 0)
+        return;
+    about->regName = name.trimmed();
+    about.update();
+    mainDatabase.commit();
+    companyName = about->regName;
+    regName->setText(companyName);
+}

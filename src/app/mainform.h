@@ -1,0 +1,56 @@
+// The main window: the launcher, the start-up on first show and the exit.
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    QLabel* regName;
+    QLabel* Label2;
+    QPushButton* accCatButton;
+    QPushButton* exitButton;
+    QPushButton* addGeneralLedgerButton;
+    QPushButton* helpButton;
+    QPushButton* backupButton;
+    QPushButton* BitBtn2;
+
+    QAction* helpAction;
+    QAction* productAction;
+    QAction* customerAction;
+    QAction* quotationAction;
+    QAction* systemAction;
+    QAction* exitAction;
+
+    // Runs the start-up in the current folder. False when the data file could
+    // not be opened; the window then closes and the program ends with an error.
+    bool startUp();
+    bool startUpDone() const { return startUpDone_; }
+    // The program's exit code: non-zero after a failed open.
+    int exitCode() const { return exitCode_; }
+
+    void helpActionExecute();
+    void productActionExecute();
+    void customerActionExecute();
+    void quotationActionExecute();
+    void systemActionExecute();
+    void exitActionExecute();
+    // Lets the user put the business's own name in place of the sample name.
+    void changeCompanyName();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* makeAction(const QString& caption, Qt::Key key, void (TMainForm::*handler)());
+    bool shownOnce_ = false;
+    bool startUpDone_ = false;
+    int exitCode_ = 0;
+};
