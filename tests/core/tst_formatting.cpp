@@ -1,0 +1,176 @@
+// The number formatting helpers: rounding, separators, and the texts for
+// values too small, too large or not a number.
+#include "core/formatting.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestFormatting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void helpers_data();
+    void helpers();
+    void conversionErrorNamesTheText();
+};
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+// What evaluate() gives when the helper raised a conversion error.
+const QString throws = QStringLiteral("<throws>");
+
+// Runs one helper; a conversion error gives the marker text `throws`.
+QString evaluate(const QString& call, double value, double arg, const QString& text) {
+    try {
+        if (call == QLatin1String("formatFixed"))
+            return formatFixed(value, int(arg));
+        if (call == QLatin1String("formatCompact"))
+            return formatCompact(value);
+        if (call == QLatin1String("formatAmount"))
+            return formatAmount(value);
+        if (call == QLatin1String("amountsEqual"))
+            return amountsEqual(value, arg) ? QStringLiteral("true") : QStringLiteral("false");
+        if (call == QLatin1String("groupThousands"))
+            return groupThousands(text);
+        if (call == QLatin1String("groupNumberText"))
+            return groupNumberText(text);
+        if (call == QLatin1String("reformatNumberText"))
+            return reformatNumberText(text);
+        if (call == QLatin1String("parseNumberText"))
+            return QString::number(parseNumberText(text), 'g', 17);
+    } catch (const NumberConversionError&) {
+        return throws;
+    }
+    qFatal("unknown helper %s", qPrintable(call));
+}
+
+} // namespace
+
+void TestFormatting::helpers_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("arg"); // decimals, or the second amount
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    auto fixed = [](const char* name, double v, int decimals, const char* expected) {
+        QTest::newRow(name) << "formatFixed" << v << double(decimals) << QString()
+                            << QString::fromUtf8(expected);
+    };
+    fixed("fixed tiny positive", 0.00005, 2, "0");
+    fixed("fixed tiny negative", -0.00005, 2, "0");
+    fixed("fixed -0.5", -0.5, 2, "-0.50");
+    fixed("fixed 1.005 rounds up", 1.005, 2, "1.01");
+    fixed("fixed 2.675 rounds up", 2.675, 2, "2.68");
+    fixed("fixed 0.995 carries", 0.995, 2, "1.00");
+    fixed("fixed 12", 12, 2, "12.00");
+    fixed("fixed 0.05", 0.05, 2, "0.05");
+    fixed("fixed 9.9999 carries", 9.9999, 2, "10.00");
+    fixed("fixed -1 is default", 1234.5, -1, "1234.50");
+    fixed("fixed no exponent below 1e15", 123456789012.0, 2, "123456789012.00");
+    fixed("fixed 1 decimal 12.05", 12.05, 1, "12.1");
+    fixed("fixed 1 decimal 12.04", 12.04, 1, "12.0");
+    fixed("fixed 1 decimal 0.96 carries", 0.96, 1, "1.0");
+    fixed("fixed 0 decimals 3.5", 3.5, 0, "4");
+    fixed("fixed 0 decimals 3.49", 3.49, 0, "3");
+    fixed("fixed 3 decimals 5", 5, 3, "5");
+    fixed("fixed 3 decimals 5.5", 5.5, 3, "5.500");
+    fixed("fixed 3 decimals 5.0004", 5.0004, 3, "5");
+    fixed("fixed 3 decimals 0.0123 cuts", 0.0123, 3, "0.012");
+    fixed("fixed 4 decimals 1.2345", 1.2345, 4, "1.2345");
+    fixed("fixed 4 decimals 0.00015", 0.00015, 4, "0.0001");
+    fixed("fixed 5 decimals", 123.456, 5, "0");
+    fixed("fixed -2 decimals", 123.456, -2, "0");
+    fixed("fixed nan", notANumber, 2, "Nan");
+
+    auto compact = [](const char* name, double v, const char* expected) {
+        QTest::newRow(name) << "formatCompact" << v << 0.0 << QString() << QString::fromUtf8(expected);
+    };
+    compact("compact 12", 12, "12");
+    compact("compact 12.5", 12.5, "12.50");
+    compact("compact 12.004", 12.004, "12");
+    compact("compact 0.999", 0.999, "1");
+    compact("compact 0.05", 0.05, "0.05");
+    compact("compact -12.5", -12.5, "-12.50");
+    compact("compact tiny", -0.00009, "0");
+
+    auto text = [](const char* name, const char* call, const char* input, const char* expected) {
+        QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input)
+                            << QString::fromUtf8(expected);
+    };
+    text("group 1234567", "groupThousands", "1234567", "1,234,567");
+    text("group 123", "groupThousands", "123", "123");
+    text("group 1234", "groupThousands", "1234", "1,234");
+    text("group 123456", "groupThousands", "123456", "123,456");
+    text("groupNumber -1,234.5", "groupNumberText", "-1,234.5", "-1,234.50");
+    text("groupNumber 1,234", "groupNumberText", "1,234", "1,234.00");
+    text("groupNumber 1234567.891", "groupNumberText", "1234567.891", "1,234,567.89");
+    text("groupNumber zero", "groupNumberText", "0", "0");
+    text("groupNumber not a number", "groupNumberText", "12x", "<throws>");
+    text("reformat 1,234.567", "reformatNumberText", "1,234.567", "1234.57");
+    text("reformat empty", "reformatNumberText", "", "0");
+    text("reformat not a number", "reformatNumberText", "abc", "<throws>");
+    text("parse empty", "parseNumberText", "", "0");
+    text("parse commas", "parseNumberText", "1,234.5", "1234.5");
+    text("parse blanks around", "parseNumberText", " 12.5 ", "12.5");
+    text("parse negative", "parseNumberText", "-3", "-3");
+    text("parse leading point", "parseNumberText", ".5", "0.5");
+    text("parse trailing point", "parseNumberText", "5.", "5");
+    text("parse exponent", "parseNumberText", "1.5e3", "1500");
+    text("parse letters", "parseNumberText", "abc", "<throws>");
+    text("parse trailing letters", "parseNumberText", "12abc", "<throws>");
+    text("parse two points", "parseNumberText", "1.2.3", "<throws>");
+    text("parse decimal comma", "parseNumberText", "12;5", "<throws>");
+    text("parse sign alone", "parseNumberText", "-", "<throws>");
+    text("parse only commas", "parseNumberText", ",", "<throws>");
+    text("parse only blanks", "parseNumberText", "  ", "<throws>");
+    text("parse inf", "parseNumberText", "inf", "<throws>");
+    text("parse nan", "parseNumberText", "nan", "<throws>");
+    text("parse overflow", "parseNumberText", "1e999", "<throws>");
+
+    auto amount = [](const char* name, double v, const char* expected) {
+        QTest::newRow(name) << "formatAmount" << v << 0.0 << QString() << QString::fromUtf8(expected);
+    };
+    amount("amount 1234567.8", 1234567.8, "1,234,567.80");
+    amount("amount -0.5", -0.5, "-0.50");
+    amount("amount -1234.567", -1234.567, "-1,234.57");
+    amount("amount 2e14", 2e14, "NAN");
+    amount("amount -2e14", -2e14, "NAN");
+    amount("amount 1e14", 1e14, "100,000,000,000,000.00");
+    amount("amount 0.00009", 0.00009, "0");
+    amount("amount nan", notANumber, "NAN");
+
+    auto equal = [](const char* name, double a, double b, bool expected) {
+        QTest::newRow(name) << "amountsEqual" << a << b << QString()
+                            << (expected ? QStringLiteral("true") : QStringLiteral("false"));
+    };
+    equal("equal 297 297.0009", 297, 297.0009, true);
+    equal("equal 297 296.9991", 297, 296.9991, true);
+    equal("equal 297 297.002", 297, 297.002, false);
+    equal("equal 297 296.998", 297, 296.998, false);
+}
+
+void TestFormatting::helpers() {
+    QFETCH(QString, call);
+    QFETCH(double, value);
+    QFETCH(double, arg);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(evaluate(call, value, arg, text), expected);
+}
+
+void TestFormatting::conversionErrorNamesTheText() {
+    try {
+        parseNumberText(QStringLiteral("abc"));
+        QFAIL("no conversion error");
+    } catch (const NumberConversionError& e) {
+        QCOMPARE(e.message(), QStringLiteral("'abc' is not a valid floating point value."));
+        QCOMPARE(QString::fromUtf8(e.what()), e.message());
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFormatting)
+#include "tst_formatting.moc"
