@@ -9,7 +9,7 @@ PACKAGES="
   libsqlite3-dev sqlite3
   libbenchmark-dev
   fonts-arphic-uming fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdotool
 "
 
 missing=""

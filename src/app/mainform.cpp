@@ -102,6 +102,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 bool TMainForm::startUp() {
+    if (startUpDone_)
+        return true; // start-up runs once per program run
     mainDatabase.startFolder = normalizedStartFolder(QDir::currentPath());
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);

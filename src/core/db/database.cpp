@@ -182,6 +182,7 @@ const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
     s.update = QStringLiteral("update %1 set %2 where oid=?").arg(t.name, sets.join(QLatin1Char(',')));
     s.remove = QStringLiteral("delete from %1 where oid=?").arg(t.name);
     s.selectPrefix = QStringLiteral("select %1 from %2").arg(s.columns, t.name);
+    s.selectById = s.selectPrefix + QStringLiteral(" where oid=?");
     return cache.emplace(&t, std::move(s)).first->second;
 }
 
@@ -190,11 +191,13 @@ const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
 // Prepared statements, kept for the life of the connection.
 struct zelvoDatabase::Cache {
     QHash<QString, sqlite3_stmt*> statements;
+    std::unordered_map<const QString*, sqlite3_stmt*> byAddress; // the same statements
     ~Cache() { clear(); }
     void clear() {
         for (auto* s : std::as_const(statements))
             sqlite3_finalize(s);
         statements.clear();
+        byAddress.clear();
     }
 };
 
@@ -377,6 +380,17 @@ sqlite3_stmt* zelvoDatabase::prepare(const QString& sql) {
     if (rc != SQLITE_OK)
         raise(rc, sql);
     cache_->statements.insert(sql, stmt);
+    return stmt;
+}
+
+sqlite3_stmt* zelvoDatabase::prepareStatic(const QString& sql) {
+    auto it = cache_->byAddress.find(&sql);
+    if (it != cache_->byAddress.end()) {
+        sqlite3_reset(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* stmt = prepare(sql);
+    cache_->byAddress.emplace(&sql, stmt);
     return stmt;
 }
 

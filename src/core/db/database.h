@@ -259,6 +259,9 @@ public:
 
     // --- for the cursors and the query helpers of the subsystems ---
     sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
+    // The same for a text that lives as long as the program (the table SQL):
+    // found by its address, which spares hashing it on every record.
+    sqlite3_stmt* prepareStatic(const QString& sql);
     void bindParams(sqlite3_stmt* stmt, const dbParams& params, int first = 1);
     bool step(sqlite3_stmt* stmt); // true: a row; false: done; throws on error
     void execute(const QString& sql, const dbParams& params = {});
@@ -293,6 +296,7 @@ struct dbTableSql {
     QString update;       // "update T set name=?,position=? where oid=?"
     QString remove;       // "delete from T where oid=?"
     QString selectPrefix; // "select oid,name,position from T"
+    QString selectById;   // selectPrefix + " where oid=?"
     static const dbTableSql& of(const dbTableDescriptor& t);
 };
 
@@ -300,7 +304,7 @@ template <class T> dbReference<T> insert(const T& record, zelvoDatabase& db = ma
     const dbTableDescriptor& t = dbTable<T>::descriptor();
     const dbTableSql& sql = dbTableSql::of(t);
     db.beginIfNeeded();
-    sqlite3_stmt* stmt = db.prepare(sql.insert);
+    sqlite3_stmt* stmt = db.prepareStatic(sql.insert);
     int i = 1;
     for (const auto& f : t.fields)
         f.access->bind(&record, stmt, i++);
@@ -377,7 +381,7 @@ public:
             throw dbException(0);
         const dbTableDescriptor& t = dbTable<T>::descriptor();
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(t).update);
+        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(t).update);
         int i = 1;
         for (const auto& f : t.fields)
             f.access->bind(&record, stmt, i++);
@@ -392,7 +396,7 @@ public:
         if (type_ != dbCursorForUpdate)
             throw dbException(0);
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(dbTable<T>::descriptor()).remove);
+        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(dbTable<T>::descriptor()).remove);
         dbdetail::bindInt(stmt, 1, rows_[current_].first);
         db_.step(stmt);
         rows_.erase(rows_.begin() + current_);
@@ -420,7 +424,7 @@ protected:
             return false;
         const dbTableDescriptor& t = dbTable<T>::descriptor();
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepare(dbTableSql::of(t).selectPrefix + QStringLiteral(" where oid=?"));
+        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(t).selectById);
         dbdetail::bindInt(stmt, 1, oid);
         if (!db_.step(stmt))
             return false;

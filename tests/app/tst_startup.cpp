@@ -1,0 +1,367 @@
+// Start-up, data file resolution, data-version steps and exit of the main
+// window, on real data files in a temporary start folder.
+#include "app/mainform.h"
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "support/modalscript.h"
+#include "support/testseams.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A start folder named Quote inside a temporary folder, made current.
+struct StartFolder {
+    QTemporaryDir tmp;
+    QString path = tmp.filePath(QStringLiteral("Quote"));
+    QString previous = QDir::currentPath();
+    StartFolder() {
+        QDir().mkpath(path + QStringLiteral("/help"));
+        writeFile(path + QStringLiteral("/help/index.htm"), "<html></html>");
+        QDir::setCurrent(path);
+    }
+    ~StartFolder() {
+        mainDatabase.close();
+        QDir::setCurrent(previous);
+    }
+    QString file(const QString& name) const { return path + QLatin1Char('/') + name; }
+};
+
+// Builds a data file of an older data version through the data layer.
+void makeOldDatabase(const QString& file, int version) {
+    registerSchema();
+    zelvoDatabase db;
+    QVERIFY(db.open(QStringLiteral("Quote"), file));
+    insert(AboutConfig{QStringLiteral("舊公司"), std::int16_t(version)}, db);
+    const auto box = insert(Unit{QStringLiteral("箱"), 1}, db);
+    Product cement;
+    cement.name = QStringLiteral("水泥\r\n50公斤");
+    cement.unit = box;
+    const auto cementRef = insert(cement, db);
+    Product noUnit;
+    noUnit.name = QStringLiteral("人工");
+    const auto noUnitRef = insert(noUnit, db);
+    QuotationItem item;
+    item.description = QStringLiteral("old text");
+    item.product = cementRef;
+    insert(item, db);
+    item.product = noUnitRef;
+    insert(item, db);
+    item.product = dbReference<Product>(999); // removed long ago
+    insert(item, db);
+    item.product = dbReference<Product>();
+    insert(item, db);
+    Quotation q;
+    q.id = QStringLiteral("Q001");
+    q.transDate = dbDateTime(1000000000);
+    insert(q, db);
+    db.commit();
+    db.close();
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { registerSchema(); }
+
+    void fileResolution_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("takenOver"); // whose content ends up in Quote.zel; empty: none
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("only ZelQuotation.zel") << QStringList{"ZelQuotation.zel"} << "ZelQuotation.zel"
+                                               << QStringList{"Quote.zel"};
+        QTest::newRow("another .zel only") << QStringList{"old.zel"} << "old.zel" << QStringList{"Quote.zel"};
+        QTest::newRow("several others: first by name")
+            << QStringList{"b.zel", "a.zel"} << "a.zel" << QStringList{"Quote.zel", "b.zel"};
+        QTest::newRow("ZelQuoation2.zel renamed twice")
+            << QStringList{"ZelQuoation2.zel"} << "ZelQuoation2.zel" << QStringList{"Quote.zel"};
+        QTest::newRow("own file wins") << QStringList{"Quote.zel", "ZelQuotation.zel"} << "Quote.zel"
+                                       << QStringList{"Quote.zel", "ZelQuotation.zel"};
+        QTest::newRow("nothing") << QStringList{} << "" << QStringList{};
+    }
+    void fileResolution() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, takenOver);
+        QFETCH(QStringList, after);
+        StartFolder folder;
+        for (const QString& name : present)
+            writeFile(folder.file(name), name.toUtf8());
+        const QString start = normalizedStartFolder(QDir::currentPath());
+        QCOMPARE(start, QDir(folder.path).canonicalPath());
+        QCOMPARE(databaseNameFor(start), QStringLiteral("Quote"));
+        QCOMPARE(resolveDataFile(start, QStringLiteral("Quote")), start + QStringLiteral("/Quote.zel"));
+        QCOMPARE(QDir(folder.path).entryList({QStringLiteral("*.zel")}, QDir::Files, QDir::Name), after);
+        if (!takenOver.isEmpty())
+            QCOMPARE(readFile(folder.file(QStringLiteral("Quote.zel"))), takenOver.toUtf8());
+    }
+
+    void rootFolderNames() {
+        QCOMPARE(normalizedStartFolder(QStringLiteral("/")), QStringLiteral("/"));
+        QCOMPARE(normalizedStartFolder(QStringLiteral("/srv/Quote/")), QStringLiteral("/srv/Quote"));
+        QCOMPARE(databaseNameFor(QStringLiteral("/")), QStringLiteral("ZelQuotation"));
+        QCOMPARE(pathInFolder(QStringLiteral("/"), QStringLiteral("ZelQuotation.zel")),
+                 QStringLiteral("/ZelQuotation.zel"));
+    }
+
+    void newDatabaseIsRaisedToVersionFive() {
+        StartFolder folder;
+        ScopedShell shell;
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QCOMPARE(mainDatabase.databaseName, QStringLiteral("Quote"));
+        QCOMPARE(form.regName->text(), QStringLiteral("示範有限公司"));
+        QCOMPARE(companyName, QStringLiteral("示範有限公司"));
+        QCOMPARE(shell->opened, QStringList{mainDatabase.startFolder + QStringLiteral("/help/index.htm")});
+        QVERIFY(!mainDatabase.inTransaction());
+        dbCursor<AboutConfig> about;
+        QCOMPARE(about.select(), 1);
+        QCOMPARE(int(about->version), 5);
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("Quote.zel"))));
+    }
+
+    void versionThreeGetsItemTextsAndDates() {
+        StartFolder folder;
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), 3);
+        ScopedShell shell;
+        ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QVERIFY(shell->opened.isEmpty());
+        QCOMPARE(companyName, QStringLiteral("舊公司"));
+        dbCursor<QuotationItem> items;
+        QCOMPARE(items.select(), 4);
+        const QStringList expected{QStringLiteral("水泥\r\n50公斤|箱"), QStringLiteral("人工|"), QStringLiteral("|"),
+                                   QStringLiteral("|")};
+        for (int i = 0; i < 4; ++i) {
+            items.moveToIndex(i);
+            QCOMPARE(items->description + QLatin1Char('|') + items->unit, expected[i]);
+        }
+        dbCursor<Quotation> q;
+        q.select();
+        QCOMPARE(q->transDate.toDateTime(), clock->current);
+    }
+
+    void versionFourGetsOnlyDates() {
+        StartFolder folder;
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), 4);
+        ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
+        TMainForm form;
+        QVERIFY(form.startUp());
+        dbCursor<QuotationItem> items;
+        items.select();
+        QCOMPARE(items->description, QStringLiteral("old text"));
+        dbCursor<Quotation> q;
+        q.select();
+        QCOMPARE(q->transDate.toDateTime(), clock->current);
+        dbCursor<AboutConfig> about;
+        about.select();
+        QCOMPARE(int(about->version), 5);
+    }
+
+    void garbageFileGivesTheOpenErrorAndIsKept() {
+        StartFolder folder;
+        const QByteArray garbage("這不是資料庫 not a database\x01\x02\x03", 40);
+        writeFile(folder.file(QStringLiteral("Quote.zel")), garbage);
+        TMainForm form;
+        ModalScript script;
+        script.expect<TYesNoForm>([](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), QStringLiteral("資料庫開啟錯誤."));
+            pressKey(f, Qt::Key_Escape);
+        });
+        QVERIFY(!form.startUp());
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.exitCode(), 1);
+        QVERIFY(!mainDatabase.isOpen());
+        QCOMPARE(readFile(folder.file(QStringLiteral("Quote.zel"))), garbage);
+    }
+
+    void quotationsNeedAProductFirst() {
+        StartFolder folder;
+        TMainForm form;
+        QVERIFY(form.startUp());
+        ModalScript script;
+        script.expect<TYesNoForm>([](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), QStringLiteral("請先按 [項目設定] 鈕制輸入項目."));
+            pressKey(f, Qt::Key_F4);
+        });
+        form.quotationAction->trigger();
+        QVERIFY(script.verifyDone());
+    }
+
+    void exitAsksAndCommits() {
+        StartFolder folder;
+        TMainForm form;
+        form.show();
+        QVERIFY(form.startUp());
+        insert(Unit{QStringLiteral("pending"), 1});
+        {
+            ModalScript script;
+            script.expect<TYesNoForm>([](TYesNoForm& f) {
+                QCOMPARE(f.msg->text(), QStringLiteral("關閉系統?"));
+                QVERIFY(f.NoButton->hasFocus());
+                pressKey(f, Qt::Key_N);
+            });
+            pressKey(form, Qt::Key_F12);
+            QVERIFY(script.verifyDone());
+        }
+        QVERIFY(form.isVisible());
+        QVERIFY(form.productAction->isEnabled());
+        QVERIFY(mainDatabase.inTransaction());
+        {
+            ModalScript script;
+            script.expectKey<TYesNoForm>(Qt::Key_Y);
+            form.exitAction->trigger();
+            QVERIFY(script.verifyDone());
+        }
+        QVERIFY(!form.isVisible());
+        for (QAction* a : {form.helpAction, form.productAction, form.customerAction, form.quotationAction,
+                           form.systemAction, form.exitAction})
+            QVERIFY(!a->isEnabled());
+        QVERIFY(!mainDatabase.inTransaction());
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("Quote"), folder.file(QStringLiteral("Quote.zel"))));
+        dbCursor<Unit> units;
+        QCOMPARE(units.select(), 1);
+    }
+
+    void companyNameCanBeChanged() {
+        StartFolder folder;
+        TMainForm form;
+        QVERIFY(form.startUp());
+        ModalScript script;
+        script.expect<TInputForm>([](TInputForm& f) {
+            QCOMPARE(f.msg->text(), QStringLiteral("請輸入公司名稱:"));
+            QCOMPARE(f.inputText->text(), QStringLiteral("示範有限公司"));
+            f.inputText->setText(QStringLiteral("  大興建築有限公司 "));
+            pressKey(f, Qt::Key_F4);
+        });
+        QTest::mouseDClick(form.regName, Qt::LeftButton);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.regName->text(), QStringLiteral("大興建築有限公司"));
+        QCOMPARE(companyName, QStringLiteral("大興建築有限公司"));
+        QVERIFY(!mainDatabase.inTransaction());
+        dbCursor<AboutConfig> about;
+        about.select();
+        QCOMPARE(about->regName, QStringLiteral("大興建築有限公司"));
+    }
+
+    void helpKeyOpensTheIndex() {
+        StartFolder folder;
+        ScopedShell shell;
+        TMainForm form;
+        form.show();
+        QVERIFY(form.startUp());
+        shell->opened.clear();
+        pressKey(form, Qt::Key_F1);
+        QCOMPARE(shell->opened, QStringList{mainDatabase.startFolder + QStringLiteral("/help/index.htm")});
+        QFile::remove(folder.file(QStringLiteral("help/index.htm")));
+        pressKey(form, Qt::Key_F1);
+        QCOMPARE(shell->opened.size(), 1);
+    }
+
+    // The program itself, started in an empty folder under a virtual X
+    // display, answered with real key presses.
+    void realProgramStartsAndExits() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (xvfb.isEmpty() || xdotool.isEmpty() || sqlite.isEmpty())
+            QFAIL("Xvfb, xdotool and sqlite3 are needed (scripts/install-deps.sh installs them)");
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("Quote"));
+        QDir().mkpath(folder);
+
+        QProcess x;
+        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1024x768x24")});
+        QVERIFY(x.waitForReadyRead(20000));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        const auto xdo = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(xdotool, args);
+            p.waitForFinished(10000);
+            return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        };
+        const auto waitForWindow = [&](const QString& title) {
+            for (int i = 0; i < 200; ++i) {
+                const QString id = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
+                                       .section(QLatin1Char('\n'), 0, 0);
+                if (!id.isEmpty())
+                    return id;
+                QTest::qWait(100);
+            }
+            return QString();
+        };
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(folder);
+        app.start(QStringLiteral(ZQ_APP_BINARY));
+        QVERIFY(app.waitForStarted());
+        const QString mainWindow = waitForWindow(QStringLiteral("報價系統"));
+        QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
+        // The start-up runs right after the window appears.
+        for (int i = 0; i < 100 && !QFile::exists(folder + QStringLiteral("/Quote.zel")); ++i)
+            QTest::qWait(100);
+        QTest::qWait(500);
+
+        // A second copy on the same folder must neither hang nor touch the data.
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(folder);
+        second.start(QStringLiteral(ZQ_APP_BINARY));
+        const QString refusal = waitForWindow(QStringLiteral("信息"));
+        QVERIFY2(!refusal.isEmpty(), "the second copy showed no message");
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), refusal});
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 1);
+
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+        xdo({QStringLiteral("key"), QStringLiteral("F12")});
+        const QString question = waitForWindow(QStringLiteral("信息"));
+        QVERIFY2(!question.isEmpty(), "the exit question never appeared");
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+        xdo({QStringLiteral("key"), QStringLiteral("y")});
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        x.terminate();
+        x.waitForFinished();
+
+        QProcess query;
+        query.start(sqlite, {folder + QStringLiteral("/Quote.zel"), QStringLiteral("select version, regName from AboutConfig")});
+        QVERIFY(query.waitForFinished());
+        QCOMPARE(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("5|示範有限公司"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
