@@ -153,11 +153,11 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
         case QuantityColumn:
         case PriceColumn:
         case AmountColumn:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return int(Qt::AlignRight | Qt::AlignVCenter);
         case UnitColumn:
-            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
         default:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     case Qt::FontRole:
         if (index.column() == AmountColumn) {
