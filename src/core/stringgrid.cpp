@@ -1,0 +1,179 @@
+#include "core/stringgrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+int StringGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int StringGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(heading_.size());
+}
+
+QVariant StringGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QStringList& r = rows_[index.row()];
+        return index.column() < r.size() ? r[index.column()] : QString();
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const bool right = index.column() < int(right_.size()) && right_[index.column()];
+        return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= heading_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return heading_[section];
+    if (role == Qt::TextAlignmentRole) {
+        const bool right = section < int(right_.size()) && right_[section];
+        return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+void StringGridModel::setHeading(const QStringList& heading) {
+    beginResetModel();
+    heading_ = heading;
+    right_.resize(heading.size(), false);
+    endResetModel();
+}
+
+void StringGridModel::setRows(std::vector<QStringList> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void StringGridModel::appendRow(const QStringList& row) {
+    const int n = int(rows_.size());
+    beginInsertRows(QModelIndex(), n, n);
+    rows_.push_back(row);
+    endInsertRows();
+}
+
+void StringGridModel::clearRows() { setRows({}); }
+
+void StringGridModel::setRightAligned(int column, bool right) {
+    if (column >= int(right_.size()))
+        right_.resize(column + 1, false);
+    right_[column] = right;
+}
+
+QString StringGridModel::cell(int column, int row) const {
+    if (row == 0)
+        return column >= 0 && column < heading_.size() ? heading_[column] : QString();
+    if (row < 1 || row > int(rows_.size()))
+        return {};
+    const QStringList& r = rows_[row - 1];
+    return column >= 0 && column < r.size() ? r[column] : QString();
+}
+
+void StringGridModel::setCell(int column, int row, const QString& text) {
+    if (row == 0) {
+        if (column >= 0 && column < heading_.size()) {
+            heading_[column] = text;
+            emit headerDataChanged(Qt::Horizontal, column, column);
+        }
+        return;
+    }
+    if (row < 1 || row > int(rows_.size()) || column < 0)
+        return;
+    QStringList& r = rows_[row - 1];
+    while (r.size() <= column)
+        r.append(QString());
+    r[column] = text;
+    const QModelIndex i = index(row - 1, column);
+    emit dataChanged(i, i);
+}
+
+void StringGridModel::swapRows(int a, int b) {
+    if (a < 1 || b < 1 || a > int(rows_.size()) || b > int(rows_.size()) || a == b)
+        return;
+    std::swap(rows_[a - 1], rows_[b - 1]);
+    const int lo = std::min(a, b) - 1;
+    const int hi = std::max(a, b) - 1;
+    emit dataChanged(index(lo, 0), index(hi, columnCount() - 1));
+}
+
+void StringGridModel::removeRow(int row) {
+    if (row < 1 || row > int(rows_.size()))
+        return;
+    beginRemoveRows(QModelIndex(), row - 1, row - 1);
+    rows_.erase(rows_.begin() + (row - 1));
+    endRemoveRows();
+}
+
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringGridModel(this)) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    // Uniform rows keep a list of 100,000 products smooth.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setStretchLastSection(false);
+    // The selected rows: highlight colour with white text, also without focus.
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::All, QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::All, QPalette::Text, Qt::black);
+    setPalette(p);
+}
+
+void StringGrid::setColumnWidths(const QList<int>& widths) {
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths[c]);
+    // Column 0 only carries the record identifier.
+    setColumnHidden(0, true);
+}
+
+int StringGrid::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    int top = -1;
+    for (const QModelIndex& i : rows)
+        if (top < 0 || i.row() < top)
+            top = i.row();
+    if (top < 0) {
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid() && selectionModel()->isRowSelected(cur.row(), QModelIndex()))
+            top = cur.row();
+    }
+    return top < 0 ? 0 : top + 1;
+}
+
+void StringGrid::selectRow(int row) {
+    if (row < 1 || row > model_->dataRowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex i = model_->index(row - 1, 1);
+    setCurrentIndex(i);
+    selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+std::pair<int, int> StringGrid::cellAt(const QPoint& viewportPos) const {
+    const QModelIndex i = indexAt(viewportPos);
+    if (!i.isValid())
+        return {-1, -1};
+    return {i.column(), i.row() + 1};
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    const auto [column, row] = cellAt(event->position().toPoint());
+    if (row > 0 && column > 0)
+        emit cellDoubleClicked(column, row);
+}
