@@ -14,6 +14,8 @@ void activate(QWidget& window) {
     if (QApplication::activeWindow() == &window)
         return;
     window.activateWindow();
+    // The offscreen platform does not always pass activation on to the
+    // application; without this, window shortcuts find no active window.
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowActive(&window))
         qWarning("pressKey: window %s did not become active", qPrintable(window.windowTitle()));
