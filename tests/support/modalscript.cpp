@@ -62,6 +62,7 @@ int ModalScript::run(QDialog& dialog) {
         return QDialog::Rejected;
     }
 
+    const bool wasShowModal = dialog.testAttribute(Qt::WA_ShowModal);
     showAsModal(dialog);
     const bool failedBefore = QTest::currentTestFailed();
     step.run(dialog);
@@ -73,6 +74,7 @@ int ModalScript::run(QDialog& dialog) {
                  step.where);
         dialog.reject();
     }
+    dialog.setAttribute(Qt::WA_ShowModal, wasShowModal);
     return dialog.result();
 }
 
