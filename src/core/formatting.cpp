@@ -113,7 +113,7 @@ QString formatFixed(double value, int decimals) {
 QString formatCompact(double value) {
     if (nearZero(value))
         return QStringLiteral("0");
-    // Not specified for the original; shown like formatFixed does.
+    // Shown as formatFixed shows it.
     if (std::isnan(value))
         return QStringLiteral("Nan");
     if (value < 0)
