@@ -62,6 +62,12 @@ public:
     // The grid row and column at a point of the viewport (-1, -1 outside rows).
     std::pair<int, int> cellAt(const QPoint& viewportPos) const;
 
+    // Whether the heading counts as a fixed row: the lists make it fixed only
+    // while they hold data rows, and a printout repeats a fixed heading at the
+    // top of every page.
+    bool headingFixed() const { return headingFixed_; }
+    void setHeadingFixed(bool fixed) { headingFixed_ = fixed; }
+
 signals:
     // A double-click on a data cell, in grid coordinates.
     void cellDoubleClicked(int column, int row);
@@ -71,4 +77,5 @@ protected:
 
 private:
     StringGridModel* model_;
+    bool headingFixed_ = false;
 };
