@@ -83,7 +83,8 @@ int newHighestPosition() {
 TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶表格"));
 
-    saveAction = formAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    saveAction =
+        formAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
     cancelAction = formAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
     helpAction = formAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     connect(saveAction, &QAction::triggered, this, &TCustomerForm::saveActionExecute);
@@ -188,15 +189,16 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
         b->setDefault(false);
     }
 
-    const QList<QWidget*> tabOrder{category, name,   address,   telephone,  fax,
-                                   email,    website, remark,   uSave,      uCancel,
-                                   removed,  addCat, editCat,   deleteCat,  mailButton,
+    const QList<QWidget*> tabOrder{category,      name,       address,    telephone, fax,
+                                   email,         website,    remark,     uSave,     uCancel,
+                                   removed,       addCat,     editCat,    deleteCat, mailButton,
                                    websiteButton, helpButton, lastUpdate, catPos};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Enter in these fields moves on to the next control instead of closing.
-    for (QWidget* w : std::initializer_list<QWidget*>{category, name, telephone, fax, email, website})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{category, name, telephone, fax, email, website})
         w->installEventFilter(this);
 
     fillCategories();
@@ -220,7 +222,8 @@ void TCustomerForm::fillCategories(dbReference<CustomerCategory> keep) {
     dbCursor<CustomerCategory> cursor;
     if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
         do {
-            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
+            category->addItem(cursor->name,
+                              QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
         } while (cursor.next());
     }
     category->setCurrentIndex(-1);
@@ -288,9 +291,13 @@ void TCustomerForm::saveActionExecute() {
     accept();
 }
 
-void TCustomerForm::cancelActionExecute() { reject(); }
+void TCustomerForm::cancelActionExecute() {
+    reject();
+}
 
-void TCustomerForm::helpActionExecute() { openHelpPage(QStringLiteral("customer.htm")); }
+void TCustomerForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("customer.htm"));
+}
 
 // Adding commits at once; a duplicate name rolls the open transaction back,
 // which also discards the renames and deletions still pending here, so the
