@@ -2,9 +2,32 @@
 // the markers 0 (blank line) and 1 (new page) in the reference arrays.
 #include "quotations/itemtree.h"
 
+#include <sqlite3.h>
+
 namespace {
 constexpr oid_t blankLineOid = 0;
 constexpr oid_t newPageOid = 1;
+
+// The children of a stored line, read without its texts: deleting a tree
+// needs nothing else. A missing record raises dbException, as a cursor would.
+std::vector<oid_t> storedChilds(oid_t oid) {
+    static const QString sql = QStringLiteral("select childs from QuotationItem where oid=?");
+    mainDatabase.beginIfNeeded();
+    sqlite3_stmt* stmt = mainDatabase.prepareStatic(sql);
+    dbdetail::bindInt(stmt, 1, oid);
+    if (!mainDatabase.step(stmt))
+        throw dbException(0);
+    std::vector<oid_t> childs = dbdetail::columnOidArray(stmt, 0);
+    sqlite3_reset(stmt); // no read left open on the table that is being deleted from
+    return childs;
+}
+
+void removeStoredItem(oid_t oid) {
+    static const QString sql = QStringLiteral("delete from QuotationItem where oid=?");
+    sqlite3_stmt* stmt = mainDatabase.prepareStatic(sql);
+    dbdetail::bindInt(stmt, 1, oid);
+    mainDatabase.step(stmt);
+}
 } // namespace
 
 // Builds loaded subtrees apart from the tree, so that a heading's subtotal is
@@ -91,11 +114,10 @@ dbReference<QuotationItem> storeItemLine(const ItemEntry& entry) {
 void deleteStoredLine(dbReference<QuotationItem> reference) {
     if (reference.getOid() == blankLineOid || reference.getOid() == newPageOid)
         return;
-    dbCursor<QuotationItem> cursor(dbCursorForUpdate);
-    const dbArray<dbReference<QuotationItem>> childs = cursor.at(reference)->childs;
-    for (const auto& c : childs)
-        deleteStoredLine(c);
-    cursor.remove();
+    const oid_t oid = reference.getOid();
+    for (oid_t c : storedChilds(oid))
+        deleteStoredLine(dbReference<QuotationItem>(c));
+    removeStoredItem(oid);
 }
 
 void loadQuotationItems(ItemTree& tree, const Quotation& record) {
