@@ -4,6 +4,7 @@
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/startup.h"
+#include "customers/customerlistform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -127,7 +128,10 @@ void TMainForm::productActionExecute() {
     // Opens the product list once it exists; the catalogue then commits here.
 }
 
-void TMainForm::customerActionExecute() {}
+void TMainForm::customerActionExecute() {
+    TCustomerListForm form(this);
+    execModal(form);
+}
 
 void TMainForm::quotationActionExecute() {
     dbCursor<Product> products;
