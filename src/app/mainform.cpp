@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "catalogue/productlistform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "core/seams.h"
@@ -125,7 +126,11 @@ bool TMainForm::startUp() {
 void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
 
 void TMainForm::productActionExecute() {
-    // Opens the product list once it exists; the catalogue then commits here.
+    {
+        TProductListForm form(this);
+        execModal(form);
+    }
+    mainDatabase.commit();
 }
 
 void TMainForm::customerActionExecute() {

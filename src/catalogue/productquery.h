@@ -1,0 +1,33 @@
+// The product list's queries: the products with their category and unit
+// names in one statement, grouped by category and in position order within
+// it; and the position a new product takes.
+#pragma once
+
+#include "core/db/database.h"
+#include "core/schema.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What the list is filtered by. The texts are used as given (the window
+// trims the name search); a name of the empty text sets no condition.
+struct ProductFilter {
+    std::optional<QString> categoryName; // none: every category
+    QString name;                        // part of the description, matched literally
+};
+
+// Grid rows in list order: identifier, category name, description, unit
+// name, price as formatAmount shows it. Products are grouped by their
+// category reference, then listed by position. A product whose category or
+// unit is gone shows an empty name there.
+std::vector<QStringList> productListRows(const ProductFilter& filter);
+
+// The position of a new product: above every product of every category, so
+// that it is listed last in its own category (1 for the first product).
+std::int32_t nextProductPosition();
+
+// The category names in position order, as the list's filter shows them.
+QStringList productCategoryNames();
