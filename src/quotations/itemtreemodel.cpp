@@ -102,9 +102,16 @@ void ItemTreeModel::clear() {
 
 void ItemTreeModel::loadQuotation(const Quotation& record) {
     const double before = tree_.total();
-    beginResetModel();
-    loadQuotationItems(tree_, record);
-    endResetModel();
+    {
+        // A database error ends the load part way; the views must still see
+        // the reset end, over the entries loaded so far.
+        struct ResetScope {
+            ItemTreeModel& m;
+            explicit ResetScope(ItemTreeModel& model) : m(model) { m.beginResetModel(); }
+            ~ResetScope() { m.endResetModel(); }
+        } reset(*this);
+        loadQuotationItems(tree_, record);
+    }
     notifyTotal(before);
 }
 

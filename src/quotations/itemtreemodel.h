@@ -10,7 +10,14 @@
 class ItemTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { DescriptionColumn, QuantityColumn, UnitColumn, PriceColumn, AmountColumn, SpareColumn };
+    enum Column {
+        DescriptionColumn,
+        QuantityColumn,
+        UnitColumn,
+        PriceColumn,
+        AmountColumn,
+        SpareColumn
+    };
     static constexpr int columns = 6;
 
     explicit ItemTreeModel(QObject* parent = nullptr);

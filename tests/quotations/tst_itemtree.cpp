@@ -21,7 +21,9 @@ QuotationItem fields(const QString& description, float quantity, float price,
 // Every entry as "level:text", in display order.
 QStringList outline(const ItemTree& tree) {
     QStringList out;
-    tree.forEach([&](const ItemEntry& e) { out << QString::number(e.level()) + QLatin1Char(':') + lineText(e); });
+    tree.forEach([&](const ItemEntry& e) {
+        out << QString::number(e.level()) + QLatin1Char(':') + lineText(e);
+    });
     return out;
 }
 
@@ -86,7 +88,8 @@ void TestItemTree::lineText_data() {
     QTest::newRow("3 x 12.5") << 3.0f << 12.5f << QStringLiteral("水管^3^件^12.50^37.50");
     QTest::newRow("fraction") << 2.5f << 0.3f << QStringLiteral("水管^2.50^件^0.30^0.75");
     QTest::newRow("half up") << 1.0f << 1.005f << QStringLiteral("水管^1^件^1.01^1.01");
-    QTest::newRow("no thousands separator") << 1000.0f << 1234.5f << QStringLiteral("水管^1000^件^1234.50^1234500.00");
+    QTest::newRow("no thousands separator")
+        << 1000.0f << 1234.5f << QStringLiteral("水管^1000^件^1234.50^1234500.00");
     QTest::newRow("zero") << 0.0f << 7.0f << QStringLiteral("水管^0^件^7.00^0");
 }
 
@@ -150,11 +153,12 @@ void TestItemTree::grandchildKeepsEveryAncestorSummed() {
     verifyInvariants(tree);
 
     // The walk is in display order, parents before children.
-    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:A^^^^20.50"), QStringLiteral("2:A.1^^^^20.00"),
-                                         QStringLiteral("3:A.1.1^4^件^3.00^12.00"),
-                                         QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
-                                         QStringLiteral("2:A.2^1^件^0.50^0.50"),
-                                         QStringLiteral("1:B^1^件^7.00^7.00")}));
+    QCOMPARE(outline(tree),
+             (QStringList{QStringLiteral("1:A^^^^20.50"), QStringLiteral("2:A.1^^^^20.00"),
+                          QStringLiteral("3:A.1.1^4^件^3.00^12.00"),
+                          QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
+                          QStringLiteral("2:A.2^1^件^0.50^0.50"),
+                          QStringLiteral("1:B^1^件^7.00^7.00")}));
 }
 
 void TestItemTree::removeHeadingTakesSubtreeOnce() {
@@ -171,8 +175,9 @@ void TestItemTree::removeHeadingTakesSubtreeOnce() {
     QCOMPARE(top->childCount(), 1);
     QCOMPARE(top->line().price, 4.0f);
     QCOMPARE(tree.total(), 104.0);
-    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
-                                         QStringLiteral("1:B^1^件^100.00^100.00")}));
+    QCOMPARE(outline(tree),
+             (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
+                          QStringLiteral("1:B^1^件^100.00^100.00")}));
 
     tree.remove(top);
     QCOMPARE(tree.topLevelCount(), 1);
@@ -241,9 +246,11 @@ void TestItemTree::markersGoBeforeTheirEntry() {
     QCOMPARE(inner->row(), 0);
     QCOMPARE(a1->row(), 1);
     QCOMPARE(tree.topLevel(tree.topLevelCount() - 1), last);
-    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
-                                         QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
-                                         QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
+    QCOMPARE(
+        outline(tree),
+        (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
+                     QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
+                     QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
     QCOMPARE(lineAmount(*first), 0.0);
     QCOMPARE(tree.total(), 7.0);
     QCOMPARE(tree.insertMarker(EntryKind::Line, a), nullptr);
@@ -304,12 +311,12 @@ void TestItemTree::refusedMovesLeaveTreeAsItWas() {
     ItemEntry* other = tree.appendLine(fields(QStringLiteral("O"), 1, 1));
     const QStringList before = outline(tree);
 
-    QVERIFY(!tree.moveBefore(h, h));        // onto itself
-    QVERIFY(!tree.moveBefore(h, m));        // into its own subtree
-    QVERIFY(!tree.moveBefore(h, leaf));     // deeper into it
-    QVERIFY(!tree.moveBefore(h, nullptr));  // no entry under the pointer
+    QVERIFY(!tree.moveBefore(h, h));       // onto itself
+    QVERIFY(!tree.moveBefore(h, m));       // into its own subtree
+    QVERIFY(!tree.moveBefore(h, leaf));    // deeper into it
+    QVERIFY(!tree.moveBefore(h, nullptr)); // no entry under the pointer
     QVERIFY(!tree.moveBefore(nullptr, other));
-    QVERIFY(tree.moveBefore(h, other));     // already just before it: nothing to do
+    QVERIFY(tree.moveBefore(h, other)); // already just before it: nothing to do
     QCOMPARE(outline(tree), before);
     QCOMPARE(tree.total(), 7.0);
     verifyInvariants(tree);
@@ -363,7 +370,8 @@ void TestItemTree::randomEditsKeepInvariants() {
             }
             break;
         case 6:
-            all.push_back(tree.insertMarker(rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
+            all.push_back(tree.insertMarker(
+                rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
             break;
         }
         if (step % 50 == 0) {

@@ -54,13 +54,19 @@ void TestItemTreeModel::columnsSplitTheLineText() {
     const QModelIndex l = m.appendLine(fields(QStringLiteral("油漆"), 3, 12.5f), h);
     const QModelIndex mk = m.insertMarker(EntryKind::NewPage, l);
     QCOMPARE(m.columnCount(), 6);
-    QCOMPARE(row(m, h), (QStringList{QStringLiteral("工程"), {}, {}, {}, QStringLiteral("37.50"), {}}));
-    QCOMPARE(row(m, m.index(1, 0, h)),
-             (QStringList{QStringLiteral("油漆"), QStringLiteral("3"), QStringLiteral("米"), QStringLiteral("12.50"),
-                          QStringLiteral("37.50"), {}}));
+    QCOMPARE(row(m, h),
+             (QStringList{QStringLiteral("工程"), {}, {}, {}, QStringLiteral("37.50"), {}}));
+    QCOMPARE(row(m, m.index(1, 0, h)), (QStringList{QStringLiteral("油漆"),
+                                                    QStringLiteral("3"),
+                                                    QStringLiteral("米"),
+                                                    QStringLiteral("12.50"),
+                                                    QStringLiteral("37.50"),
+                                                    {}}));
     QCOMPARE(row(m, mk), (QStringList{newPageText(), {}, {}, {}, {}, {}}));
-    QCOMPARE(m.headerData(ItemTreeModel::AmountColumn, Qt::Horizontal).toString(), QStringLiteral("金額"));
-    QCOMPARE(m.index(0, ItemTreeModel::AmountColumn).data(Qt::FontRole).value<QFont>().bold(), true);
+    QCOMPARE(m.headerData(ItemTreeModel::AmountColumn, Qt::Horizontal).toString(),
+             QStringLiteral("金額"));
+    QCOMPARE(m.index(0, ItemTreeModel::AmountColumn).data(Qt::FontRole).value<QFont>().bold(),
+             true);
     QCOMPARE(m.index(0, ItemTreeModel::QuantityColumn).data(Qt::TextAlignmentRole).toInt() &
                  Qt::AlignHorizontal_Mask,
              int(Qt::AlignRight));
@@ -85,8 +91,8 @@ void TestItemTreeModel::editsKeepViewsInStep() {
     QCOMPARE(amountOf(a), QStringLiteral("6.00"));
     QCOMPARE(totals.last().at(0).toDouble(), 26.0);
 
-    QVERIFY(m.appendLine(fields(QStringLiteral("x"), 1, 1), m.insertMarker(EntryKind::BlankLine, b)) ==
-            QModelIndex());
+    QVERIFY(m.appendLine(fields(QStringLiteral("x"), 1, 1),
+                         m.insertMarker(EntryKind::BlankLine, b)) == QModelIndex());
 
     // Moving the grandchild under B: both headings follow, the total does not.
     totals.clear();
@@ -97,7 +103,7 @@ void TestItemTreeModel::editsKeepViewsInStep() {
     QCOMPARE(g.parent(), QModelIndex(b));
     QCOMPARE(amountOf(b), QStringLiteral("7.00"));
     QCOMPARE(amountOf(a), QStringLiteral("0"));
-    QCOMPARE(totals.size(), 1); // only from adding B.1
+    QCOMPARE(totals.size(), 1);   // only from adding B.1
     QVERIFY(!m.moveBefore(b, g)); // into its own subtree
 
     QVERIFY(m.changeLine(g, fields(QStringLiteral("A.1.1"), 4, 3)));
@@ -130,6 +136,13 @@ void TestItemTreeModel::loadResetsTheModel() {
     QCOMPARE(m.rowCount(m.index(1, 0)), 1);
     QCOMPARE(totals.size(), 1);
     QCOMPARE(m.total(), 5.0);
+
+    // A missing record ends the load with the error; the views stay in step
+    // with the entries read before it.
+    q.quotationItems.push_back(dbReference<QuotationItem>(4711));
+    QVERIFY_THROWS_EXCEPTION(dbException, m.loadQuotation(q));
+    QCOMPARE(m.rowCount(), 2);
+    QCOMPARE(m.index(1, 0).data().toString(), QStringLiteral("H"));
     mainDatabase.close();
 }
 
