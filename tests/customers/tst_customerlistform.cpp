@@ -358,7 +358,7 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
             f.name->setText(QStringLiteral("安記"));
             f.email->setText(QStringLiteral("On@Example.org"));
         });
-        form.insertAction->trigger();
+        pressKey(form, Qt::Key_F2);
     }
     QCOMPARE(shownNames(form), QStringLiteral("安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
     QCOMPARE(gridRow(form, 1).mid(1), (QStringList{"油漆", "安記", "", "on@example.org", "0"}));
@@ -375,7 +375,7 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
             QCOMPARE(f.name->text(), QStringLiteral("陳記工程"));
             f.telephone->setText(QStringLiteral("3999 0000"));
         });
-        form.updateAction->trigger();
+        pressKey(form, Qt::Key_F3);
     }
     QCOMPARE(shownNames(form), QStringLiteral("陳記工程,安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修"));
     QCOMPARE(gridRow(form, 1).mid(3), (QStringList{"3999 0000", "chan@example.com", "3"}));
