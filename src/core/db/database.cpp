@@ -63,6 +63,7 @@ namespace dbdetail {
 // Never a null pointer: SQLite would bind NULL instead of an empty text.
 const void* textData(const QString& v) { return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData()); }
 void bindInt(sqlite3_stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
+void finishStatement(sqlite3_stmt* s) { sqlite3_reset(s); }
 void bindNull(sqlite3_stmt* s, int i) { sqlite3_bind_null(s, i); }
 void bindReal(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
 void bindText(sqlite3_stmt* s, int i, const QString& v) {

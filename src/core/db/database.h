@@ -104,6 +104,7 @@ template <class T> struct dbTable; // specialised per record type: static const 
 namespace dbdetail {
 const void* textData(const QString&);
 void bindInt(sqlite3_stmt*, int, std::int64_t);
+void finishStatement(sqlite3_stmt*);
 void bindNull(sqlite3_stmt*, int);
 void bindReal(sqlite3_stmt*, int, double);
 void bindText(sqlite3_stmt*, int, const QString&);
@@ -429,6 +430,7 @@ protected:
         if (!db_.step(stmt))
             return false;
         rows_.emplace_back(oid, readRow(t, stmt));
+        dbdetail::finishStatement(stmt); // no read stays open behind the cursor
         current_ = 0;
         record = rows_[0].second;
         return true;
