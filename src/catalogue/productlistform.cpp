@@ -193,7 +193,9 @@ void TProductListForm::searchProducts() {
         filter.categoryName = category->currentText();
     filter.name = trimmedSearchText(name->text());
 
-    // With no data row the heading is an ordinary row, not a fixed one.
+    // The heading alone first: the old rows are freed before the new ones
+    // are read. With no data row the heading is an ordinary row, not fixed.
+    grid->gridModel()->clearRows();
     grid->setHeadingFixed(false);
     std::vector<QStringList> rows = productListRows(filter);
     const bool found = !rows.empty();

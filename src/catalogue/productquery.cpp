@@ -2,6 +2,10 @@
 
 #include "core/formatting.h"
 
+#include <QHash>
+
+#include <sqlite3.h>
+
 namespace {
 
 // One statement fetches each product with its category and unit names, so a
@@ -9,10 +13,38 @@ namespace {
 // ordering runs along the index on (category, position); the identifier
 // breaks ties of older data that repeat a position.
 const QString listSelect = QStringLiteral(
-    "select p.oid, c.name, p.name, u.name, p.price from Product p"
+    "select p.oid, p.category, c.name, p.name, p.unit, u.name, p.price from Product p"
     " left join ProductCategory c on c.oid = p.category"
     " left join Unit u on u.oid = p.unit");
 const QString listOrder = QStringLiteral(" order by p.category, p.position, p.oid");
+
+// A text column as SQLite keeps it (UTF-8), decoded once by Qt.
+QString utf8Text(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// The names of the few categories and units, read once per record: every
+// row that refers to the same record shares one text.
+class NameCache {
+public:
+    const QString& name(sqlite3_stmt* stmt, int oidColumn, int nameColumn) {
+        const oid_t oid = dbdetail::columnInt(stmt, oidColumn);
+        if (oid != lastOid_ || !last_) {
+            auto it = names_.find(oid);
+            if (it == names_.end())
+                it = names_.insert(oid, utf8Text(stmt, nameColumn));
+            lastOid_ = oid;
+            last_ = &it.value();
+        }
+        return *last_;
+    }
+
+private:
+    QHash<oid_t, QString> names_;
+    oid_t lastOid_ = 0;
+    const QString* last_ = nullptr;
+};
 
 } // namespace
 
@@ -20,7 +52,9 @@ std::vector<QStringList> productListRows(const ProductFilter& filter) {
     QStringList conditions;
     dbParams params;
     if (filter.categoryName) {
-        conditions << QStringLiteral("c.name = ?");
+        // Through the category's identifier, so that the index on
+        // (category, position) finds its products without reading the others.
+        conditions << QStringLiteral("p.category in (select oid from ProductCategory where name = ?)");
         params.emplace_back(*filter.categoryName);
     }
     if (!filter.name.isEmpty()) {
@@ -36,12 +70,18 @@ std::vector<QStringList> productListRows(const ProductFilter& filter) {
     sqlite3_stmt* stmt = mainDatabase.prepare(sql);
     mainDatabase.bindParams(stmt, params);
     std::vector<QStringList> rows;
+    NameCache categories;
+    NameCache units;
     while (mainDatabase.step(stmt)) {
         // The price as the record holds it: narrowed to single precision.
-        const auto price = static_cast<float>(dbdetail::columnReal(stmt, 4));
-        rows.push_back({QString::number(dbdetail::columnInt(stmt, 0)), dbdetail::columnText(stmt, 1),
-                        dbdetail::columnText(stmt, 2), dbdetail::columnText(stmt, 3),
-                        formatAmount(static_cast<double>(price))});
+        const auto price = static_cast<float>(dbdetail::columnReal(stmt, 6));
+        QStringList& row = rows.emplace_back();
+        row.reserve(5);
+        row.append(QString::number(dbdetail::columnInt(stmt, 0)));
+        row.append(categories.name(stmt, 1, 2));
+        row.append(utf8Text(stmt, 3));
+        row.append(units.name(stmt, 4, 5));
+        row.append(formatAmount(static_cast<double>(price)));
     }
     return rows;
 }
