@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 NumberConversionError::NumberConversionError(const QString& message)
@@ -173,7 +174,27 @@ QString formatAmount(double value) {
         return QStringLiteral("NAN");
     if (value < 0)
         return QLatin1Char('-') + formatAmount(-value);
-    return groupNumberText(formatFixed(value, -1));
+    // formatFixed has rounded to the shown decimals already, so only the
+    // separators are added, in one pass; reading the text back as a number
+    // (as groupNumberText does) cost a list of 100,000 prices a quarter of a
+    // second. Reading it back turned "0.00" into "0"; so does this.
+    const QString fixed = formatFixed(value, -1);
+    if (std::all_of(fixed.begin(), fixed.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
+        return QStringLiteral("0");
+    qsizetype integerDigits = fixed.indexOf(QLatin1Char('.'));
+    if (integerDigits < 0)
+        integerDigits = fixed.size();
+    if (integerDigits <= 3)
+        return fixed;
+    QString grouped;
+    grouped.reserve(fixed.size() + (integerDigits - 1) / 3);
+    for (qsizetype i = 0; i < integerDigits; ++i) {
+        if (i > 0 && (integerDigits - i) % 3 == 0)
+            grouped += QLatin1Char(',');
+        grouped += fixed[i];
+    }
+    grouped += QStringView(fixed).mid(integerDigits);
+    return grouped;
 }
 
 bool amountsEqual(double a, double b) {

@@ -141,6 +141,9 @@ void TestFormatting::helpers_data() {
     amount("amount -2e14", -2e14, "NAN");
     amount("amount 1e14", 1e14, "100,000,000,000,000.00");
     amount("amount 0.00009", 0.00009, "0");
+    amount("amount 0.003 rounds to zero", 0.003, "0");
+    amount("amount 0.005", 0.005, "0.01");
+    amount("amount 999.995", 999.995, "1,000.00");
     amount("amount nan", notANumber, "NAN");
 
     auto equal = [](const char* name, double a, double b, bool expected) {
