@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/startup.h"
@@ -38,14 +39,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     exitAction = makeAction(QStringLiteral("退出 F12"), Qt::Key_F12, &TMainForm::exitActionExecute);
 
     const auto button = [this](QAction* action) {
-        auto* b = new QPushButton(action->text(), this);
+        QPushButton* b = actionButton(action, this);
         b->setMinimumSize(170, 48);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QFont f = b->font();
         f.setPointSize(13);
         b->setFont(f);
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
         return b;
     };
     accCatButton = button(productAction);
@@ -83,11 +82,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 }
 
 QAction* TMainForm::makeAction(const QString& caption, Qt::Key key, void (TMainForm::*handler)()) {
-    auto* a = new QAction(caption, this);
-    a->setShortcut(QKeySequence(key));
-    a->setShortcutContext(Qt::WindowShortcut);
+    QAction* a = addFormAction(this, caption, key);
     connect(a, &QAction::triggered, this, handler);
-    addAction(a);
     return a;
 }
 

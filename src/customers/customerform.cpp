@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "core/formactions.h"
+
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -25,46 +27,8 @@ namespace {
 
 const QString websitePrefix = QStringLiteral("http://");
 
-QAction* formAction(QWidget* form, const QString& caption, const QKeySequence& key,
-                    const QString& hint = QString()) {
-    auto* action = new QAction(caption, form);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    form->addAction(action);
-    return action;
-}
-
-// A button that shows its action's caption and hint and fires it.
-QPushButton* actionButton(QAction* action, QWidget* form) {
-    auto* button = new QPushButton(action->text(), form);
-    button->setToolTip(action->toolTip() == action->text() ? QString() : action->toolTip());
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
-}
-
-// The multi-line fields keep their line breaks as CR LF pairs in the data.
-QString storedLines(const QString& shown) {
-    QString text = shown;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
-QString shownLines(const QString& stored) {
-    QString text = stored;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
-// The name with its leading blanks and control characters removed.
-bool blankName(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() > 32)
-            return false;
-    return true;
-}
+// A name of blanks and control characters only.
+bool blankName(const QString& text) { return trimmedOfBlanks(text).isEmpty(); }
 
 bool categoryNameTaken(const QString& name) {
     dbCursor<CustomerCategory> cursor;
@@ -84,9 +48,9 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶表格"));
 
     saveAction =
-        formAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
-    cancelAction = formAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
-    helpAction = formAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+        addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     connect(saveAction, &QAction::triggered, this, &TCustomerForm::saveActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TCustomerForm::cancelActionExecute);
     connect(helpAction, &QAction::triggered, this, &TCustomerForm::helpActionExecute);

@@ -1,6 +1,7 @@
 #include "customers/customerlistform.h"
 
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
 #include "customers/customerform.h"
@@ -17,37 +18,8 @@
 
 namespace {
 
-QAction* listAction(QWidget* form, const QString& caption, const QKeySequence& key,
-                    const QString& hint = QString()) {
-    auto* action = new QAction(caption, form);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    form->addAction(action);
-    return action;
-}
-
-// A button of the action bar: the action's caption and hint, and it fires it.
-QPushButton* actionButton(QAction* action, QWidget* parent) {
-    auto* button = new QPushButton(action->text(), parent);
-    button->setToolTip(action->toolTip() == action->text() ? QString() : action->toolTip());
-    button->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
-}
-
 // The search text without the blanks and control characters around it.
-QString searchText(const QLineEdit* edit) {
-    const QString text = edit->text();
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
+QString searchText(const QLineEdit* edit) { return trimmedOfBlanks(edit->text()); }
 
 bool isEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -63,13 +35,13 @@ const QString allCategories = QStringLiteral("所有");
 TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶列表"));
 
-    insertAction = listAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
-    updateAction = listAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
-    deleteAction = listAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
-    exportAction = listAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
-    printAction = listAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
-    helpAction = listAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
-    closeAction = listAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
+    insertAction = addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
+    updateAction = addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
+    deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
+    exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
+    printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
     connect(insertAction, &QAction::triggered, this, &TCustomerListForm::insertActionExecute);
     connect(updateAction, &QAction::triggered, this, &TCustomerListForm::updateActionExecute);
     connect(deleteAction, &QAction::triggered, this, &TCustomerListForm::deleteActionExecute);

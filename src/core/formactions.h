@@ -1,0 +1,29 @@
+// What every window builds the same way: named actions with their function
+// keys, the buttons that show them, and the text conventions of edit fields.
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+class QAction;
+class QPushButton;
+class QWidget;
+
+// An action of the window: its caption, key (active anywhere in the window)
+// and hint. The window owns it.
+QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key,
+                       const QString& hint = QString());
+
+// A button that shows the action's caption and hint, fires it, and follows
+// its enabled state. It is never the dialog's default button, so Enter in a
+// field does not press it.
+QPushButton* actionButton(QAction* action, QWidget* parent);
+
+// Multi-line texts keep their line breaks as CR LF pairs in the data file;
+// edits show plain line breaks.
+QString storedLines(const QString& shown);
+QString shownLines(const QString& stored);
+
+// The text without the blanks and control characters (code 32 or below)
+// around it, as searches and name checks see it.
+QString trimmedOfBlanks(const QString& text);
