@@ -3,6 +3,7 @@
 #include "core/schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -62,6 +64,27 @@ int runWriter(const QString& file) {
         std::printf("%d\n", total);
         std::fflush(stdout);
     }
+}
+// The read-only child: opens a write-protected data file as a user who may
+// not write it, reads, and tries a write.
+int runReadOnly(const QString& file) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 4;
+    registerSchema();
+    zelvoDatabase db;
+    if (!db.open(QStringLiteral("t"), file))
+        return 5;
+    dbCursor<Unit> units(dbCursorViewOnly, db);
+    if (units.select() != 1 || units->name != QStringLiteral("kept"))
+        return 6;
+    try {
+        insert(Unit{QStringLiteral("new"), 2}, db);
+        db.commit();
+    } catch (const dbException& e) {
+        std::printf("%s\n", qPrintable(e.getMessage()));
+        return 0;
+    }
+    return 7;
 }
 } // namespace
 
@@ -411,6 +434,42 @@ private slots:
         QCOMPARE(rawQuery(fileIn(*dir), "select group_concat(name) from Unit"), QStringLiteral("kept"));
     }
 
+    void writeProtectedFileOpensForReadingAndRefusesWrites() {
+        insert(Unit{QStringLiteral("kept"), 1});
+        mainDatabase.commit();
+        mainDatabase.close();
+        const QString file = fileIn(*dir);
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-only"), file});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("readonly"));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(rawQuery(file, "select group_concat(name) from Unit"), QStringLiteral("kept"));
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+    }
+
+    void dateTimePartsAndTouchingTheFile() {
+        // 2023-11-15 06:13:20 in Hong Kong (the tests' time zone), a Wednesday.
+        const dbDateTime t(1700000000);
+        QCOMPARE(QList<int>({t.year(), t.month(), t.day(), t.dayOfYear(), t.dayOfWeek(), t.hour(), t.minute(),
+                             t.second()}),
+                 QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
+        QVERIFY(!dbDateTime().isValid());
+        QCOMPARE(dbDateTime::fromDateTime(t.toDateTime()), t);
+
+        QFile f(fileIn(*dir));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        f.close();
+        mainDatabase.touchDataFile();
+        QVERIFY(QFileInfo(fileIn(*dir)).lastModified() > QDateTime::currentDateTime().addSecs(-60));
+    }
+
     void sharedTransactionLeavesACompleteFile() {
         insert(Unit{QStringLiteral("u"), 1});
         mainDatabase.beginSharedTransaction();
@@ -463,6 +522,8 @@ private slots:
 int main(int argc, char* argv[]) {
     if (argc == 3 && qstrcmp(argv[1], "--writer") == 0)
         return runWriter(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--read-only") == 0)
+        return runReadOnly(QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     TestDatabase t;
     return QTest::qExec(&t, argc, argv);

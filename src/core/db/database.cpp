@@ -287,7 +287,35 @@ void zelvoDatabase::configure() {
     execute(QStringLiteral("pragma foreign_keys=OFF"));
 }
 
+// Whether the file's tables have exactly the declared columns.
+bool zelvoDatabase::layoutIsCurrent() {
+    if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
+        return false;
+    for (const auto* t : registry()) {
+        QStringList stored;
+        sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
+        bindParams(s, {t->name});
+        while (step(s))
+            stored << dbdetail::columnText(s, 0);
+        QStringList declared{QStringLiteral("oid")};
+        for (const auto& f : t->fields)
+            declared << f.name;
+        stored.sort();
+        declared.sort();
+        if (stored != declared)
+            return false;
+    }
+    return true;
+}
+
 void zelvoDatabase::evolveSchema() {
+    // A file we may only read (write-protected, on a read-only medium) can be
+    // used as it is when its layout is current; every write then raises.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        if (!layoutIsCurrent())
+            throw dbException(SQLITE_READONLY, QStringLiteral("the data file is read-only and needs a layout change"));
+        return;
+    }
     // The whole layout change is one transaction: a crash leaves the old layout.
     execute(QStringLiteral("begin immediate"));
     try {

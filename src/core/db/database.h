@@ -242,7 +242,8 @@ public:
 
     // Opens (or creates) the data file. Returns false, leaving the file as it
     // was, when it is not a database of ours, or when another copy of the
-    // program holds it.
+    // program holds it. A write-protected file opens for reading; every write
+    // then raises dbException.
     bool open(const QString& name, const QString& file);
     bool isOpen() const { return db_ != nullptr; }
     QString fileName() const { return file_; }
@@ -279,6 +280,7 @@ private:
     bool checkFile(const QString& file) const;
     void configure();
     void evolveSchema();
+    bool layoutIsCurrent();
     void evolveTable(const dbTableDescriptor& t);
 
     sqlite3* db_ = nullptr;
