@@ -111,7 +111,15 @@ bool TMainForm::startUp() {
         showInfo(QStringLiteral("資料庫開啟錯誤."), this);
         return false;
     }
-    companyName = upgradeData();
+    try {
+        companyName = upgradeData();
+    } catch (...) {
+        // A data step that fails half way must not be committed later (by
+        // the exit, say): the file keeps its old version and data, and the
+        // next start tries again. The error box then shows the error.
+        mainDatabase.rollback();
+        throw;
+    }
     regName->setText(companyName);
     mainDatabase.commit();
     // The automatic start backup runs here once backups exist.

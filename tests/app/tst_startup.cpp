@@ -178,6 +178,31 @@ private slots:
         QCOMPARE(int(about->version), 5);
     }
 
+    void failedDataStepLeavesTheFileAsItWas() {
+        StartFolder folder;
+        const QString file = folder.file(QStringLiteral("Quote.zel"));
+        makeOldDatabase(file, 4);
+        {
+            // A file whose quotations cannot be updated: the 4-to-5 step fails.
+            zelvoDatabase db;
+            QVERIFY(db.open(QStringLiteral("Quote"), file));
+            db.execute(QStringLiteral("create trigger refuse before update on Quotation "
+                                      "begin select raise(abort, 'refused'); end"));
+            db.commit();
+        }
+        TMainForm form;
+        QVERIFY_THROWS_EXCEPTION(dbException, form.startUp());
+        QVERIFY(!mainDatabase.inTransaction());
+        QCOMPARE(form.regName->text(), QStringLiteral("示範有限公司"));
+        QVERIFY(!form.startUpDone());
+        dbCursor<AboutConfig> about;
+        about.select();
+        QCOMPARE(int(about->version), 4);
+        dbCursor<Quotation> q;
+        q.select();
+        QCOMPARE(q->transDate.stamp, 1000000000);
+    }
+
     void garbageFileGivesTheOpenErrorAndIsKept() {
         StartFolder folder;
         const QByteArray garbage("這不是資料庫 not a database\x01\x02\x03", 40);
