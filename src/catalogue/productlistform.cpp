@@ -4,6 +4,7 @@
 #include "catalogue/productquery.h"
 #include "core/big5.h"
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
 
@@ -26,17 +27,6 @@ constexpr int priceColumn = 4;
 constexpr int questionNameBytes = 60;
 
 const QString noSelection = QStringLiteral("沒有選擇資料.");
-
-// The search text without the blanks and control characters around it.
-QString trimmedSearchText(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
 
 // The description as one line for the delete question: the line breaks
 // taken out without a separator, cut at 60 Big5 bytes and then marked.
@@ -61,19 +51,20 @@ bool isEnterKey(const QEvent* event) {
 TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("項目列表"));
 
-    insertAction = makeAction(QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"),
-                              &TProductListForm::insertActionExecute);
-    updateAction = makeAction(QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"),
-                              &TProductListForm::updateActionExecute);
-    deleteAction = makeAction(QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"),
-                              &TProductListForm::deleteActionExecute);
-    exportAction = makeAction(QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"),
-                              &TProductListForm::exportActionExecute);
-    printAction = makeAction(QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"),
-                             &TProductListForm::printActionExecute);
-    helpAction = makeAction(QStringLiteral("說明 F1"), Qt::Key_F1, QString(), &TProductListForm::helpActionExecute);
-    closeAction = makeAction(QStringLiteral("關閉 F12"), Qt::Key_F12, QString(),
-                             &TProductListForm::closeActionExecute);
+    insertAction = addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
+    updateAction = addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
+    deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
+    exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
+    printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
+    connect(insertAction, &QAction::triggered, this, &TProductListForm::insertActionExecute);
+    connect(updateAction, &QAction::triggered, this, &TProductListForm::updateActionExecute);
+    connect(deleteAction, &QAction::triggered, this, &TProductListForm::deleteActionExecute);
+    connect(exportAction, &QAction::triggered, this, &TProductListForm::exportActionExecute);
+    connect(printAction, &QAction::triggered, this, &TProductListForm::printActionExecute);
+    connect(helpAction, &QAction::triggered, this, &TProductListForm::helpActionExecute);
+    connect(closeAction, &QAction::triggered, this, &TProductListForm::closeActionExecute);
 
     // The action bar; the opener hides it to use the window for a choice.
     actionPanel = new QWidget(this);
@@ -149,27 +140,6 @@ TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
     searchProducts();
 }
 
-QAction* TProductListForm::makeAction(const QString& caption, Qt::Key key, const QString& hint,
-                                      void (TProductListForm::*handler)()) {
-    auto* a = new QAction(caption, this);
-    a->setShortcut(QKeySequence(key));
-    a->setShortcutContext(Qt::WindowShortcut);
-    a->setToolTip(hint.isEmpty() ? caption : hint);
-    a->setStatusTip(hint);
-    connect(a, &QAction::triggered, this, handler);
-    addAction(a);
-    return a;
-}
-
-QPushButton* TProductListForm::actionButton(QAction* action, QWidget* parent) {
-    auto* b = new QPushButton(action->text(), parent);
-    b->setAutoDefault(false);
-    if (!action->statusTip().isEmpty())
-        b->setToolTip(action->statusTip());
-    connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    return b;
-}
-
 bool TProductListForm::selectionMode() const { return actionPanel->isHidden(); }
 
 dbReference<Product> TProductListForm::selectedProduct() const {
@@ -191,7 +161,7 @@ void TProductListForm::searchProducts() {
     ProductFilter filter;
     if (category->currentIndex() > 0)
         filter.categoryName = category->currentText();
-    filter.name = trimmedSearchText(name->text());
+    filter.name = trimmedOfBlanks(name->text());
 
     // The heading alone first: the old rows are freed before the new ones
     // are read. With no data row the heading is an ordinary row, not fixed.

@@ -87,9 +87,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* makeAction(const QString& caption, Qt::Key key, const QString& hint,
-                        void (TProductListForm::*handler)());
-    QPushButton* actionButton(QAction* action, QWidget* parent);
     void updateMoveButtons();
     // Exchanges the positions of the products in rows r and r + step, and the
     // two rows of the grid with them.
