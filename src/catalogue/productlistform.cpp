@@ -217,17 +217,7 @@ void TProductListForm::insertActionExecute() {
         mainDatabase.rollback();
         return;
     }
-    // Cancel: the editor's pending category and unit changes are discarded.
-    mainDatabase.rollback();
-    if (editor.categoriesChanged) {
-        // Some of its category changes may have been committed in the editor
-        // (an added category, a reorder), others were just rolled back: the
-        // filter lists what the table now holds.
-        const QString shown = category->currentText();
-        rebuildCategoryFilter();
-        if (category->currentText() != shown)
-            searchProducts();
-    }
+    editorCancelled(editor.categoriesChanged);
 }
 
 void TProductListForm::updateActionExecute() {
@@ -254,13 +244,21 @@ void TProductListForm::updateActionExecute() {
         mainDatabase.rollback();
         return;
     }
+    editorCancelled(editor.categoriesChanged);
+}
+
+void TProductListForm::editorCancelled(bool categoriesChanged) {
+    // The editor's pending category and unit changes are discarded.
     mainDatabase.rollback();
-    if (editor.categoriesChanged) {
-        const QString shown = category->currentText();
-        rebuildCategoryFilter();
-        if (category->currentText() != shown)
-            searchProducts();
-    }
+    if (!categoriesChanged)
+        return;
+    // Some of its category changes may have been committed in the editor (an
+    // added category, a reorder), others were just rolled back: the filter
+    // lists what the table now holds, and the grid follows a changed entry.
+    const QString shown = category->currentText();
+    rebuildCategoryFilter();
+    if (category->currentText() != shown)
+        searchProducts();
 }
 
 void TProductListForm::deleteActionExecute() {

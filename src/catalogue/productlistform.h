@@ -88,6 +88,9 @@ protected:
 
 private:
     void updateMoveButtons();
+    // After Cancel in the product editor: roll back, and list the categories
+    // again when the editor changed them.
+    void editorCancelled(bool categoriesChanged);
     // Exchanges the positions of the products in rows r and r + step, and the
     // two rows of the grid with them.
     void moveRow(int step);
