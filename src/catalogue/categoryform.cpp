@@ -1,5 +1,7 @@
 #include "catalogue/categoryform.h"
 
+#include "core/formactions.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,27 +37,16 @@ TCategoryForm::TCategoryForm(QWidget* owner) : QDialog(owner) {
     moveUp = new QPushButton(QStringLiteral("移上"), this);
     moveDown = new QPushButton(QStringLiteral("移下"), this);
 
-    saveAction = new QAction(QStringLiteral("儲存 F8"), this);
-    saveAction->setShortcut(Qt::Key_F8);
-    saveAction->setToolTip(QStringLiteral("儲存資料"));
-    saveAction->setStatusTip(QStringLiteral("儲存資料"));
-    cancelAction = new QAction(QStringLiteral("取消 F12"), this);
-    cancelAction->setShortcut(Qt::Key_F12);
-    addAction(saveAction);
-    addAction(cancelAction);
-
-    uSave = new QPushButton(saveAction->text(), this);
-    uSave->setToolTip(saveAction->toolTip());
-    uSave->setAutoDefault(false);
-    uCancel = new QPushButton(cancelAction->text(), this);
-    uCancel->setAutoDefault(false);
+    saveAction =
+        addFormAction(this, QStringLiteral("儲存 F8"), Qt::Key_F8, QStringLiteral("儲存資料"));
+    cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
+    uSave = actionButton(saveAction, this);
+    uCancel = actionButton(cancelAction, this);
     moveUp->setAutoDefault(false);
     moveDown->setAutoDefault(false);
 
     connect(saveAction, &QAction::triggered, this, &TCategoryForm::saveActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TCategoryForm::cancelActionExecute);
-    connect(uSave, &QPushButton::clicked, saveAction, &QAction::trigger);
-    connect(uCancel, &QPushButton::clicked, cancelAction, &QAction::trigger);
     connect(moveUp, &QPushButton::clicked, this, &TCategoryForm::moveUpClick);
     connect(moveDown, &QPushButton::clicked, this, &TCategoryForm::moveDownClick);
 
@@ -87,7 +78,9 @@ void TCategoryForm::addRow(oid_t id, const QString& name) {
         grid->selectRow(0);
 }
 
-int TCategoryForm::entryCount() const { return grid->rowCount(); }
+int TCategoryForm::entryCount() const {
+    return grid->rowCount();
+}
 
 QVector<oid_t> TCategoryForm::orderedIds() const {
     QVector<oid_t> ids;
@@ -144,9 +137,13 @@ void TCategoryForm::swapRows(int a, int b) {
     }
 }
 
-void TCategoryForm::saveActionExecute() { done(orderChanged ? Accepted : Rejected); }
+void TCategoryForm::saveActionExecute() {
+    done(orderChanged ? Accepted : Rejected);
+}
 
-void TCategoryForm::cancelActionExecute() { reject(); }
+void TCategoryForm::cancelActionExecute() {
+    reject();
+}
 
 void TCategoryForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -35,8 +35,8 @@ public:
     QPushButton* moveDown;
     QPushButton* uSave;
     QPushButton* uCancel;
-    QAction* saveAction;   // F8: OK only when the order was changed
-    QAction* cancelAction; // F12
+    QAction* saveAction;       // F8: OK only when the order was changed
+    QAction* cancelAction;     // F12
     bool orderChanged = false; // set by the first move, never reset
 
     void moveUpClick();

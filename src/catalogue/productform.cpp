@@ -2,6 +2,7 @@
 
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/formatting.h"
 #include "core/seams.h"
 
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,7 +25,9 @@ namespace {
 // Ties in position (older data) still list in one fixed order.
 const QString byPosition = QStringLiteral("order by position, oid");
 
-QVariant oidData(oid_t oid) { return QVariant(static_cast<qlonglong>(oid)); }
+QVariant oidData(oid_t oid) {
+    return QVariant(static_cast<qlonglong>(oid));
+}
 
 // The record behind the selected entry; 0 when nothing is selected.
 oid_t selectedOid(const QComboBox& list) {
@@ -122,9 +124,6 @@ bool parsePrice(const QString& text, float& value) {
     return true;
 }
 
-QString storedText(QString shown) { return shown.replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
-QString shownText(QString stored) { return stored.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
-
 bool productUsesCategory(dbReference<ProductCategory> ref) {
     dbCursor<Product> products;
     return products.select(QStringLiteral("category=? limit 1"), {ref}) > 0;
@@ -157,27 +156,13 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     nameLabel = new QLabel(QStringLiteral("項目摘要:"), this);
     nameLabel->setBuddy(name);
 
-    saveAction = new QAction(QStringLiteral("儲存 F9"), this);
-    saveAction->setShortcut(Qt::Key_F9);
-    saveAction->setToolTip(QStringLiteral("儲存資料"));
-    saveAction->setStatusTip(QStringLiteral("儲存資料"));
-    cancelAction = new QAction(QStringLiteral("取消 F12"), this);
-    cancelAction->setShortcut(Qt::Key_F12);
-    helpAction = new QAction(QStringLiteral("說明 F1"), this);
-    helpAction->setShortcut(Qt::Key_F1);
-    addAction(saveAction);
-    addAction(cancelAction);
-    addAction(helpAction);
-
-    auto actionButton = [this](QAction* action) {
-        auto* button = new QPushButton(action->text(), this);
-        button->setToolTip(action->toolTip());
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        return button;
-    };
-    saveButton = actionButton(saveAction);
-    uCancel = actionButton(cancelAction);
-    helpButton = actionButton(helpAction);
+    saveAction =
+        addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    saveButton = actionButton(saveAction, this);
+    uCancel = actionButton(cancelAction, this);
+    helpButton = actionButton(helpAction, this);
     helpButton->setFocusPolicy(Qt::NoFocus);
 
     addCat = new QPushButton(QStringLiteral("加入類別"), this);
@@ -190,6 +175,12 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     editUnit = new QPushButton(QStringLiteral("更改單位"), this);
     editUnit->setToolTip(QStringLiteral("更改此貨品"));
     unitPos = new QPushButton(QStringLiteral("單位位置"), this);
+    // No button is the dialog's default, as with the shared action buttons:
+    // Enter presses none of them (Space presses the focused one).
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     connect(saveAction, &QAction::triggered, this, &TProductForm::saveActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TProductForm::cancelActionExecute);
@@ -239,9 +230,9 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     resize(680, 400);
 
-    const QList<QWidget*> tabOrder{category, unit,    price,      name,     saveButton,
-                                   uCancel,  addCat,  deleteCat,  editCat,  addUnit,
-                                   deleteUnit, editUnit, catPos, unitPos};
+    const QList<QWidget*> tabOrder{category,   unit,     price,     name,    saveButton,
+                                   uCancel,    addCat,   deleteCat, editCat, addUnit,
+                                   deleteUnit, editUnit, catPos,    unitPos};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -266,9 +257,13 @@ bool TProductForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TProductForm::fillCategories(oid_t keep) { fillList<ProductCategory>(*category, keep); }
+void TProductForm::fillCategories(oid_t keep) {
+    fillList<ProductCategory>(*category, keep);
+}
 
-void TProductForm::fillUnits(oid_t keep) { fillList<Unit>(*unit, keep); }
+void TProductForm::fillUnits(oid_t keep) {
+    fillList<Unit>(*unit, keep);
+}
 
 void TProductForm::reloadLists() {
     fillCategories(selectedOid(*category));
@@ -280,7 +275,7 @@ void TProductForm::loadProduct(const Product& product) {
     // selected (a reference to a removed record leaves the selection).
     if (const int i = category->findData(oidData(product.category.getOid())); i >= 0)
         category->setCurrentIndex(i);
-    name->setPlainText(shownText(product.name));
+    name->setPlainText(shownLines(product.name));
     if (const int i = unit->findData(oidData(product.unit.getOid())); i >= 0)
         unit->setCurrentIndex(i);
     price->setText(formatFixed(product.price, -1));
@@ -293,7 +288,7 @@ bool TProductForm::storeProduct(Product& product) const {
     if (categoryOid == 0 || unitOid == 0 || !parsePrice(price->text(), value))
         return false;
     product.category = dbReference<ProductCategory>(categoryOid);
-    product.name = storedText(name->toPlainText());
+    product.name = storedLines(name->toPlainText());
     product.unit = dbReference<Unit>(unitOid);
     product.price = value;
     return true;
@@ -302,8 +297,7 @@ bool TProductForm::storeProduct(Product& product) const {
 void TProductForm::saveActionExecute() {
     // A description needs at least one character above the blank: blanks,
     // tabs and line breaks alone are no description. It is stored untrimmed.
-    const QString text = name->toPlainText();
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 32; })) {
+    if (trimmedOfBlanks(name->toPlainText()).isEmpty()) {
         showInfo(QStringLiteral("請輸入項目"), this);
         name->setFocus();
         return;
@@ -327,9 +321,13 @@ void TProductForm::saveActionExecute() {
     accept();
 }
 
-void TProductForm::cancelActionExecute() { reject(); }
+void TProductForm::cancelActionExecute() {
+    reject();
+}
 
-void TProductForm::helpActionExecute() { openHelpPage(QStringLiteral("item.htm")); }
+void TProductForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("item.htm"));
+}
 
 // --- categories --------------------------------------------------------------
 

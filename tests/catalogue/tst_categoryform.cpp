@@ -27,7 +27,9 @@ void fill(TCategoryForm& form, const QStringList& names) {
         form.addRow(id++, name);
 }
 
-QString joined(const QStringList& names) { return names.join(QLatin1Char(',')); }
+QString joined(const QStringList& names) {
+    return names.join(QLatin1Char(','));
+}
 
 int selectedRow(const TCategoryForm& form) {
     const auto ranges = form.grid->selectedRanges();

@@ -60,7 +60,9 @@ void insertPendingMarker() {
     insert(marker);
 }
 
-bool markerPresent() { return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0; }
+bool markerPresent() {
+    return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0;
+}
 
 template <class T> void removeAll() {
     zelvoCursor<T> cursor(dbCursorForUpdate);
@@ -139,6 +141,7 @@ private slots:
     void namesCompareExactly();
     void nothingSelectedOrTooFew();
     void reorderThenActOnShownRecord();
+    void reorderRenumbersFromOne();
     void rollbackBringsListsBackToTables();
 
 private:
@@ -204,8 +207,8 @@ void TestProductForm::windowLayout() {
     QCOMPARE(form.helpButton->text(), QStringLiteral("說明 F1"));
     QCOMPARE(form.helpButton->focusPolicy(), Qt::NoFocus);
     const QList<std::pair<QPushButton*, const char*>> buttons{
-        {form.addCat, "加入類別"},  {form.deleteCat, "刪除類別"},  {form.editCat, "更改類別"},
-        {form.catPos, "類別位置"},  {form.addUnit, "加入單位"},    {form.deleteUnit, "刪除單位"},
+        {form.addCat, "加入類別"},   {form.deleteCat, "刪除類別"}, {form.editCat, "更改類別"},
+        {form.catPos, "類別位置"},   {form.addUnit, "加入單位"},   {form.deleteUnit, "刪除單位"},
         {form.editUnit, "更改單位"}, {form.unitPos, "單位位置"}};
     for (const auto& [button, caption] : buttons)
         QCOMPARE(button->text(), QString::fromUtf8(caption));
@@ -230,14 +233,24 @@ void TestProductForm::keys() {
     showAsModal(form);
 
     // Tab order, without the help button.
-    const QList<QWidget*> order{form.category, form.unit,      form.price,    form.name,
-                                form.saveButton, form.uCancel, form.addCat,   form.deleteCat,
-                                form.editCat,  form.addUnit,   form.deleteUnit, form.editUnit,
-                                form.catPos,   form.unitPos,   form.category};
+    const QList<QWidget*> order{form.category,   form.unit,    form.price,      form.name,
+                                form.saveButton, form.uCancel, form.addCat,     form.deleteCat,
+                                form.editCat,    form.addUnit, form.deleteUnit, form.editUnit,
+                                form.catPos,     form.unitPos, form.category};
     form.category->setFocus();
     for (int i = 1; i < order.size(); ++i) {
         pressKey(*form.focusWidget(), Qt::Key_Tab);
         QCOMPARE(form.focusWidget(), order[i]);
+    }
+
+    // No button is the dialog's default: Enter on a button opens nothing
+    // (a dialog would fail the script) and leaves the window open.
+    for (const QPushButton* b : form.findChildren<QPushButton*>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
+    for (QPushButton* b : {form.saveButton, form.uCancel, form.addCat}) {
+        b->setFocus();
+        pressKey(*b, Qt::Key_Return);
+        QVERIFY(form.isVisible());
     }
 
     // Enter moves on from the drop-down lists and the price...
@@ -297,20 +310,48 @@ void TestProductForm::saveChecks_data() {
     QTest::addColumn<float>("storedPrice");
 
     const QString ok = QStringLiteral("水泥");
-    QTest::newRow("blank name") << " \t\n \n\t" << true << true << "1" << "請輸入項目" << "name" << 0.f;
-    QTest::newRow("blank name first") << " " << false << false << "x" << "請輸入項目" << "name" << 0.f;
-    QTest::newRow("no category") << ok << false << true << "1" << "請選擇類別" << "addCat" << 0.f;
-    QTest::newRow("no category first") << ok << false << false << "" << "請選擇類別" << "addCat" << 0.f;
-    QTest::newRow("no unit") << ok << true << false << "1" << "單位錯誤." << "addUnit" << 0.f;
-    QTest::newRow("no unit first") << ok << true << false << "abc" << "單位錯誤." << "addUnit" << 0.f;
-    QTest::newRow("empty price") << ok << true << true << "" << "價格錯誤." << "price" << 0.f;
-    QTest::newRow("letters") << ok << true << true << "abc" << "價格錯誤." << "price" << 0.f;
-    QTest::newRow("thousands separator") << ok << true << true << "1,000" << "價格錯誤." << "price" << 0.f;
-    QTest::newRow("trailing letters") << ok << true << true << "12x" << "價格錯誤." << "price" << 0.f;
-    QTest::newRow("beyond a float") << ok << true << true << "1e39" << "價格錯誤." << "price" << 0.f;
-    QTest::newRow("leading blanks kept") << "  水泥\n  批盪 " << true << true << "12.5" << "" << "" << 12.5f;
-    QTest::newRow("sign and exponent") << ok << true << true << " -1.5e2 " << "" << "" << -150.f;
-    QTest::newRow("bare fraction") << ok << true << true << ".25" << "" << "" << 0.25f;
+    QTest::newRow("blank name") << " \t\n \n\t" << true << true << "1"
+                                << "請輸入項目"
+                                << "name" << 0.f;
+    QTest::newRow("blank name first") << " " << false << false << "x"
+                                      << "請輸入項目"
+                                      << "name" << 0.f;
+    QTest::newRow("no category") << ok << false << true << "1"
+                                 << "請選擇類別"
+                                 << "addCat" << 0.f;
+    QTest::newRow("no category first") << ok << false << false << ""
+                                       << "請選擇類別"
+                                       << "addCat" << 0.f;
+    QTest::newRow("no unit") << ok << true << false << "1"
+                             << "單位錯誤."
+                             << "addUnit" << 0.f;
+    QTest::newRow("no unit first") << ok << true << false << "abc"
+                                   << "單位錯誤."
+                                   << "addUnit" << 0.f;
+    QTest::newRow("empty price") << ok << true << true << ""
+                                 << "價格錯誤."
+                                 << "price" << 0.f;
+    QTest::newRow("letters") << ok << true << true << "abc"
+                             << "價格錯誤."
+                             << "price" << 0.f;
+    QTest::newRow("thousands separator") << ok << true << true << "1,000"
+                                         << "價格錯誤."
+                                         << "price" << 0.f;
+    QTest::newRow("trailing letters") << ok << true << true << "12x"
+                                      << "價格錯誤."
+                                      << "price" << 0.f;
+    QTest::newRow("beyond a float") << ok << true << true << "1e39"
+                                    << "價格錯誤."
+                                    << "price" << 0.f;
+    QTest::newRow("leading blanks kept") << "  水泥\n  批盪 " << true << true << "12.5"
+                                         << ""
+                                         << "" << 12.5f;
+    QTest::newRow("sign and exponent") << ok << true << true << " -1.5e2 "
+                                       << ""
+                                       << "" << -150.f;
+    QTest::newRow("bare fraction") << ok << true << true << ".25"
+                                   << ""
+                                   << "" << 0.25f;
 }
 
 void TestProductForm::saveChecks() {
@@ -425,35 +466,38 @@ void TestProductForm::maintenanceTransactions_data() {
     QTest::newRow("add category") << "addCat" << c + ",石材:4" << u << "石材/米" << true
                                   << c + ",石材:4" << u << true << true;
     // Refused: rolled back at once, the marker with it.
-    QTest::newRow("add category taken") << "addCatTaken" << c << u << "油漆/米" << false << c
-                                        << u << false << false;
+    QTest::newRow("add category taken")
+        << "addCatTaken" << c << u << "油漆/米" << false << c << u << false << false;
     // Pending: gone after the roll back.
-    QTest::newRow("rename category") << "editCat" << "木料:1,金屬:2,油漆:3" << u << "金屬/米"
-                                     << true << c << u << false << true;
-    QTest::newRow("delete category") << "deleteCat" << "木料:1,五金:2" << u << "木料/米" << true
-                                     << c << u << false << true;
+    QTest::newRow("rename category")
+        << "editCat"
+        << "木料:1,金屬:2,油漆:3" << u << "金屬/米" << true << c << u << false << true;
+    QTest::newRow("delete category")
+        << "deleteCat"
+        << "木料:1,五金:2" << u << "木料/米" << true << c << u << false << true;
     QTest::newRow("delete category declined")
         << "deleteCatDeclined" << c << u << "油漆/米" << true << c << u << false << false;
     // Refused without a roll back: the marker is still pending.
     QTest::newRow("delete category in use")
         << "deleteCatInUse" << c << u << "木料/米" << true << c << u << false << false;
-    QTest::newRow("reorder categories") << "catPos" << "油漆:1,木料:2,五金:3" << u << "/米" << true
+    QTest::newRow("reorder categories") << "catPos"
+                                        << "油漆:1,木料:2,五金:3" << u << "/米" << true
                                         << "油漆:1,木料:2,五金:3" << u << true << true;
     QTest::newRow("reorder categories cancelled")
         << "catPosCancelled" << c << u << "油漆/米" << true << c << u << true << true;
-    QTest::newRow("add unit") << "addUnit" << c << u + ",包:4" << "油漆/包" << true << c << u
-                              << false << false;
-    QTest::newRow("add unit taken") << "addUnitTaken" << c << u << "油漆/米" << false << c << u
-                                    << false << false;
-    QTest::newRow("rename unit") << "editUnit" << c << "個:1,公尺:2,箱:3" << "油漆/公尺" << true
-                                 << c << u << false << false;
-    QTest::newRow("delete unit") << "deleteUnit" << c << "個:1,米:2" << "油漆/個" << true << c
-                                 << u << false << false;
+    QTest::newRow("add unit") << "addUnit" << c << u + ",包:4"
+                              << "油漆/包" << true << c << u << false << false;
+    QTest::newRow("add unit taken")
+        << "addUnitTaken" << c << u << "油漆/米" << false << c << u << false << false;
+    QTest::newRow("rename unit") << "editUnit" << c << "個:1,公尺:2,箱:3"
+                                 << "油漆/公尺" << true << c << u << false << false;
+    QTest::newRow("delete unit") << "deleteUnit" << c << "個:1,米:2"
+                                 << "油漆/個" << true << c << u << false << false;
     // Refused with a roll back: the marker is gone at once.
-    QTest::newRow("delete unit in use") << "deleteUnitInUse" << c << u << "油漆/個" << false << c
-                                        << u << false << false;
-    QTest::newRow("reorder units") << "unitPos" << c << "箱:1,個:2,米:3" << "油漆/" << true << c
-                                   << "箱:1,個:2,米:3" << true << false;
+    QTest::newRow("delete unit in use")
+        << "deleteUnitInUse" << c << u << "油漆/個" << false << c << u << false << false;
+    QTest::newRow("reorder units") << "unitPos" << c << "箱:1,個:2,米:3"
+                                   << "油漆/" << true << c << "箱:1,個:2,米:3" << true << false;
     QTest::newRow("reorder units cancelled")
         << "unitPosCancelled" << c << u << "油漆/米" << true << c << u << true << false;
 }
@@ -613,8 +657,10 @@ void TestProductForm::namesCompareExactly() {
         form.addUnit->click();
     }
     QVERIFY(script.verifyDone());
-    QCOMPARE(tableText<ProductCategory>(), seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
-    QCOMPARE(tableText<Unit>(), seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<ProductCategory>(),
+             seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<Unit>(),
+             seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
 
     // The same text again is taken.
     expectInput(script, "請輸入類別名稱:", "", "O'Neil");
@@ -624,7 +670,8 @@ void TestProductForm::namesCompareExactly() {
     // Each category add committed the unit adds before it; the refusal rolled
     // back only the last unit add, still pending.
     QCOMPARE(tableText<Unit>(), seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9");
-    QCOMPARE(tableText<ProductCategory>(), seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<ProductCategory>(),
+             seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
     verifyListsAgree(form);
 }
 
@@ -736,6 +783,39 @@ void TestProductForm::reorderThenActOnShownRecord() {
     QVERIFY(form.storeProduct(product));
     QCOMPARE(product.category.getOid(), wood);
     QCOMPARE(product.unit.getOid(), oidOf<Unit>("米"));
+}
+
+void TestProductForm::reorderRenumbersFromOne() {
+    ModalScript script;
+    TProductForm form;
+    showAsModal(form);
+
+    // Deleting the middle entry leaves a gap in the positions (pending).
+    selectEntry(*form.category, "五金");
+    expectQuestion(script, "刪除這個類別?", true);
+    form.deleteCat->click();
+    QCOMPARE(tableText<ProductCategory>(), QStringLiteral("木料:1,油漆:3"));
+
+    // Cancel in the dialog: no renumbering, but the commit keeps the deletion.
+    expectOrdering(script, {"木料", "油漆"}, 1, Qt::Key_F12);
+    form.catPos->click();
+    QVERIFY(script.verifyDone());
+    mainDatabase.rollback();
+    QCOMPARE(tableText<ProductCategory>(), QStringLiteral("木料:1,油漆:3"));
+
+    // Down and back up, then OK: the same order, numbered 1 .. n and committed.
+    script.expect<TCategoryForm>([](TCategoryForm& f) {
+        f.grid->selectRow(0);
+        f.moveDown->click();
+        f.moveUp->click();
+        pressKey(f, Qt::Key_F8);
+    });
+    form.catPos->click();
+    QVERIFY(script.verifyDone());
+    mainDatabase.rollback();
+    QCOMPARE(tableText<ProductCategory>(), QStringLiteral("木料:1,油漆:2"));
+    QCOMPARE(entries(*form.category), QStringLiteral("木料,油漆"));
+    QCOMPARE(form.category->currentIndex(), -1);
 }
 
 void TestProductForm::rollbackBringsListsBackToTables() {
