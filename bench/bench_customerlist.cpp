@@ -111,14 +111,17 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
     return rows;
 }
 
-// Both sides must list the same customers with the same counts.
+// Both sides must list the same customers, texts and counts, in the same order.
 void checkSameRows(TCustomerListForm& form, const char* namePart) {
     const std::vector<DirectRow> direct = directSearch(dataFile().direct, namePart);
     bool same = form.grid->rowCount() - 1 == int(direct.size());
     for (int row = 1; same && row < form.grid->rowCount(); ++row) {
         const DirectRow& d = direct[std::size_t(row - 1)];
         same = form.grid->cells(0, row).toLongLong() == d.id &&
+               form.grid->cells(1, row) == QString::fromStdString(d.category) &&
                form.grid->cells(2, row) == QString::fromStdString(d.name) &&
+               form.grid->cells(3, row) == QString::fromStdString(d.telephone) &&
+               form.grid->cells(4, row) == QString::fromStdString(d.email) &&
                form.grid->cells(5, row).toLongLong() == d.quotations;
     }
     if (!same) {

@@ -165,8 +165,29 @@ void TCustomerListForm::searchCustomers() {
     filter.name = searchText(name);
     filter.remark = searchText(remark);
     filter.email = searchText(email);
-    grid->gridModel()->setRows(customerListRows(filter));
+
+    // The heading alone first: the old rows are freed before the new ones
+    // are read. With no data row the heading is an ordinary row, not fixed.
+    grid->gridModel()->clearRows();
+    grid->setHeadingFixed(false);
+    std::vector<QStringList> rows = customerListRows(filter);
+    const bool found = !rows.empty();
+    grid->gridModel()->setRows(std::move(rows));
+    grid->setHeadingFixed(found);
     grid->selectRow(1);
+}
+
+// A cancelled editor may still have changed the categories for good (an
+// added category, a reorder commit at once) while its other changes were
+// just rolled back: the filter lists what the table now holds and stays on
+// the category it showed; only if that one is gone does the list change.
+void TCustomerListForm::refreshCategoriesAfterCancel() {
+    const QVariant shown = category->currentData();
+    fillCategories();
+    const int entry = category->findData(shown);
+    category->setCurrentIndex(entry >= 0 ? entry : 0);
+    if (category->currentData() != shown)
+        searchCustomers();
 }
 
 void TCustomerListForm::selectCustomerRow(dbReference<Customer> customer) {
@@ -210,6 +231,7 @@ void TCustomerListForm::insertActionExecute() {
         if (entry >= 0)
             editor.category->setCurrentIndex(entry);
     }
+    bool stored = false;
     while (execModal(editor) == QDialog::Accepted) {
         const QString address = editor.email->text();
         if (!address.isEmpty() && customerEmailExists(address) &&
@@ -224,9 +246,12 @@ void TCustomerListForm::insertActionExecute() {
         searchCustomers();
         selectCustomerRow(added);
         mainDatabase.commit();
+        stored = true;
         break;
     }
     mainDatabase.rollback();
+    if (!stored && editor.categoriesChanged)
+        refreshCategoriesAfterCancel();
 }
 
 void TCustomerListForm::updateActionExecute() {
@@ -244,6 +269,7 @@ void TCustomerListForm::updateActionExecute() {
     }
     TCustomerForm editor(this);
     editor.loadCustomer(stored.record);
+    bool written = false;
     while (execModal(editor) == QDialog::Accepted) {
         zelvoCursor<Customer> cursor(dbCursorForUpdate);
         if (!cursor.at(chosen))
@@ -261,9 +287,12 @@ void TCustomerListForm::updateActionExecute() {
         searchCustomers();
         selectCustomerRow(chosen);
         mainDatabase.commit();
+        written = true;
         break;
     }
     mainDatabase.rollback();
+    if (!written && editor.categoriesChanged)
+        refreshCategoriesAfterCancel();
 }
 
 // A customer that quotations refer to stays: the quotations need it.

@@ -24,8 +24,9 @@ public:
     // runs the search.
     explicit TCustomerListForm(QWidget* owner = nullptr);
 
-    // Rebuilds the grid from the filter controls; selects the first data row.
-    // Neither commits nor rolls back.
+    // Rebuilds the grid from the filter controls; selects the first data row
+    // and makes the heading a fixed row when a customer was found. Neither
+    // commits nor rolls back.
     void searchCustomers();
 
     // Selection mode: the caller hides actionPanel before showing the window.
@@ -78,6 +79,9 @@ private:
     // keeping the selected entry's index when it still exists, else "所有".
     // Does not search.
     void fillCategories();
+    // After a cancelled editor changed the categories: refills the filter,
+    // keeping the category it showed, and searches again only if that is gone.
+    void refreshCategoriesAfterCancel();
     // Selects the grid row of the customer, else the first data row.
     void selectCustomerRow(dbReference<Customer> customer);
     // Double-click or Enter on a data row: change it, or choose it.

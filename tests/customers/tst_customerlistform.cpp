@@ -300,6 +300,7 @@ void TestCustomerListForm::search() {
     }
     QCOMPARE(shownNames(form), listed);
     QCOMPARE(form.selectedCustomer().isNull(), listed.isEmpty());
+    QCOMPARE(form.grid->headingFixed(), !listed.isEmpty()); // a printout repeats only a fixed heading
 
     CustomerFilter f;
     if (filter > 0)
@@ -580,17 +581,24 @@ void TestCustomerListForm::filterAfterCategoryChanges() {
     QCOMPARE(form.category->currentIndex(), 2);
     QCOMPARE(shownNames(form), QStringLiteral("黃生,O'Brien 裝修")); // the new customer is in 五金
 
-    // A rename in a cancelled editor is rolled back; the filter stays.
+    // A cancelled editor: its added category was committed at once and is
+    // listed, its pending rename is rolled back and not shown; the filter
+    // stays on 木工 and the list is unchanged.
     {
         ModalScript script;
         script.expect<TCustomerForm>([](TCustomerForm& f) {
+            QTest::mouseClick(f.addCat, Qt::LeftButton);
             f.category->setCurrentIndex(0);
             QTest::mouseClick(f.editCat, Qt::LeftButton);
-            QVERIFY(f.categoriesChanged);
+            QCOMPARE(f.category->itemText(0), QStringLiteral("水喉"));
             pressKey(f, Qt::Key_F12);
         });
         script.expect<TInputForm>([](TInputForm& input) {
             input.inputText->setText(QStringLiteral("電器"));
+            pressKey(input, Qt::Key_F4);
+        });
+        script.expect<TInputForm>([](TInputForm& input) {
+            input.inputText->setText(QStringLiteral("水喉"));
             pressKey(input, Qt::Key_F4);
         });
         form.insertAction->trigger();
@@ -598,7 +606,9 @@ void TestCustomerListForm::filterAfterCategoryChanges() {
     dbCursor<CustomerCategory> renamed;
     QVERIFY(renamed.at(categories_[0]));
     QCOMPARE(renamed->name, QStringLiteral("水電"));
-    QCOMPARE(filterEntries(form), (QStringList{"所有", "水電", "木工", "油漆", "五金"}));
+    QCOMPARE(filterEntries(form), (QStringList{"所有", "水電", "木工", "油漆", "五金", "電器"}));
+    QCOMPARE(form.category->currentText(), QStringLiteral("木工"));
+    QCOMPARE(shownNames(form), QStringLiteral("黃生,O'Brien 裝修"));
 }
 
 // With the action bar hidden the list only chooses: the bar's keys do
