@@ -2,6 +2,7 @@
 
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/seams.h"
 
 #include <QAction>
@@ -17,8 +18,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include "core/formactions.h"
-
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -172,8 +171,9 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
 bool TCustomerForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // The keypad's Enter carries the keypad modifier; it moves on as well.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             focusNextChild();
             return true;
         }

@@ -38,7 +38,7 @@ public:
     // rebuilds its category filter.
     bool categoriesChanged = false;
 
-    QComboBox* category;
+    QComboBox* category; // each entry's data: its record's identifier (qlonglong)
     QLineEdit* name;
     QPlainTextEdit* address;
     QLineEdit* telephone;

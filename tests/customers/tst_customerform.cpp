@@ -216,12 +216,20 @@ void TestCustomerForm::keys() {
     auto widget = [&byName](const QString& n) { return byName.value(n); };
     ModalScript script; // no dialog may open
     showAsModal(form);
-    widget(field)->setFocus();
-    pressKey(*widget(field), Qt::Key_Return);
-    QVERIFY(form.isVisible());
-    QCOMPARE(QApplication::focusWidget(), widget(next));
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget(field)))
-        QCOMPARE(edit->toPlainText(), QStringLiteral("\n"));
+    // The main Enter key and the keypad's, which carries the keypad modifier.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+          std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        widget(field)->setFocus();
+        auto* edit = qobject_cast<QPlainTextEdit*>(widget(field));
+        if (edit)
+            edit->clear();
+        pressKey(*widget(field), key, modifiers);
+        QVERIFY(form.isVisible());
+        QCOMPARE(QApplication::focusWidget(), widget(next));
+        if (edit)
+            QCOMPARE(edit->toPlainText(), QStringLiteral("\n"));
+    }
 
     pressKey(form, Qt::Key_F12);
     QVERIFY(!form.isVisible());
@@ -386,6 +394,10 @@ void TestCustomerForm::categoryActions_data() {
         << QStringList{"pick 1",      "input 水電>電器",      "click editCat",
                        "input >木工", "info 類別名稱已存在.", "click addCat"}
         << "木工,[水電],油漆" << true << start;
+    QTest::newRow("add of an existing name brings back a pending deletion")
+        << QStringList{"pick 2",          "yes 刪除這個類別?", "click deleteCat",
+                       "input >水電",     "info 類別名稱已存在.", "click addCat"}
+        << "[木工],水電,油漆" << true << start;
     QTest::newRow("add after a rename commits the rename")
         << QStringList{"pick 0", "input 木工>木作", "click editCat", "input >五金", "click addCat"}
         << "木作,水電,油漆,[五金]" << true << "木作=1,水電=4,油漆=7,五金=8";
