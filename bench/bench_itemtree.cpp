@@ -1,7 +1,7 @@
 // A quotation of 5,000 lines over three levels, with blank lines and page
 // breaks: building the item tree, storing, loading and deleting it, beside
 // the same rows written, read and deleted straight through SQLite's C API;
-// and changing one line of trees of growing size.
+// and changing one line of trees of growing size and of growing depth.
 #include "quotations/itemtree.h"
 
 #include <QFile>
@@ -308,6 +308,27 @@ void BM_EditOneLine(benchmark::State& state) {
     }
     state.counters["lines"] = double(int(state.range(0)) * (lineCount / topCount));
 }
+
+// Changing the line at the bottom of a chain of 1 to 300 levels beside the
+// 5,000-line quotation (drag and drop can make trees that deep): the cost
+// grows with the depth, one ancestor per level.
+void BM_EditAtDepth(benchmark::State& state) {
+    ItemTree tree;
+    buildTree(tree);
+    ItemEntry* line = nullptr;
+    for (int d = 0; d < int(state.range(0)); ++d)
+        line = tree.appendLine(lineNumber(d), line);
+    QuotationItem a = line->line();
+    QuotationItem b = a;
+    b.quantity += 1;
+    bool flip = false;
+    for (auto _ : state) {
+        tree.changeLine(line, flip ? a : b);
+        flip = !flip;
+        benchmark::DoNotOptimize(tree.total());
+    }
+    state.counters["depth"] = double(line->level());
+}
 } // namespace
 
 BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
@@ -319,5 +340,6 @@ BENCHMARK(BM_LoadDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditOneLine)->Arg(10)->Arg(50)->Arg(1000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_EditAtDepth)->Arg(1)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kNanosecond);
 
 BENCHMARK_MAIN();

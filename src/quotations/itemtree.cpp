@@ -35,21 +35,45 @@ double lineAmount(const ItemEntry& entry) {
     return double(entry.line().quantity) * double(entry.line().price);
 }
 
-QString lineText(const ItemEntry& entry) {
-    switch (entry.kind()) {
-    case EntryKind::BlankLine:
-        return blankLineText();
-    case EntryKind::NewPage:
-        return newPageText();
-    case EntryKind::Line:
-        break;
-    }
+QString lineColumn(const ItemEntry& entry, int column) {
+    if (entry.isMarker())
+        return column == 0
+                   ? (entry.kind() == EntryKind::BlankLine ? blankLineText() : newPageText())
+                   : QString();
     const QuotationItem& l = entry.line();
+    if (entry.isHeading()) {
+        // Quantity, unit and price stay empty; the subtotal is the amount.
+        switch (column) {
+        case 0:
+            return l.description;
+        case 4:
+            return formatFixed(l.price, -1);
+        default:
+            return QString();
+        }
+    }
+    switch (column) {
+    case 0:
+        return l.description;
+    case 1:
+        return formatCompact(l.quantity);
+    case 2:
+        return l.unit;
+    case 3:
+        return formatFixed(l.price, -1);
+    case 4:
+        return formatFixed(lineAmount(entry), -1);
+    default:
+        return QString();
+    }
+}
+
+QString lineText(const ItemEntry& entry) {
+    if (entry.isMarker())
+        return lineColumn(entry, 0);
     const QChar sep = QLatin1Char('^');
-    if (entry.isHeading())
-        return l.description + QLatin1String("^^^^") + formatFixed(l.price, -1);
-    return l.description + sep + formatCompact(l.quantity) + sep + l.unit + sep +
-           formatFixed(l.price, -1) + sep + formatFixed(lineAmount(entry), -1);
+    return lineColumn(entry, 0) + sep + lineColumn(entry, 1) + sep + lineColumn(entry, 2) + sep +
+           lineColumn(entry, 3) + sep + lineColumn(entry, 4);
 }
 
 // ---------------------------------------------------------------------------

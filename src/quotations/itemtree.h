@@ -84,6 +84,12 @@ double lineAmount(const ItemEntry& entry);
 //  marker:        the marker text alone
 QString lineText(const ItemEntry& entry);
 
+// One of the five columns of lineText (0 description .. 4 amount), taken from
+// the entry's fields rather than cut from the joined text, so that a
+// description or unit containing "^" stays in its own column. Empty for any
+// other column.
+QString lineColumn(const ItemEntry& entry, int column);
+
 // The tree of one quotation and its total. Every operation keeps, in time
 // proportional to the depth of the entries it touches:
 //  - each heading's price equal to the sum of its children's amounts and its

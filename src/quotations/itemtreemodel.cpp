@@ -84,7 +84,8 @@ bool ItemTreeModel::moveBefore(const QModelIndex& index, const QModelIndex& befo
     ItemEntry* to = b->parent();
     if (from == to && b->row() == e->row() + 1)
         return true; // already there
-    beginMoveRows(indexOf(from), e->row(), e->row(), indexOf(to), b->row());
+    if (!beginMoveRows(indexOf(from), e->row(), e->row(), indexOf(to), b->row()))
+        return false;
     tree_.moveBefore(e, b);
     endMoveRows();
     ancestorsChanged(from);
@@ -148,13 +149,10 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
     if (!e)
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        if (index.column() == SpareColumn)
-            return QString();
-        const QString text = lineText(*e);
-        // Markers have no "^": their text stands in the first column alone.
-        return text.section(QLatin1Char('^'), index.column(), index.column());
-    }
+    case Qt::DisplayRole:
+        // From the fields, not cut from lineText at "^": a description such as
+        // "m^2" must not spill into the quantity column.
+        return lineColumn(*e, index.column());
     case Qt::TextAlignmentRole:
         switch (index.column()) {
         case QuantityColumn:

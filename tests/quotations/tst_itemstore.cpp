@@ -125,6 +125,9 @@ void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
     QCOMPARE(mc[1], 1);
     QVERIFY(mc[2] > 1);
     QVERIFY(storedItem(top[2]).product.isNull());
+    // Markers alone are no records: storeItemLine gives their identifiers.
+    QCOMPARE(storeItemLine(*tree.topLevel(0)).getOid(), 0);
+    QCOMPARE(storeItemLine(*tree.topLevel(1)).getOid(), 1);
     QCOMPARE(itemRecords(), 6);
     mainDatabase.commit();
 

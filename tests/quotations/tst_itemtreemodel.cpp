@@ -63,6 +63,17 @@ void TestItemTreeModel::columnsSplitTheLineText() {
                                                     QStringLiteral("37.50"),
                                                     {}}));
     QCOMPARE(row(m, mk), (QStringList{newPageText(), {}, {}, {}, {}, {}}));
+    // A "^" typed in a description or unit stays in its own column.
+    QuotationItem caret = fields(QStringLiteral("地磚 m^2"), 2, 5);
+    caret.unit = QStringLiteral("m^2");
+    const QModelIndex c = m.appendLine(caret);
+    QCOMPARE(row(m, c), (QStringList{QStringLiteral("地磚 m^2"),
+                                     QStringLiteral("2"),
+                                     QStringLiteral("m^2"),
+                                     QStringLiteral("5.00"),
+                                     QStringLiteral("10.00"),
+                                     {}}));
+    QCOMPARE(lineText(*m.entry(c)), QStringLiteral("地磚 m^2^2^m^2^5.00^10.00"));
     QCOMPARE(m.headerData(ItemTreeModel::AmountColumn, Qt::Horizontal).toString(),
              QStringLiteral("金額"));
     QCOMPARE(m.index(0, ItemTreeModel::AmountColumn).data(Qt::FontRole).value<QFont>().bold(),
