@@ -19,7 +19,9 @@
 namespace {
 
 // The search text without the blanks and control characters around it.
-QString searchText(const QLineEdit* edit) { return trimmedOfBlanks(edit->text()); }
+QString searchText(const QLineEdit* edit) {
+    return trimmedOfBlanks(edit->text());
+}
 
 bool isEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -35,11 +37,16 @@ const QString allCategories = QStringLiteral("所有");
 TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶列表"));
 
-    insertAction = addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
-    updateAction = addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
-    deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
-    exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
-    printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
+    insertAction =
+        addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
+    updateAction =
+        addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
+    deleteAction =
+        addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
+    exportAction =
+        addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
+    printAction =
+        addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
     helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
     connect(insertAction, &QAction::triggered, this, &TCustomerListForm::insertActionExecute);
@@ -60,8 +67,8 @@ TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     printButton = actionButton(printAction, actionPanel);
     helpButton = actionButton(helpAction, actionPanel);
     closeButton = actionButton(closeAction, actionPanel);
-    for (QPushButton* b : {insertButton, updateButton, deleteButton, exportButton, printButton, helpButton,
-                           closeButton}) {
+    for (QPushButton* b : {insertButton, updateButton, deleteButton, exportButton, printButton,
+                           helpButton, closeButton}) {
         b->setMinimumHeight(36);
         actionBar->addWidget(b);
     }
@@ -124,7 +131,9 @@ TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     grid->setFocus();
 }
 
-bool TCustomerListForm::selectionMode() const { return actionPanel->isHidden(); }
+bool TCustomerListForm::selectionMode() const {
+    return actionPanel->isHidden();
+}
 
 dbReference<Customer> TCustomerListForm::selectedCustomer() const {
     const int row = grid->selectedRow();
@@ -152,7 +161,8 @@ void TCustomerListForm::fillCategories() {
     dbCursor<CustomerCategory> cursor;
     if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
         do {
-            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
+            category->addItem(cursor->name,
+                              QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
         } while (cursor.next());
     }
     category->setCurrentIndex(noted >= 0 && noted < category->count() ? noted : 0);
@@ -334,6 +344,10 @@ void TCustomerListForm::printActionExecute() {
         return;
 }
 
-void TCustomerListForm::helpActionExecute() { openHelpPage(QStringLiteral("listing.htm")); }
+void TCustomerListForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("listing.htm"));
+}
 
-void TCustomerListForm::closeActionExecute() { reject(); }
+void TCustomerListForm::closeActionExecute() {
+    reject();
+}

@@ -87,7 +87,8 @@ QStringList storedCustomers() {
     dbCursor<Customer> cursor;
     if (cursor.select() > 0) {
         do {
-            out << cursor->name + QLatin1Char('|') + cursor->telephone + QLatin1Char('|') + cursor->email;
+            out << cursor->name + QLatin1Char('|') + cursor->telephone + QLatin1Char('|') +
+                       cursor->email;
         } while (cursor.next());
     }
     return out;
@@ -194,8 +195,8 @@ void TestCustomerListForm::creation() {
 
     QCOMPARE(gridRow(form, 0), (QStringList{"ID", "類別", "名稱", "電話", "電郵", "報價"}));
     QCOMPARE(shownNames(form), QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
-    QCOMPARE(gridRow(form, 6), (QStringList{QString::number(customers_[0].getOid()), "水電", "陳記工程",
-                                            "2345 6789", "chan@example.com", "3"}));
+    QCOMPARE(gridRow(form, 6), (QStringList{QString::number(customers_[0].getOid()), "水電",
+                                            "陳記工程", "2345 6789", "chan@example.com", "3"}));
     QCOMPARE(gridRow(form, 5).mid(4), (QStringList{"obrien@example.com", "1"}));
     QCOMPARE(gridRow(form, 4).mid(4), (QStringList{"lee@example.com", "0"}));
     QVERIFY(form.grid->isColumnHidden(0));
@@ -226,8 +227,8 @@ void TestCustomerListForm::creation() {
         labels << l->text();
     QCOMPARE(labels, (QStringList{"類別:", "名稱:", "電郵:", "備註:"}));
 
-    const QList<QWidget*> expected{form.category, form.name, form.remark, form.email, form.searchButton,
-                                   form.clearButton};
+    const QList<QWidget*> expected{form.category, form.name,         form.remark,
+                                   form.email,    form.searchButton, form.clearButton};
     QList<QWidget*> chain;
     QWidget* w = form.category;
     do {
@@ -250,28 +251,73 @@ void TestCustomerListForm::search_data() {
     QTest::addColumn<QString>("condition");
 
     const QString like = QStringLiteral(" like ? escape '\\'");
-    QTest::newRow("name and e-mail, remark empty")
-        << 0 << "陳" << "" << "example" << "name" << "陳_記,陳記工程"
-        << "c.name" + like + " and c.email" + like;
-    QTest::newRow("blanks around the texts")
-        << 0 << " \t陳  " << "   " << "  example " << "email" << "陳_記,陳記工程"
-        << "c.name" + like + " and c.email" + like;
+    QTest::newRow("name and e-mail, remark empty") << 0 << "陳"
+                                                   << ""
+                                                   << "example"
+                                                   << "name"
+                                                   << "陳_記,陳記工程"
+                                                   << "c.name" + like + " and c.email" + like;
+    QTest::newRow("blanks around the texts") << 0 << " \t陳  "
+                                             << "   "
+                                             << "  example "
+                                             << "email"
+                                             << "陳_記,陳記工程"
+                                             << "c.name" + like + " and c.email" + like;
     QTest::newRow("all three, in their order")
-        << 0 << "陳" << "月" << "chan" << "remark" << "陳記工程"
+        << 0 << "陳"
+        << "月"
+        << "chan"
+        << "remark"
+        << "陳記工程"
         << "c.name" + like + " and c.remark" + like + " and c.email" + like;
-    QTest::newRow("a quote is literal") << 0 << "O'Brien" << "" << "" << "button" << "O'Brien 裝修"
+    QTest::newRow("a quote is literal") << 0 << "O'Brien"
+                                        << ""
+                                        << ""
+                                        << "button"
+                                        << "O'Brien 裝修"
                                         << "c.name" + like;
-    QTest::newRow("% is literal") << 0 << "" << "100%" << "" << "remark" << "O'Brien 裝修"
+    QTest::newRow("% is literal") << 0 << ""
+                                  << "100%"
+                                  << ""
+                                  << "remark"
+                                  << "O'Brien 裝修"
                                   << "c.remark" + like;
-    QTest::newRow("_ is literal") << 0 << "_記" << "" << "" << "name" << "陳_記" << "c.name" + like;
-    QTest::newRow("category") << 1 << "" << "" << "" << "button" << "陳大文,陳記工程" << "c.category=?";
-    QTest::newRow("category and name") << 1 << "陳大" << "" << "" << "name" << "陳大文"
+    QTest::newRow("_ is literal") << 0 << "_記"
+                                  << ""
+                                  << ""
+                                  << "name"
+                                  << "陳_記"
+                                  << "c.name" + like;
+    QTest::newRow("category") << 1 << ""
+                              << ""
+                              << ""
+                              << "button"
+                              << "陳大文,陳記工程"
+                              << "c.category=?";
+    QTest::newRow("category and name") << 1 << "陳大"
+                                       << ""
+                                       << ""
+                                       << "name"
+                                       << "陳大文"
                                        << "c.category=? and c.name" + like;
-    QTest::newRow("removed customers are listed") << 3 << "" << "" << "" << "button" << "陳_記,李氏五金"
+    QTest::newRow("removed customers are listed") << 3 << ""
+                                                  << ""
+                                                  << ""
+                                                  << "button"
+                                                  << "陳_記,李氏五金"
                                                   << "c.category=?";
-    QTest::newRow("blanks only") << 0 << "   " << "" << "" << "name"
-                                 << "黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程" << "";
-    QTest::newRow("nothing found") << 0 << "張" << "" << "" << "name" << "" << "c.name" + like;
+    QTest::newRow("blanks only") << 0 << "   "
+                                 << ""
+                                 << ""
+                                 << "name"
+                                 << "黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"
+                                 << "";
+    QTest::newRow("nothing found") << 0 << "張"
+                                   << ""
+                                   << ""
+                                   << "name"
+                                   << ""
+                                   << "c.name" + like;
 }
 
 void TestCustomerListForm::search() {
@@ -290,7 +336,8 @@ void TestCustomerListForm::search() {
     form.name->setText(name);
     form.remark->setText(remark);
     form.email->setText(email);
-    const QHash<QString, QLineEdit*> fields{{"name", form.name}, {"remark", form.remark}, {"email", form.email}};
+    const QHash<QString, QLineEdit*> fields{
+        {"name", form.name}, {"remark", form.remark}, {"email", form.email}};
     if (enterIn == QLatin1String("button")) {
         QTest::mouseClick(form.searchButton, Qt::LeftButton);
     } else {
@@ -300,7 +347,8 @@ void TestCustomerListForm::search() {
     }
     QCOMPARE(shownNames(form), listed);
     QCOMPARE(form.selectedCustomer().isNull(), listed.isEmpty());
-    QCOMPARE(form.grid->headingFixed(), !listed.isEmpty()); // a printout repeats only a fixed heading
+    QCOMPARE(form.grid->headingFixed(),
+             !listed.isEmpty()); // a printout repeats only a fixed heading
 
     CustomerFilter f;
     if (filter > 0)
@@ -339,7 +387,8 @@ void TestCustomerListForm::clear() {
     QVERIFY(form.name->text().isEmpty());
     QVERIFY(form.remark->text().isEmpty());
     QVERIFY(form.email->text().isEmpty());
-    QCOMPARE(shownNames(form), QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程,未存"));
+    QCOMPARE(shownNames(form),
+             QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程,未存"));
     QVERIFY(mainDatabase.inTransaction());
     mainDatabase.rollback();
     form.searchCustomers();
@@ -361,7 +410,8 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
         });
         pressKey(form, Qt::Key_F2);
     }
-    QCOMPARE(shownNames(form), QStringLiteral("安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
+    QCOMPARE(shownNames(form),
+             QStringLiteral("安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
     QCOMPARE(gridRow(form, 1).mid(1), (QStringList{"油漆", "安記", "", "on@example.org", "0"}));
     QCOMPARE(form.grid->selectedRow(), 1);
     mainDatabase.rollback();
@@ -378,7 +428,8 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
         });
         pressKey(form, Qt::Key_F3);
     }
-    QCOMPARE(shownNames(form), QStringLiteral("陳記工程,安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修"));
+    QCOMPARE(shownNames(form),
+             QStringLiteral("陳記工程,安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修"));
     QCOMPARE(gridRow(form, 1).mid(3), (QStringList{"3999 0000", "chan@example.com", "3"}));
     QCOMPARE(form.selectedCustomer(), customers_[0]);
     mainDatabase.rollback();
@@ -461,7 +512,8 @@ void TestCustomerListForm::duplicateEmailOnChange() {
     form.grid->selectRow(rowOf(form, QStringLiteral("黃生"))); // shares chan@example.com
     {
         ModalScript script;
-        expectEditor(script, [](TCustomerForm& f) { f.telephone->setText(QStringLiteral("9000 0001")); });
+        expectEditor(script,
+                     [](TCustomerForm& f) { f.telephone->setText(QStringLiteral("9000 0001")); });
         form.updateAction->trigger();
     }
     QCOMPARE(storedCustomers()[5], QStringLiteral("黃生|9000 0001|chan@example.com"));
@@ -488,7 +540,8 @@ void TestCustomerListForm::duplicateEmailOnChange() {
     form.grid->selectRow(rowOf(form, QStringLiteral("陳_記")));
     {
         ModalScript script;
-        expectEditor(script, [](TCustomerForm& f) { f.email->setText(QStringLiteral("lee@example.com")); });
+        expectEditor(script,
+                     [](TCustomerForm& f) { f.email->setText(QStringLiteral("lee@example.com")); });
         expectMessage(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), true);
         form.updateAction->trigger();
     }
