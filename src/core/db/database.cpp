@@ -150,6 +150,7 @@ const char* const indexes[] = {
     "create index if not exists QuotationCustomer on Quotation(customer)",
     "create index if not exists ProductCategoryPosition on Product(category, position)",
     "create index if not exists CustomerLastUpdate on Customer(lastUpdate)",
+    "create index if not exists ProductPosition on Product(position)",
 };
 } // namespace
 
@@ -285,6 +286,8 @@ void zelvoDatabase::configure() {
     execute(QStringLiteral("pragma journal_mode=DELETE"));
     execute(QStringLiteral("pragma synchronous=FULL"));
     execute(QStringLiteral("pragma foreign_keys=OFF"));
+    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
+    execute(QStringLiteral("pragma cache_size=-32000"));
 }
 
 // Whether the file's tables have exactly the declared columns.
