@@ -3,13 +3,19 @@
 # ZelQuotation need. Idempotent and quiet when everything is present.
 set -eu
 
+# Build: compiler, CMake, Qt 6 (its CMake files need the OpenGL headers),
+# SQLite, Google Benchmark; git and pkg-config for the checkout and Qt's
+# configure probes.
+# Program: the Chinese fonts its windows ask for.
+# Tests: the sqlite3 shell, a virtual X display with xdotool for the run of
+# the real program (xauth for xvfb-run), and the time zone they run in.
 PACKAGES="
   build-essential cmake git pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   libbenchmark-dev
   fonts-arphic-uming fonts-noto-cjk
-  xvfb xauth xdotool
+  xvfb xauth xdotool tzdata
 "
 
 missing=""

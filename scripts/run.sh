@@ -6,6 +6,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" --target zelquotation
+program="${ZQ_BUILD_DIR:-$root/build}/src/app/zelquotation"
 
 home="${ZQ_HOME:-$HOME/ZelQuotation}"
 mkdir -p "$home/help"
@@ -15,6 +16,6 @@ cp -f "$root"/help/* "$home/help/"
 cd "$home"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display found; starting under a virtual X display (xvfb-run)" >&2
-  exec xvfb-run -a "$root/build/src/app/zelquotation"
+  exec xvfb-run -a "$program"
 fi
-exec "$root/build/src/app/zelquotation"
+exec "$program"
