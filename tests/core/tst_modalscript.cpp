@@ -17,6 +17,7 @@ private slots:
     void failsOnStepThatNeverCame();
     void failsOnStepLeavingDialogOpen();
     void restoresPreviousHandler();
+    void failsOnDialogWithoutScript();
 };
 
 void TestModalScript::answersNestedDialogsInOrder() {
@@ -98,6 +99,16 @@ void TestModalScript::restoresPreviousHandler() {
     askYesNo(QStringLiteral("問題"), nullptr);
     QCOMPARE(outerCalls, 1);
     setModalHandler(saved);
+}
+
+void TestModalScript::failsOnDialogWithoutScript() {
+    // Without a script a dialog is not shown and waited for: it fails the
+    // test and is answered as cancelled.
+    const ModalHandler guard = setModalHandler({});
+    setModalHandler(guard);
+    QVERIFY2(guard, "no handler for unscripted dialogs is installed");
+    QEXPECT_FAIL("", "the unscripted dialog fails the test", Continue);
+    QVERIFY(!askYesNo(QStringLiteral("問題"), nullptr));
 }
 
 QTEST_MAIN(TestModalScript)

@@ -20,9 +20,13 @@ private slots:
 };
 
 void TestSeams::execModalRunsTheDialogWithoutHandler() {
+    // Tests run with a handler that refuses unscripted dialogs; the program has none.
+    const ModalHandler saved = setModalHandler({});
     QDialog dialog;
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(5); });
-    QCOMPARE(execModal(dialog), 5);
+    const int result = execModal(dialog);
+    setModalHandler(saved);
+    QCOMPARE(result, 5);
 }
 
 void TestSeams::scopedSeamsNestAndRestore() {
