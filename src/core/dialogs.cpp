@@ -47,6 +47,8 @@ QPushButton* actionButton(QAction* action, QWidget* dialog, const QRect& place,
 
 QLabel* messageLabel(QWidget* dialog, const QRect& place) {
     auto* label = new QLabel(dialog);
+    // Messages often carry names the user typed; "<" in them is text, not markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -112,7 +114,9 @@ TWarningForm::TWarningForm(QWidget* owner) : CentredDialog(owner, 553, 208) {
 }
 
 void TWarningForm::showEvent(QShowEvent* event) {
-    QApplication::beep();
+    // Once when the warning comes up, not again when a minimised window is restored.
+    if (!event->spontaneous())
+        QApplication::beep();
     if (YesButton->isHidden()) {
         // A lone button closes the message; it sits in the middle.
         NoButton->setText(QStringLiteral("關閉 Esc"));
@@ -191,6 +195,7 @@ TFolderSelectForm::TFolderSelectForm(QWidget* owner) : CentredDialog(owner, 420,
     auto* chosenLabel = new QLabel(QStringLiteral("選擇:"), this);
     chosenLabel->setGeometry(12, 352, 50, 22);
     folder = new QLabel(this);
+    folder->setTextFormat(Qt::PlainText);
     folder->setGeometry(62, 352, 346, 44);
     folder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     folder->setWordWrap(true);

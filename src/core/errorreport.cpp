@@ -37,5 +37,7 @@ void reportException(const std::exception& error, QWidget* owner) {
                                                   : QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error),
                     QMessageBox::Ok, owner);
+    // The text may quote what the user typed ("'<12>' is not a valid ...").
+    box.setTextFormat(Qt::PlainText);
     execModal(box);
 }

@@ -138,16 +138,19 @@ void TestDialogs::showInfoEndsAnyWay_data() {
 
 void TestDialogs::showInfoEndsAnyWay() {
     QFETCH(QString, how);
+    // Names the user typed are shown as typed, never read as markup.
+    const QString message = QStringLiteral("<b>甲</b> 已儲存");
     ModalScript script;
     script.expect<TYesNoForm>([&](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), QStringLiteral("資料已儲存"));
+        QCOMPARE(f.msg->text(), message);
+        QCOMPARE(f.msg->textFormat(), Qt::PlainText);
         QVERIFY(!f.NoButton->isVisible());
         QCOMPARE(f.YesButton->text(), QStringLiteral("確定"));
         QCOMPARE(f.YesButton->x(), 220);
         answer(f, how);
         QVERIFY(!f.isVisible());
     });
-    showInfo(QStringLiteral("資料已儲存"), nullptr);
+    showInfo(message, nullptr);
 }
 
 void TestDialogs::confirmWarning_data() {
@@ -162,6 +165,9 @@ void TestDialogs::confirmWarning_data() {
     QTest::newRow("Esc") << true << "Esc" << false;
     QTest::newRow("No button") << true << "NoButton" << false;
     QTest::newRow("close box") << true << "close box" << false;
+    // The Yes button comes first in the tab order, so Enter confirms when it is shown.
+    QTest::newRow("Enter") << true << "Enter" << true;
+    QTest::newRow("Enter with Yes hidden") << false << "Enter" << false;
 }
 
 void TestDialogs::confirmWarning() {

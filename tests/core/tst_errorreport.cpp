@@ -67,6 +67,7 @@ void TestErrorReport::escapedExceptionIsShown() {
         QCOMPARE(box.windowTitle(), QStringLiteral("ZelQuotation"));
         QCOMPARE(box.icon(), QMessageBox::Critical);
         QCOMPARE(box.text(), text);
+        QCOMPARE(box.textFormat(), Qt::PlainText); // the text may quote what the user typed
         pressKey(box, Qt::Key_Return);
     });
     sendTo(handler);
