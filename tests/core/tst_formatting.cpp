@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 class TestFormatting : public QObject {
     Q_OBJECT
@@ -14,6 +15,7 @@ private slots:
     void helpers_data();
     void helpers();
     void conversionErrorNamesTheText();
+    void amountIsTheGroupedFixedText();
 };
 
 namespace {
@@ -71,6 +73,7 @@ void TestFormatting::helpers_data() {
     fixed("fixed 9.9999 carries", 9.9999, 2, "10.00");
     fixed("fixed -1 is default", 1234.5, -1, "1234.50");
     fixed("fixed no exponent below 1e15", 123456789012.0, 2, "123456789012.00");
+    fixed("fixed general form from 1e15", 1e15, 0, "1E15");
     fixed("fixed 1 decimal 12.05", 12.05, 1, "12.1");
     fixed("fixed 1 decimal 12.04", 12.04, 1, "12.0");
     fixed("fixed 1 decimal 0.96 carries", 0.96, 1, "1.0");
@@ -172,6 +175,28 @@ void TestFormatting::conversionErrorNamesTheText() {
     } catch (const NumberConversionError& e) {
         QCOMPARE(e.message(), QStringLiteral("'abc' is not a valid floating point value."));
         QCOMPARE(QString::fromUtf8(e.what()), e.message());
+    }
+}
+
+// formatAmount groups the fixed text in one pass; it must give exactly what
+// grouping that text as a number (groupNumberText) gives, over every
+// magnitude an amount can have, for prices with few decimals and for sums.
+void TestFormatting::amountIsTheGroupedFixedText() {
+    std::mt19937_64 random(20240315);
+    for (int exponent = -4; exponent < 14; ++exponent) {
+        std::uniform_real_distribution<double> values(std::pow(10.0, exponent),
+                                                      std::pow(10.0, exponent + 1));
+        for (int i = 0; i < 2000; ++i) {
+            double v = values(random);
+            if (i % 2)
+                v = std::round(v * 1000) / 1000;
+            if (i % 3 == 0)
+                v = -v;
+            const QString expected = groupNumberText(formatFixed(v, -1));
+            QVERIFY2(formatAmount(v) == expected,
+                     qPrintable(QStringLiteral("%1: %2, not %3")
+                                    .arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
+        }
     }
 }
 
