@@ -28,6 +28,14 @@ void removeStoredItem(oid_t oid) {
     dbdetail::bindInt(stmt, 1, oid);
     mainDatabase.step(stmt);
 }
+// Lines are kept at most a few levels deep. Stored lines nested far deeper
+// can only be damaged data that refers back to itself; following them would
+// never end, so the action stops with an error instead.
+constexpr int maxStoredDepth = 64;
+void checkDepth(int depth) {
+    if (depth > maxStoredDepth)
+        throw dbException(11, QStringLiteral("報價項目資料損壞 (項目互相引用)"));
+}
 } // namespace
 
 // Builds loaded subtrees apart from the tree, so that a heading's subtotal is
@@ -36,8 +44,9 @@ class ItemTreeStore {
 public:
     // Reads the referenced entry and its subtree; `amount` receives its amount.
     static std::unique_ptr<ItemEntry> read(dbCursor<QuotationItem>& cursor,
-                                           dbReference<QuotationItem> reference, double& amount) {
+                                           dbReference<QuotationItem> reference, double& amount, int depth = 0) {
         amount = 0;
+        checkDepth(depth);
         if (reference.getOid() == blankLineOid)
             return std::unique_ptr<ItemEntry>(new ItemEntry(EntryKind::BlankLine));
         if (reference.getOid() == newPageOid)
@@ -57,7 +66,7 @@ public:
         e->children_.reserve(stored.childs.size());
         for (const auto& c : stored.childs) {
             double a = 0;
-            std::unique_ptr<ItemEntry> child = read(cursor, c, a);
+            std::unique_ptr<ItemEntry> child = read(cursor, c, a, depth + 1);
             child->parent_ = e.get();
             child->row_ = int(e->children_.size());
             e->children_.push_back(std::move(child));
@@ -111,14 +120,19 @@ dbReference<QuotationItem> storeItemLine(const ItemEntry& entry) {
     return ItemTreeStore::store(entry, scratch);
 }
 
-void deleteStoredLine(dbReference<QuotationItem> reference) {
+namespace {
+void deleteStoredLine(dbReference<QuotationItem> reference, int depth) {
     if (reference.getOid() == blankLineOid || reference.getOid() == newPageOid)
         return;
+    checkDepth(depth);
     const oid_t oid = reference.getOid();
     for (oid_t c : storedChilds(oid))
-        deleteStoredLine(dbReference<QuotationItem>(c));
+        deleteStoredLine(dbReference<QuotationItem>(c), depth + 1);
     removeStoredItem(oid);
 }
+} // namespace
+
+void deleteStoredLine(dbReference<QuotationItem> reference) { deleteStoredLine(reference, 0); }
 
 void loadQuotationItems(ItemTree& tree, const Quotation& record) {
     tree.clear();

@@ -84,6 +84,7 @@ private slots:
     void removedHeadingLosesItsRecordsOnSave();
     void deleteStoredLineRemovesWholeSubtree();
     void missingRecordRaises();
+    void linesReferringToEachOtherRaiseInsteadOfLooping();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -271,6 +272,24 @@ void TestItemStore::missingRecordRaises() {
     ItemTree tree;
     QVERIFY_THROWS_EXCEPTION(dbException, loadQuotationItems(tree, q));
     QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(dbReference<QuotationItem>(4711)));
+}
+
+void TestItemStore::linesReferringToEachOtherRaiseInsteadOfLooping() {
+    // Damaged data: A lists B as its child and B lists A.
+    QuotationItem item;
+    const auto a = insert(item);
+    item.childs = {a};
+    const auto b = insert(item);
+    dbCursor<QuotationItem> c(dbCursorForUpdate);
+    c.at(a);
+    c->childs = {b};
+    c.update();
+    Quotation q;
+    q.quotationItems = {a};
+    ItemTree tree;
+    QVERIFY_THROWS_EXCEPTION(dbException, loadQuotationItems(tree, q));
+    QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(a));
+    QCOMPARE(c.select(), 2); // nothing was removed
 }
 
 QTEST_GUILESS_MAIN(TestItemStore)
