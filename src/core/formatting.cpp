@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 NumberConversionError::NumberConversionError(const QString& message)
     : message_(message), what_(message.toStdString()) {}
@@ -172,29 +173,40 @@ QString formatAmount(double value) {
         return QStringLiteral("0");
     if (value > 1e14 || value < -1e14 || std::isnan(value))
         return QStringLiteral("NAN");
-    if (value < 0)
-        return QLatin1Char('-') + formatAmount(-value);
-    // formatFixed has rounded to the shown decimals already, so only the
-    // separators are added, in one pass; reading the text back as a number
-    // (as groupNumberText does) cost a list of 100,000 prices a quarter of a
-    // second. Reading it back turned "0.00" into "0"; so does this.
-    const QString fixed = formatFixed(value, -1);
-    if (std::all_of(fixed.begin(), fixed.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
-        return QStringLiteral("0");
-    qsizetype integerDigits = fixed.indexOf(QLatin1Char('.'));
-    if (integerDigits < 0)
-        integerDigits = fixed.size();
-    if (integerDigits <= 3)
-        return fixed;
-    QString grouped;
-    grouped.reserve(fixed.size() + (integerDigits - 1) / 3);
-    for (qsizetype i = 0; i < integerDigits; ++i) {
-        if (i > 0 && (integerDigits - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += fixed[i];
-    }
-    grouped += QStringView(fixed).mid(integerDigits);
-    return grouped;
+    // A grid lists thousands of prices, so the text is written in one buffer
+    // with one allocation: the digits formatFixed(value, 2) gives (the same
+    // rounding, below), the integral part grouped by threes. Reading the
+    // text back as a number (as groupNumberText does) would turn "0.00" into
+    // "0" and "-0.00" into "-0"; so does this.
+    static_assert(defaultDecimals == 2, "formatAmount writes two decimals");
+    const bool negative = value < 0;
+    const long double v = negative ? -static_cast<long double>(value) : static_cast<long double>(value);
+    const long double g = std::floor(v);
+    const long long u = thousandths(v, g) + 5;
+    long long whole = static_cast<long long>(g); // exact: at most 10^14
+    long long cents = 0;
+    if (u >= 10 && u <= 999)
+        cents = u / 10;
+    else if (u > 999)
+        ++whole;
+    if (whole == 0 && cents == 0)
+        return negative ? QStringLiteral("-0") : QStringLiteral("0");
+    char16_t text[32];
+    char16_t* p = std::end(text);
+    *--p = char16_t(u'0' + cents % 10);
+    *--p = char16_t(u'0' + cents / 10);
+    *--p = u'.';
+    int written = 0;
+    do {
+        if (written > 0 && written % 3 == 0)
+            *--p = u',';
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+        ++written;
+    } while (whole > 0);
+    if (negative)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), std::end(text) - p);
 }
 
 bool amountsEqual(double a, double b) {
