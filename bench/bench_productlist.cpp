@@ -63,6 +63,9 @@ struct DataFile {
         }
         mainDatabase.commit();
         sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY, nullptr);
+        // The same page cache as the program's own connection, so that both
+        // sides read the file from memory alike.
+        sqlite3_exec(direct, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
     }
     ~DataFile() {
         sqlite3_close(direct);
@@ -122,7 +125,8 @@ void checkSameRows(TProductListForm& form, const char* category, const char* nam
         same = form.grid->cells(0, row).toLongLong() == d.id &&
                form.grid->cells(1, row) == QString::fromStdString(d.category) &&
                form.grid->cells(2, row) == QString::fromStdString(d.name) &&
-               form.grid->cells(3, row) == QString::fromStdString(d.unit);
+               form.grid->cells(3, row) == QString::fromStdString(d.unit) &&
+               form.grid->cells(4, row) == formatAmount(double(float(d.price)));
     }
     if (!same) {
         std::fprintf(stderr, "the list and the direct query differ\n");

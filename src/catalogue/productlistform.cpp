@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -22,22 +23,40 @@
 namespace {
 
 constexpr int idColumn = 0;
+constexpr int nameColumn = 2;
 constexpr int priceColumn = 4;
 // The longest description the delete question shows, in Big5 bytes.
 constexpr int questionNameBytes = 60;
 
 const QString noSelection = QStringLiteral("沒有選擇資料.");
 
-// The description as one line for the delete question: the line breaks
-// taken out without a separator, cut at 60 Big5 bytes and then marked.
-QString questionName(QString name) {
-    name.remove(QStringLiteral("\r\n"));
-    name.remove(QLatin1Char('\r'));
-    name.remove(QLatin1Char('\n'));
+// A description of several lines as one line: the line breaks taken out
+// without a separator.
+QString joinedLines(QString text) {
+    text.remove(QStringLiteral("\r\n"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// The description for the delete question: one line, cut at 60 Big5 bytes
+// and then marked.
+QString questionName(const QString& description) {
+    QString name = joinedLines(description);
     if (big5Length(name) > questionNameBytes)
         name = big5Left(name, questionNameBytes) + QStringLiteral("......");
     return name;
 }
+
+// The description column draws each description on the row's one line, its
+// lines joined; the cell keeps the text as stored, line breaks and all.
+class JoinedLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return joinedLines(value.toString());
+    }
+};
 
 bool isEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -120,6 +139,7 @@ TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
                       QStringLiteral("價格")});
     grid->setRightAligned(priceColumn);
     grid->setColumnWidths({1, 100, 420, 80, 80});
+    grid->setItemDelegateForColumn(nameColumn, new JoinedLinesDelegate(grid));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(actionPanel);
@@ -163,11 +183,12 @@ void TProductListForm::searchProducts() {
         filter.categoryName = category->currentText();
     filter.name = trimmedOfBlanks(name->text());
 
-    // The heading alone first: the old rows are freed before the new ones
-    // are read. With no data row the heading is an ordinary row, not fixed.
-    grid->gridModel()->clearRows();
+    // The heading alone first; the old rows are filled with the new texts,
+    // each freed as its place is taken. With no data row the heading is an
+    // ordinary row, not fixed.
+    std::vector<QStringList> rows = grid->gridModel()->takeRows();
     grid->setHeadingFixed(false);
-    std::vector<QStringList> rows = productListRows(filter);
+    fillProductListRows(filter, rows);
     const bool found = !rows.empty();
     grid->gridModel()->setRows(std::move(rows));
     if (found) {

@@ -24,6 +24,10 @@ struct ProductFilter {
 // category reference, then listed by position. A product whose category or
 // unit is gone shows an empty name there.
 std::vector<QStringList> productListRows(const ProductFilter& filter);
+// The same rows written over the given ones, which keep their storage for
+// the new texts; rows left over are removed. A list that searches again
+// passes its old rows: each is freed just as its place is filled.
+void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& rows);
 
 // The position of a new product: above every product of every category, so
 // that it is listed last in its own category (1 for the first product).

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <utility>
+
 int StringGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }
@@ -58,6 +60,13 @@ void StringGridModel::appendRow(const QStringList& row) {
 }
 
 void StringGridModel::clearRows() { setRows({}); }
+
+std::vector<QStringList> StringGridModel::takeRows() {
+    beginResetModel();
+    std::vector<QStringList> rows = std::exchange(rows_, {});
+    endResetModel();
+    return rows;
+}
 
 void StringGridModel::setRightAligned(int column, bool right) {
     if (column >= int(right_.size()))

@@ -27,6 +27,9 @@ public:
     void setRows(std::vector<QStringList> rows);
     void appendRow(const QStringList& row);
     void clearRows();
+    // Hands the data rows over, leaving the heading alone: a list that fills
+    // them again with new texts reuses their storage.
+    std::vector<QStringList> takeRows();
     void setRightAligned(int column, bool right = true);
     int dataRowCount() const { return int(rows_.size()); }
     // Grid coordinates: row 0 is the heading.

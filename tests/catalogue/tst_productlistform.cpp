@@ -7,6 +7,7 @@
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
 #include "core/dialogs.h"
+#include "core/formactions.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "support/modalscript.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +65,19 @@ QStringList gridRow(const StringGrid& grid, int row) {
     for (int c = 0; c < 5; ++c)
         cells << grid.cells(c, row);
     return cells;
+}
+
+// Every data row of the grid, and the rows a fresh read of the filter gives.
+QList<QStringList> gridRows(const StringGrid& grid) {
+    QList<QStringList> rows;
+    for (int row = 1; row < grid.rowCount(); ++row)
+        rows << gridRow(grid, row);
+    return rows;
+}
+
+QList<QStringList> freshRows(const ProductFilter& filter) {
+    const std::vector<QStringList> rows = productListRows(filter);
+    return QList<QStringList>(rows.begin(), rows.end());
 }
 
 // The grid row of a product; 0 when it is not listed.
@@ -291,6 +306,13 @@ void TestProductListForm::search() {
     form.name->setText(text);
     form.searchButton->click();
     QCOMPARE(listed(form), expected);
+    // The rows of the earlier search were filled again: every cell is what a
+    // fresh read gives, none is left over from before.
+    ProductFilter filter;
+    if (categoryIndex > 0)
+        filter.categoryName = form.category->currentText();
+    filter.name = trimmedOfBlanks(text);
+    QVERIFY(gridRows(*form.grid) == freshRows(filter));
     // The heading is a fixed row exactly while there are data rows.
     QCOMPARE(form.grid->headingFixed(), !expected.isEmpty());
     QCOMPARE(form.grid->selectedRow(), expected.isEmpty() ? 0 : 1);
@@ -363,6 +385,11 @@ void TestProductListForm::addPlacesLastInCategory() {
                                           "A_B 螺絲|水泥釘|AXB 螺絲"));
     QCOMPARE(form.grid->selectedRow(), 6);
     QCOMPARE(gridRow(*form.grid, 6).mid(1), (QStringList{"木料", "松木條\r\n刨光", "米", "12.50"}));
+    // The cell keeps the stored lines; the row shows them joined on its line.
+    const QModelIndex cell = form.grid->gridModel()->index(5, 2);
+    auto* drawing = qobject_cast<QStyledItemDelegate*>(form.grid->itemDelegateForIndex(cell));
+    QVERIFY(drawing);
+    QCOMPARE(drawing->displayText(cell.data(), QLocale()), QStringLiteral("松木條刨光"));
 }
 
 // Cancel in the editor discards what it left pending (a new unit), and a
@@ -501,10 +528,7 @@ void TestProductListForm::moveWithinCategory() {
     QCOMPARE(positions(), QStringLiteral("6,2,9"));
     QCOMPARE(listed(form), QStringLiteral("水泥釘|A_B 螺絲|AXB 螺絲"));
     QCOMPARE(form.grid->selectedRow(), 2);
-    const std::vector<QStringList> fresh = productListRows({QStringLiteral("五金"), QString()});
-    QCOMPARE(int(fresh.size()), 3);
-    for (int r = 1; r <= 3; ++r)
-        QCOMPARE(gridRow(*form.grid, r), fresh[r - 1]);
+    QVERIFY(gridRows(*form.grid) == freshRows({QStringLiteral("五金"), QString()}));
 
     form.moveUp->click();
     QCOMPARE(positions(), QStringLiteral("2,6,9"));
@@ -570,10 +594,7 @@ void TestProductListForm::filterAfterEditor() {
     ProductFilter filter;
     if (shownAfter > 0)
         filter.categoryName = form.category->currentText();
-    const std::vector<QStringList> fresh = productListRows(filter);
-    QCOMPARE(form.grid->rowCount() - 1, int(fresh.size()));
-    for (int r = 1; r < form.grid->rowCount(); ++r)
-        QCOMPARE(gridRow(*form.grid, r), fresh[r - 1]);
+    QVERIFY(gridRows(*form.grid) == freshRows(filter));
     if (change == QLatin1String("rename") && save)
         QCOMPARE(listed(form), QStringLiteral("A_B 螺絲|水泥釘|AXB 螺絲"));
 }
