@@ -291,6 +291,7 @@ void TestProductListForm::search_data() {
     QTest::newRow("quote") << 0 << "2' 長" << "木板 2' 長";
     QTest::newRow("percent literal") << 0 << "50%" << "50%折扣漆";
     QTest::newRow("underscore literal") << 0 << "A_B" << "A_B 螺絲";
+    QTest::newRow("latin letters in any case") << 0 << "axb" << "AXB 螺絲";
     QTest::newRow("category and name") << 2 << "螺絲" << "A_B 螺絲|AXB 螺絲";
     QTest::newRow("name not in category") << 3 << "螺絲" << "";
     QTest::newRow("empty category") << 4 << "" << "";
