@@ -7,15 +7,24 @@ set -eu
 # SQLite, Google Benchmark; git and pkg-config for the checkout and Qt's
 # configure probes.
 # Program: the Chinese fonts its windows ask for.
-# Tests: the sqlite3 shell, a virtual X display with xdotool for the run of
-# the real program (xauth for xvfb-run), and the time zone they run in.
+# Mail, archives and workbooks: libcurl and c-ares (sending), libarchive
+# (backups, .docx), libxlsxwriter (.xlsx).
+# Tests: the sqlite3 shell, a virtual X display with a window manager and
+# xdotool for the run of the real program (xauth for xvfb-run), the time zone
+# they run in, a local SMTP server and DNS server for the mail tests,
+# independent readers of what we write (PDF text, zip, workbooks, documents)
+# and the formatter the test run checks the sources with.
 PACKAGES="
   build-essential cmake git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
+  libcurl4-openssl-dev libc-ares-dev libarchive-dev libxlsxwriter-dev
   libbenchmark-dev
   fonts-arphic-uming fonts-noto-cjk
-  xvfb xauth xdotool tzdata
+  xvfb xauth xdotool openbox tzdata
+  python3-aiosmtpd dnsmasq-base python3-dnslib
+  poppler-utils unzip zip python3-openpyxl python3-docx
+  clang-format
 "
 
 missing=""
