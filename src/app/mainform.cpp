@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/dialogs.h"
+#include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/schema.h"
 #include "core/seams.h"
@@ -106,11 +107,8 @@ bool TMainForm::startUp() {
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
-    if (!mainDatabase.open(base, file)) {
-        exitCode_ = 1;
-        showInfo(QStringLiteral("資料庫開啟錯誤."), this);
+    if (!openDataFile(base, file))
         return false;
-    }
     try {
         companyName = upgradeData();
     } catch (...) {
@@ -124,6 +122,18 @@ bool TMainForm::startUp() {
     mainDatabase.commit();
     // The automatic start backup runs here once backups exist.
     startUpDone_ = true;
+    return true;
+}
+
+bool TMainForm::openDataFile(const QString& base, const QString& file) {
+    if (!mainDatabase.open(base, file)) {
+        // Refused files stay as they were; the program ends with an error.
+        exitCode_ = 1;
+        showInfo(openErrorMessage(mainDatabase.openError()), this);
+        return false;
+    }
+    if (mainDatabase.isReadOnly())
+        showInfo(readOnlyMessage(), this);
     return true;
 }
 
@@ -180,6 +190,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::changeCompanyName() {
+    if (refusedAsReadOnly(this))
+        return;
     QString name = companyName;
     if (!inputString(QStringLiteral("請輸入公司名稱:"), name, this))
         return;
