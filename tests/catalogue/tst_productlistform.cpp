@@ -3,6 +3,7 @@
 // filter after the editor changed categories, selection mode, help, and the
 // main window's F2; driven through the modal seam.
 #include "app/mainform.h"
+#include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -311,7 +313,7 @@ void TestProductListForm::search() {
     // fresh read gives, none is left over from before.
     ProductFilter filter;
     if (categoryIndex > 0)
-        filter.categoryName = form.category->currentText();
+        filter.category = dbReference<ProductCategory>(oidOf<ProductCategory>(form.category->currentText()));
     filter.name = trimmedOfBlanks(text);
     QVERIFY(gridRows(*form.grid) == freshRows(filter));
     // The heading is a fixed row exactly while there are data rows.
@@ -529,7 +531,7 @@ void TestProductListForm::moveWithinCategory() {
     QCOMPARE(positions(), QStringLiteral("6,2,9"));
     QCOMPARE(listed(form), QStringLiteral("水泥釘|A_B 螺絲|AXB 螺絲"));
     QCOMPARE(form.grid->selectedRow(), 2);
-    QVERIFY(gridRows(*form.grid) == freshRows({QStringLiteral("五金"), QString()}));
+    QVERIFY(gridRows(*form.grid) == freshRows({dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("五金"))), QString()}));
 
     form.moveUp->click();
     QCOMPARE(positions(), QStringLiteral("2,6,9"));
@@ -551,6 +553,10 @@ void TestProductListForm::filterAfterEditor_data() {
     // was committed by the editor, the rename was rolled back.
     QTest::newRow("added, cancelled") << "add" << 2 << false << "所有,木料,五金,油漆,雜項,塗料" << 2;
     QTest::newRow("renamed, cancelled") << "rename" << 2 << false << "所有,木料,五金,油漆,雜項" << 2;
+    // A reorder is committed at once; the filter stays on the category it
+    // showed, now at another place in the list.
+    QTest::newRow("reordered, saved") << "reorder" << 2 << true << "所有,五金,木料,油漆,雜項" << 1;
+    QTest::newRow("reordered, cancelled") << "reorder" << 2 << false << "所有,五金,木料,油漆,雜項" << 1;
 }
 
 void TestProductListForm::filterAfterEditor() {
@@ -570,6 +576,8 @@ void TestProductListForm::filterAfterEditor() {
         } else if (change == QLatin1String("rename")) {
             selectEntry(*f.category, QStringLiteral("五金"));
             f.editCat->click();
+        } else if (change == QLatin1String("reorder")) {
+            f.catPos->click();
         } else {
             selectEntry(*f.category, QStringLiteral("雜項"));
             f.deleteCat->click();
@@ -584,6 +592,12 @@ void TestProductListForm::filterAfterEditor() {
         expectInput(script, QStringLiteral("請輸入類別名稱:"), QStringLiteral("塗料"));
     else if (change == QLatin1String("rename"))
         expectInput(script, QStringLiteral("請輸入類別:"), QStringLiteral("金屬"));
+    else if (change == QLatin1String("reorder"))
+        script.expect<TCategoryForm>([](TCategoryForm& f) {
+            f.grid->selectRow(1); // 五金 to the top
+            f.moveUp->click();
+            pressKey(f, Qt::Key_F8);
+        });
     else
         expectQuestion(script, QStringLiteral("刪除這個類別?"), true);
     pressKey(form, Qt::Key_F2);
@@ -594,7 +608,7 @@ void TestProductListForm::filterAfterEditor() {
     // The grid shows what the shown filter entry selects.
     ProductFilter filter;
     if (shownAfter > 0)
-        filter.categoryName = form.category->currentText();
+        filter.category = dbReference<ProductCategory>(oidOf<ProductCategory>(form.category->currentText()));
     QVERIFY(gridRows(*form.grid) == freshRows(filter));
     if (change == QLatin1String("rename") && save)
         QCOMPARE(listed(form), QStringLiteral("A_B 螺絲|水泥釘|AXB 螺絲"));
