@@ -77,8 +77,4 @@ private:
     void catPosClick();
     void mailButtonClick();
     void websiteButtonClick();
-
-    // Lists the categories in position order, each entry carrying its
-    // record's identifier; selects the entry of `keep` if it is listed.
-    void fillCategories(dbReference<CustomerCategory> keep = {});
 };

@@ -45,7 +45,9 @@ std::optional<Product> productNamed(const QString& name) {
     return cursor.record;
 }
 
-oid_t productOid(const QString& name) { return oidOf<Product>(name); }
+oid_t productOid(const QString& name) {
+    return oidOf<Product>(name);
+}
 
 QString entries(const QComboBox& list) {
     QStringList names;
@@ -104,8 +106,12 @@ void doubleClickRow(TProductListForm& form, int row) {
 
 // A change of another table, left pending, to see what a commit or roll back
 // of the list takes with it.
-void insertPendingMarker() { insert(CustomerCategory{QStringLiteral("記號"), 1}); }
-bool markerPresent() { return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0; }
+void insertPendingMarker() {
+    insert(CustomerCategory{QStringLiteral("記號"), 1});
+}
+bool markerPresent() {
+    return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0;
+}
 
 void selectEntry(QComboBox& list, const QString& text) {
     const int i = list.findText(text);
@@ -286,17 +292,27 @@ void TestProductListForm::search_data() {
     // order), by position within each.
     const QString all = QStringLiteral("白色乳膠漆|50%折扣漆|500號漆|夾板|木板 2' 長|A_B 螺絲|水泥釘|AXB 螺絲");
     QTest::newRow("all") << 0 << "" << all;
-    QTest::newRow("one category") << 1 << "" << "夾板|木板 2' 長";
-    QTest::newRow("category by position") << 2 << "" << "A_B 螺絲|水泥釘|AXB 螺絲";
-    QTest::newRow("trimmed name") << 0 << " \t螺絲  " << "A_B 螺絲|AXB 螺絲";
+    QTest::newRow("one category") << 1 << ""
+                                  << "夾板|木板 2' 長";
+    QTest::newRow("category by position") << 2 << ""
+                                          << "A_B 螺絲|水泥釘|AXB 螺絲";
+    QTest::newRow("trimmed name") << 0 << " \t螺絲  "
+                                  << "A_B 螺絲|AXB 螺絲";
     QTest::newRow("blanks only") << 0 << "   " << all;
-    QTest::newRow("quote") << 0 << "2' 長" << "木板 2' 長";
-    QTest::newRow("percent literal") << 0 << "50%" << "50%折扣漆";
-    QTest::newRow("underscore literal") << 0 << "A_B" << "A_B 螺絲";
-    QTest::newRow("latin letters in any case") << 0 << "axb" << "AXB 螺絲";
-    QTest::newRow("category and name") << 2 << "螺絲" << "A_B 螺絲|AXB 螺絲";
-    QTest::newRow("name not in category") << 3 << "螺絲" << "";
-    QTest::newRow("empty category") << 4 << "" << "";
+    QTest::newRow("quote") << 0 << "2' 長"
+                           << "木板 2' 長";
+    QTest::newRow("percent literal") << 0 << "50%"
+                                     << "50%折扣漆";
+    QTest::newRow("underscore literal") << 0 << "A_B"
+                                        << "A_B 螺絲";
+    QTest::newRow("latin letters in any case") << 0 << "axb"
+                                               << "AXB 螺絲";
+    QTest::newRow("category and name") << 2 << "螺絲"
+                                       << "A_B 螺絲|AXB 螺絲";
+    QTest::newRow("name not in category") << 3 << "螺絲"
+                                          << "";
+    QTest::newRow("empty category") << 4 << ""
+                                    << "";
 }
 
 void TestProductListForm::search() {
@@ -429,8 +445,7 @@ void TestProductListForm::changeByDoubleClick() {
         QCOMPARE(f.name->toPlainText(), QStringLiteral("夾板"));
         QCOMPARE(f.category->currentText(), QStringLiteral("木料"));
         QCOMPARE(f.price->text(), QStringLiteral("120.00"));
-        fillAndSave(f, QStringLiteral("木料"), QStringLiteral("米"), QStringLiteral("88"),
-                    QStringLiteral("夾板 9mm"));
+        fillAndSave(f, QStringLiteral("木料"), QStringLiteral("米"), QStringLiteral("88"), QStringLiteral("夾板 9mm"));
     });
     doubleClickRow(form, row);
     QVERIFY(script.verifyDone());
@@ -442,8 +457,7 @@ void TestProductListForm::changeByDoubleClick() {
     QCOMPARE(changed->price, 88.0f);
     QCOMPARE(productOid(QStringLiteral("夾板 9mm")), plywood);
     QCOMPARE(form.grid->selectedRow(), row);
-    QCOMPARE(gridRow(*form.grid, row),
-             (QStringList{QString::number(plywood), "木料", "夾板 9mm", "米", "88.00"}));
+    QCOMPARE(gridRow(*form.grid, row), (QStringList{QString::number(plywood), "木料", "夾板 9mm", "米", "88.00"}));
 }
 
 void TestProductListForm::deleteProduct_data() {
@@ -531,7 +545,8 @@ void TestProductListForm::moveWithinCategory() {
     QCOMPARE(positions(), QStringLiteral("6,2,9"));
     QCOMPARE(listed(form), QStringLiteral("水泥釘|A_B 螺絲|AXB 螺絲"));
     QCOMPARE(form.grid->selectedRow(), 2);
-    QVERIFY(gridRows(*form.grid) == freshRows({dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("五金"))), QString()}));
+    QVERIFY(gridRows(*form.grid) ==
+            freshRows({dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("五金"))), QString()}));
 
     form.moveUp->click();
     QCOMPARE(positions(), QStringLiteral("2,6,9"));
