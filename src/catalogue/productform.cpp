@@ -27,19 +27,20 @@ using Categories = LookupTable<ProductCategory>;
 using Units = LookupTable<Unit>;
 
 // A price: optional sign, digits with "." as decimal point, optional
-// exponent, blanks around it; no thousands separators, not empty, and within
-// the range the stored single-precision price can hold.
-bool parsePrice(const QString& text, float& value) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+// exponent, blanks around it; no thousands separators, not empty, finite and
+// below a million million (beyond any price, and still shown with its cents).
+bool parsePrice(const QString& text, double& value) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    constexpr double priceLimit = 1e12;
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch())
         return false;
     bool ok = false;
     const double d = t.toDouble(&ok);
-    const float f = static_cast<float>(d);
-    if (!ok || !std::isfinite(f))
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= priceLimit)
         return false;
-    value = f;
+    value = d;
     return true;
 }
 
@@ -181,7 +182,7 @@ void TProductForm::loadProduct(const Product& product) {
 bool TProductForm::storeProduct(Product& product) const {
     const dbReference<ProductCategory> categoryRef = Categories::selected(*category);
     const dbReference<Unit> unitRef = Units::selected(*unit);
-    float value = 0;
+    double value = 0;
     if (categoryRef.isNull() || unitRef.isNull() || !parsePrice(price->text(), value))
         return false;
     product.category = categoryRef;
@@ -209,7 +210,7 @@ void TProductForm::saveActionExecute() {
         addUnit->setFocus();
         return;
     }
-    float value = 0;
+    double value = 0;
     if (!parsePrice(price->text(), value)) {
         showInfo(QStringLiteral("價格錯誤."), this);
         price->setFocus();
