@@ -148,7 +148,6 @@ template <class Real> QString quantityFieldText(Real quantity) {
 
 TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("報價單表格"));
-    setWindowState(windowState() | Qt::WindowMaximized);
 
     auto action = [this](const char* caption, Qt::Key key, void (TQuotationForm::*handler)(),
                          const QString& hint = QString()) {
@@ -309,6 +308,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     layout->addWidget(itemTree, 1);
     layout->addLayout(bottom);
     resize(1000, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
