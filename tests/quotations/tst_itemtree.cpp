@@ -21,7 +21,9 @@ QuotationItem fields(const QString& description, float quantity, float price,
 // Every entry as "level:text", in display order.
 QStringList outline(const ItemTree& tree) {
     QStringList out;
-    tree.forEach([&](const ItemEntry& e) { out << QString::number(e.level()) + QLatin1Char(':') + lineText(e); });
+    tree.forEach([&](const ItemEntry& e) {
+        out << QString::number(e.level()) + QLatin1Char(':') + lineText(e);
+    });
     return out;
 }
 
@@ -86,7 +88,8 @@ void TestItemTree::lineText_data() {
     QTest::newRow("3 x 12.5") << 3.0f << 12.5f << QStringLiteral("水管^3^件^12.50^37.50");
     QTest::newRow("fraction") << 2.5f << 0.3f << QStringLiteral("水管^2.50^件^0.30^0.75");
     QTest::newRow("half up") << 1.0f << 1.005f << QStringLiteral("水管^1^件^1.01^1.01");
-    QTest::newRow("no thousands separator") << 1000.0f << 1234.5f << QStringLiteral("水管^1000^件^1234.50^1234500.00");
+    QTest::newRow("no thousands separator")
+        << 1000.0f << 1234.5f << QStringLiteral("水管^1000^件^1234.50^1234500.00");
     QTest::newRow("zero") << 0.0f << 7.0f << QStringLiteral("水管^0^件^7.00^0");
 }
 
@@ -152,8 +155,10 @@ void TestItemTree::grandchildKeepsEveryAncestorSummed() {
     // The walk is in display order, parents before children.
     QCOMPARE(outline(tree),
              (QStringList{QStringLiteral("1:A^^^^20.50"), QStringLiteral("2:A.1^^^^20.00"),
-                          QStringLiteral("3:A.1.1^4^件^3.00^12.00"), QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
-                          QStringLiteral("2:A.2^1^件^0.50^0.50"), QStringLiteral("1:B^1^件^7.00^7.00")}));
+                          QStringLiteral("3:A.1.1^4^件^3.00^12.00"),
+                          QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
+                          QStringLiteral("2:A.2^1^件^0.50^0.50"),
+                          QStringLiteral("1:B^1^件^7.00^7.00")}));
 }
 
 void TestItemTree::removeHeadingTakesSubtreeOnce() {
@@ -170,8 +175,9 @@ void TestItemTree::removeHeadingTakesSubtreeOnce() {
     QCOMPARE(top->childCount(), 1);
     QCOMPARE(top->line().price, 4.0f);
     QCOMPARE(tree.total(), 104.0);
-    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
-                                         QStringLiteral("1:B^1^件^100.00^100.00")}));
+    QCOMPARE(outline(tree),
+             (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
+                          QStringLiteral("1:B^1^件^100.00^100.00")}));
 
     tree.remove(top);
     QCOMPARE(tree.topLevelCount(), 1);
@@ -240,9 +246,11 @@ void TestItemTree::markersGoBeforeTheirEntry() {
     QCOMPARE(inner->row(), 0);
     QCOMPARE(a1->row(), 1);
     QCOMPARE(tree.topLevel(tree.topLevelCount() - 1), last);
-    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
-                                         QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
-                                         QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
+    QCOMPARE(
+        outline(tree),
+        (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
+                     QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
+                     QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
     QCOMPARE(lineAmount(*first), 0.0);
     QCOMPARE(tree.total(), 7.0);
     QCOMPARE(tree.insertMarker(EntryKind::Line, a), nullptr);
@@ -330,7 +338,9 @@ void TestItemTree::randomEditsKeepInvariants() {
     ItemTree tree;
     std::vector<ItemEntry*> all;
     auto pick = [&]() { return all.empty() ? nullptr : all[rng.bounded(quint32(all.size()))]; };
-    auto forget = [&](ItemEntry* gone) { std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); }); };
+    auto forget = [&](ItemEntry* gone) {
+        std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); });
+    };
     for (int step = 0; step < 3000; ++step) {
         const float q = float(rng.bounded(1, 5)) / 2;
         const float p = float(rng.bounded(0, 400)) / 4;
@@ -360,7 +370,8 @@ void TestItemTree::randomEditsKeepInvariants() {
             }
             break;
         case 6:
-            all.push_back(tree.insertMarker(rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
+            all.push_back(tree.insertMarker(
+                rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
             break;
         }
         if (step % 50 == 0) {
