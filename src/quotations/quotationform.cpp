@@ -12,6 +12,7 @@
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
+#include "quotations/quotationlistform.h"
 #include "quotations/uppercasevalidator.h"
 
 #include <QAction>
@@ -668,6 +669,13 @@ void TQuotationForm::selectButtonClick() {
 void TQuotationForm::loadPackageClick() {
     if (!items->tree().isEmpty() && !askYesNo(QStringLiteral("取得以往報價會刪除現在記錄, 繼續嗎?"), this))
         return;
+    TQuotationListForm list(this);
+    list.actionPanel->hide();
+    if (execModal(list) != QDialog::Accepted)
+        return;
+    zelvoCursor<Quotation> former;
+    if (former.at(list.selectedQuotation()))
+        takeOver(former.record);
 }
 
 void TQuotationForm::itemTreeDoubleClick() {
