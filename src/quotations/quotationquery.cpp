@@ -125,9 +125,8 @@ QString nextWholeNumber(const QString& digits) {
 
 std::optional<QString> proposedQuotationNumber(const QDate& today) {
     if (mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation)")) == 0)
-        return QStringLiteral("%1%20001")
-            .arg(today.year(), 4, 10, QLatin1Char('0'))
-            .arg(today.month(), 2, 10, QLatin1Char('0'));
+        return QString::number(today.year()).rightJustified(4, QLatin1Char('0')) +
+               QString::number(today.month()).rightJustified(2, QLatin1Char('0')) + QStringLiteral("0001");
     // Only numbers that start with a digit can be whole numbers; they are
     // compared by their value, of any length.
     sqlite3_stmt* stmt = mainDatabase.prepare(QStringLiteral("select id from Quotation where id >= '0' and id < ':'"));
