@@ -81,20 +81,29 @@ std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
     mainDatabase.beginIfNeeded();
     sqlite3_stmt* stmt = mainDatabase.prepare(sql);
     mainDatabase.bindParams(stmt, params);
-    const QLocale locale;
-    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    // Quotations come in date order, many on one day: each day's text is
+    // made once, and a time zone is asked only when the day changes.
+    std::int64_t dayStart = 0, dayEnd = -1;
+    QString dayText;
     std::vector<QStringList> rows;
     while (mainDatabase.step(stmt)) {
-        const dbDateTime date(dbdetail::columnInt(stmt, 1));
+        const std::int64_t stamp = dbdetail::columnInt(stmt, 1);
+        if (stamp < dayStart || stamp >= dayEnd) {
+            const QDate day = dbDateTime(stamp).toDateTime().date();
+            dayStart = day.startOfDay().toSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toSecsSinceEpoch();
+            dayText = day.toString(dateFormat);
+        }
         const bool hasCustomer = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
         double amount = dbdetail::columnReal(stmt, 6);
         if (!(amount > 0))
             amount = topLevelSum(dbdetail::columnOidArray(stmt, 7));
         QStringList row;
         row.reserve(6);
-        row << QString::number(dbdetail::columnInt(stmt, 0)) << date.toDateTime().date().toString(dateFormat)
-            << dbdetail::columnText(stmt, 2) << (hasCustomer ? dbdetail::columnText(stmt, 4) : noCustomer)
-            << dbdetail::columnText(stmt, 5) << formatFixed(amount, -1);
+        row << QString::number(dbdetail::columnInt(stmt, 0)) << dayText << dbdetail::columnText(stmt, 2)
+            << (hasCustomer ? dbdetail::columnText(stmt, 4) : noCustomer) << dbdetail::columnText(stmt, 5)
+            << formatFixed(amount, -1);
         rows.push_back(std::move(row));
     }
     return rows;
