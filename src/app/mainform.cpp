@@ -7,6 +7,7 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -148,6 +149,8 @@ void TMainForm::quotationActionExecute() {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
+    TQuotationListForm form(this);
+    execModal(form);
 }
 
 void TMainForm::systemActionExecute() {}
