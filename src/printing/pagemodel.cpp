@@ -1,5 +1,7 @@
 #include "printing/pagemodel.h"
 
+#include "core/formatting.h"
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -270,6 +272,9 @@ void PageModel::setCustomPageSize(double width, double height, Measurement unit)
 }
 
 QPageSize PageModel::qPageSize() const {
+    // A custom paper of A4's dimensions prints as A4.
+    if (paper_ == paperCustom && amountsEqual(height_, 297) && amountsEqual(width_, 210))
+        return QPageSize(QPageSize::A4);
     if (paper_ != paperCustom && paper_ != paperB5 && paper_ != paperC5)
         return QPageSize(papers[paper_].id);
     // B5 and C5 as listed differ slightly from the standard sizes of those names.
