@@ -3,6 +3,7 @@
 #include "core/formatting.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -56,21 +57,6 @@ double millimetresPer(Measurement unit) {
     return 1;
 }
 
-// Pen widths are given in screen pixels (1/96 inch).
-double penUnits(const CanvasPen& pen) {
-    return pen.width * 25.4 / 96 * unitsPerMm;
-}
-
-QPen painterPen(const CanvasPen& pen) {
-    QPen p(pen.color, penUnits(pen));
-    p.setCapStyle(Qt::FlatCap);
-    return p;
-}
-
-QRectF unitsRect(const QRectF& mm) {
-    return QRectF(mm.x() * unitsPerMm, mm.y() * unitsPerMm, mm.width() * unitsPerMm, mm.height() * unitsPerMm);
-}
-
 } // namespace
 
 double toMillimetres(double value, Measurement unit) {
@@ -100,24 +86,81 @@ QFont pageFont(const CanvasFont& font) {
     f.setUnderline(font.underline);
     // Unhinted outlines: the widths do not depend on the device's resolution.
     f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
     return f;
 }
 
-// The fonts a model has measured with, with their metrics; a page uses few.
+namespace {
+
+// Whether the character is laid out on its own: no kerning, no ligature, no
+// combining with its neighbours, so a text's width is the sum of its
+// characters' advances (pageFont turns kerning off).
+bool measuredAlone(QChar c) {
+    return c.unicode() >= 32 && !c.isSurrogate() && !c.isMark();
+}
+
+bool isIdeographic(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// Punctuation that may not start a line, and punctuation that may not end one.
+bool closesLine(QChar c) {
+    return QStringView(u"，。、；：？！）」』】〕》〉．,.;:?!)]}%").contains(c);
+}
+bool opensLine(QChar c) {
+    return QStringView(u"（「『【〔《〈([{").contains(c);
+}
+
+// Where a printed line may end before character i of the text.
+bool breakBefore(const QString& text, qsizetype i) {
+    const QChar prev = text[i - 1];
+    const QChar c = text[i];
+    if (c.isSpace())
+        return false;
+    if (prev.isSpace())
+        return true;
+    if (closesLine(c) || opensLine(prev))
+        return false;
+    return isIdeographic(c) || isIdeographic(prev);
+}
+
+} // namespace
+
+// The fonts a model has measured with, with their metrics and the advances
+// of the characters measured so far; a page uses few fonts and few hundred
+// characters, and measuring a character through the font engine is costly.
 struct PageModel::FontCache {
     struct Entry {
         CanvasFont key;
         QFont font;
         QFontMetricsF metrics;
+        QHash<char16_t, double> advances;
+
+        double advance(QChar c) {
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.cend())
+                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            return *it;
+        }
+        double width(const QString& text) {
+            double w = 0;
+            for (QChar c : text) {
+                if (!measuredAlone(c))
+                    return metrics.horizontalAdvance(text);
+                w += advance(c);
+            }
+            return w;
+        }
     };
-    std::vector<Entry> entries;
-    const Entry& get(const CanvasFont& key) {
-        for (const Entry& e : entries)
-            if (e.key == key)
-                return e;
+    std::vector<std::unique_ptr<Entry>> entries;
+    Entry& get(const CanvasFont& key) {
+        for (const auto& e : entries)
+            if (e->key == key)
+                return *e;
         QFont f = pageFont(key);
-        entries.push_back(Entry{key, f, QFontMetricsF(f)});
-        return entries.back();
+        entries.push_back(std::make_unique<Entry>(Entry{key, f, QFontMetricsF(f), {}}));
+        return *entries.back();
     }
 };
 
@@ -175,7 +218,7 @@ void PageModel::textBox(double x1, double y1, double x2, double y2, const QStrin
 }
 
 double PageModel::textWidth(const QString& text, Measurement unit) const {
-    return fromMillimetres(fonts_->get(font).metrics.horizontalAdvance(text) / unitsPerMm, unit);
+    return fromMillimetres(fonts_->get(font).width(text) / unitsPerMm, unit);
 }
 
 double PageModel::textHeight(Measurement unit) const {
@@ -183,33 +226,72 @@ double PageModel::textHeight(Measurement unit) const {
 }
 
 QStringList PageModel::wrapText(const QString& text, double width, Measurement unit) const {
-    const QFont& f = fonts_->get(font).font;
+    FontCache::Entry& entry = fonts_->get(font);
     const double limit = toMillimetres(width, unit) * unitsPerMm;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList out;
+    auto addLine = [&out](QStringView line) {
+        // The blanks at a break belong to neither line.
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        out << line.toString();
+    };
     QString all = text;
     all.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString& paragraph : all.split(QLatin1Char('\n'))) {
-        if (paragraph.isEmpty()) {
-            out << QString();
+        if (entry.width(paragraph) <= limit) { // the usual case: it fits
+            out << paragraph;
             continue;
         }
-        QTextLayout layout(paragraph, f);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-            l.setLineWidth(limit);
-            QString part = paragraph.mid(l.textStart(), l.textLength());
-            // The blanks at a break belong to neither line.
-            qsizetype end = part.size();
-            while (end > 0 && part[end - 1].isSpace())
-                --end;
-            out << part.left(end);
+        if (!std::all_of(paragraph.cbegin(), paragraph.cend(), measuredAlone)) {
+            wrapShaped(paragraph, entry.font, limit, out);
+            continue;
         }
-        layout.endLayout();
+        // Greedy: as many characters as fit, ending at the last place a line
+        // may end (after a blank, next to a Chinese character); a word wider
+        // than the line is broken where it reaches the edge.
+        const qsizetype n = paragraph.size();
+        qsizetype start = 0;
+        while (start < n) {
+            double w = 0;
+            qsizetype lastBreak = -1;
+            qsizetype i = start;
+            for (; i < n; ++i) {
+                if (i > start && breakBefore(paragraph, i))
+                    lastBreak = i;
+                w += entry.advance(paragraph[i]);
+                if (w > limit && !paragraph[i].isSpace()) // blanks may hang past the edge
+                    break;
+            }
+            if (i == n) {
+                addLine(QStringView(paragraph).mid(start));
+                break;
+            }
+            const qsizetype end = lastBreak > start ? lastBreak : std::max(i, start + 1);
+            addLine(QStringView(paragraph).mid(start, end - start));
+            start = end;
+            while (start < n && paragraph[start].isSpace())
+                ++start;
+        }
     }
     return out;
+}
+
+void PageModel::wrapShaped(const QString& paragraph, const QFont& font, double limit, QStringList& out) {
+    // Texts with combining marks or characters beyond the basic plane are
+    // broken by Qt's own layout, which shapes them.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(limit);
+        QString part = paragraph.mid(l.textStart(), l.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        out << part;
+    }
+    layout.endLayout();
 }
 
 void PageModel::clear() {
@@ -290,37 +372,65 @@ void PageModel::setZoom(int percent) {
 }
 
 void PageModel::drawPage(int page, QPainter& painter, double dotsPerMm) const {
+    // Positions and sizes are converted to device pixels here rather than by a
+    // painter transform: text drawn untransformed takes the devices' fast
+    // paths. Fonts keep the pixel size they were measured with, scaled
+    // exactly (as a fractional point size), so drawn widths stay measured widths.
     painter.save();
-    painter.scale(dotsPerMm / unitsPerMm, dotsPerMm / unitsPerMm);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const CanvasFont* lastFont = nullptr;
-    const FontCache::Entry* entry = nullptr;
-    auto useFont = [&](const CanvasFont& f) {
-        if (!lastFont || !(*lastFont == f)) {
-            entry = &fonts_->get(f);
-            painter.setFont(entry->font);
-            lastFont = &f;
-        }
+    const double scale = dotsPerMm / unitsPerMm; // device pixels per unit
+    const double pointsPerPixel = 72.0 / painter.device()->logicalDpiY();
+    struct DeviceFont {
+        CanvasFont key;
+        QFont font;
+        double ascent; // device pixels
     };
-    for (const PageObject& o : objects(page)) {
+    std::vector<DeviceFont> deviceFonts;
+    const DeviceFont* current = nullptr;
+    auto useFont = [&](const CanvasFont& f) {
+        if (current && current->key == f)
+            return;
+        current = nullptr;
+        for (const DeviceFont& d : deviceFonts)
+            if (d.key == f)
+                current = &d;
+        if (!current) {
+            const FontCache::Entry& e = fonts_->get(f);
+            QFont font = e.font;
+            font.setPointSizeF(e.font.pixelSize() * scale * pointsPerPixel);
+            deviceFonts.push_back(DeviceFont{f, font, e.metrics.ascent() * scale});
+            current = &deviceFonts.back();
+        }
+        painter.setFont(current->font);
+    };
+    auto devicePen = [&](const CanvasPen& pen) {
+        QPen p(pen.color, pen.width * 25.4 / 96 * dotsPerMm);
+        p.setCapStyle(Qt::FlatCap);
+        return p;
+    };
+    auto deviceRect = [&](const QRectF& mm) {
+        return QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm);
+    };
+    const std::vector<PageObject>& list = objects(page);
+    deviceFonts.reserve(list.size()); // pointers into it stay valid
+    for (const PageObject& o : list) {
         switch (o.kind) {
         case PageObject::Text:
             useFont(o.font);
             painter.setPen(o.font.color);
-            painter.drawText(QPointF(o.from.x() * unitsPerMm, o.from.y() * unitsPerMm + entry->metrics.ascent()),
-                             o.text);
+            painter.drawText(QPointF(o.from.x() * dotsPerMm, o.from.y() * dotsPerMm + current->ascent), o.text);
             break;
         case PageObject::Line:
-            painter.setPen(painterPen(o.pen));
-            painter.drawLine(QPointF(o.from * unitsPerMm), QPointF(o.to * unitsPerMm));
+            painter.setPen(devicePen(o.pen));
+            painter.drawLine(o.from * dotsPerMm, o.to * dotsPerMm);
             break;
         case PageObject::Picture:
-            painter.drawImage(unitsRect(o.box), o.picture);
+            painter.drawImage(deviceRect(o.box), o.picture);
             break;
         case PageObject::TextBox: {
-            const QRectF r = unitsRect(o.box);
-            painter.setPen(painterPen(o.pen));
+            const QRectF r = deviceRect(o.box);
+            painter.setPen(devicePen(o.pen));
             painter.setBrush(o.brush.clear ? QBrush(Qt::NoBrush) : QBrush(o.brush.color));
             painter.drawRect(r);
             painter.setBrush(Qt::NoBrush);

@@ -178,6 +178,7 @@ public:
 
 private:
     void announce();
+    static void wrapShaped(const QString& paragraph, const QFont& font, double limit, QStringList& out);
     PageObject& add(PageObject::Kind kind);
     struct FontCache;
 

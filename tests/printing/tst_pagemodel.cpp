@@ -8,6 +8,7 @@
 #include "support/pdftext.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,8 +26,30 @@ private slots:
     void paperSizes();
     void wrapping_data();
     void wrapping();
+    void widthsAsDrawn();
     void pdfPositionsAndText();
 };
+
+void TestPageModel::widthsAsDrawn() {
+    // Widths are summed from cached character advances; they must equal what
+    // Qt's shaping (which draws the text) gives, in every style used.
+    PageModel model;
+    for (const CanvasFont& f : {CanvasFont{chineseFontFamily, 12, false, false, Qt::black},
+                                CanvasFont{chineseFontFamily, 14, true, true, Qt::black},
+                                CanvasFont{chineseFontFamily, 20, true, false, Qt::black}}) {
+        model.font = f;
+        const QFontMetricsF shaped(pageFont(f));
+        for (const QString& text :
+             {QStringLiteral("1,234,567.89"), QStringLiteral("報價編號: Q2024-001"),
+              QStringLiteral("office fit AV To WA ffi"), QStringLiteral("供應及安裝（不銹鋼）洗手盆，連龍頭"),
+              QStringLiteral("e\u0301 𠀋 tab\there")}) {
+            const double expected = shaped.horizontalAdvance(text) / 100;
+            QVERIFY2(
+                qAbs(model.textWidth(text) - expected) < 1e-6,
+                qPrintable(QStringLiteral("%1: %2 against %3").arg(text).arg(model.textWidth(text)).arg(expected)));
+        }
+    }
+}
 
 void TestPageModel::measurements_data() {
     QTest::addColumn<int>("unit");
