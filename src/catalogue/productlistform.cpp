@@ -7,6 +7,7 @@
 #include "core/formactions.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/zelexcel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,9 +54,7 @@ QString questionName(const QString& description) {
 class JoinedLinesDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override {
-        return joinedLines(value.toString());
-    }
+    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
 };
 
 bool isEnterKey(const QEvent* event) {
@@ -160,7 +159,9 @@ TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
     searchProducts();
 }
 
-bool TProductListForm::selectionMode() const { return actionPanel->isHidden(); }
+bool TProductListForm::selectionMode() const {
+    return actionPanel->isHidden();
+}
 
 dbReference<Product> TProductListForm::selectedProduct() const {
     const int row = grid->selectedRow();
@@ -306,7 +307,7 @@ void TProductListForm::deleteActionExecute() {
 void TProductListForm::exportActionExecute() {
     if (selectionMode())
         return;
-    // The list goes to a workbook once the spreadsheet export exists.
+    exportListToWorkbook(this, *grid, HeadingRow::exported);
 }
 
 void TProductListForm::printActionExecute() {
@@ -315,13 +316,21 @@ void TProductListForm::printActionExecute() {
     // The list is printed through the print preview once it exists.
 }
 
-void TProductListForm::helpActionExecute() { openHelpPage(QStringLiteral("listing.htm")); }
+void TProductListForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("listing.htm"));
+}
 
-void TProductListForm::closeActionExecute() { reject(); }
+void TProductListForm::closeActionExecute() {
+    reject();
+}
 
-void TProductListForm::moveUpClick() { moveRow(-1); }
+void TProductListForm::moveUpClick() {
+    moveRow(-1);
+}
 
-void TProductListForm::moveDownClick() { moveRow(+1); }
+void TProductListForm::moveDownClick() {
+    moveRow(+1);
+}
 
 void TProductListForm::moveRow(int step) {
     if (category->currentIndex() <= 0 || selectionMode())

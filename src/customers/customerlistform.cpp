@@ -6,6 +6,7 @@
 #include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "printing/zelexcel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,16 +38,11 @@ const QString allCategories = QStringLiteral("所有");
 TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶列表"));
 
-    insertAction =
-        addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
-    updateAction =
-        addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
-    deleteAction =
-        addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
-    exportAction =
-        addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
-    printAction =
-        addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
+    insertAction = addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
+    updateAction = addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
+    deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
+    exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
+    printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
     helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
     connect(insertAction, &QAction::triggered, this, &TCustomerListForm::insertActionExecute);
@@ -67,8 +63,8 @@ TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     printButton = actionButton(printAction, actionPanel);
     helpButton = actionButton(helpAction, actionPanel);
     closeButton = actionButton(closeAction, actionPanel);
-    for (QPushButton* b : {insertButton, updateButton, deleteButton, exportButton, printButton,
-                           helpButton, closeButton}) {
+    for (QPushButton* b :
+         {insertButton, updateButton, deleteButton, exportButton, printButton, helpButton, closeButton}) {
         b->setMinimumHeight(36);
         actionBar->addWidget(b);
     }
@@ -95,8 +91,8 @@ TCustomerListForm::TCustomerListForm(QWidget* owner) : QDialog(owner) {
     searchBar->addWidget(clearButton);
 
     grid = new StringGrid(this);
-    grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("名稱"),
-                      QStringLiteral("電話"), QStringLiteral("電郵"), QStringLiteral("報價")});
+    grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("名稱"), QStringLiteral("電話"),
+                      QStringLiteral("電郵"), QStringLiteral("報價")});
     grid->setColumnWidths({1, 100, 250, 80, 200, 60});
     grid->setRightAligned(5);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -161,8 +157,7 @@ void TCustomerListForm::fillCategories() {
     dbCursor<CustomerCategory> cursor;
     if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
         do {
-            category->addItem(cursor->name,
-                              QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
+            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
         } while (cursor.next());
     }
     category->setCurrentIndex(noted >= 0 && noted < category->count() ? noted : 0);
@@ -332,10 +327,10 @@ void TCustomerListForm::deleteActionExecute() {
     mainDatabase.commit();
 }
 
-// Export to a workbook comes with the spreadsheet export.
 void TCustomerListForm::exportActionExecute() {
     if (selectionMode())
         return;
+    exportListToWorkbook(this, *grid, HeadingRow::exported);
 }
 
 // Printing the list comes with the print preview.
