@@ -7,6 +7,7 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "maintenance/backupform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -127,7 +128,9 @@ bool TMainForm::startUp() {
     return true;
 }
 
-void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
+void TMainForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("index.htm"));
+}
 
 void TMainForm::productActionExecute() {
     {
@@ -150,9 +153,22 @@ void TMainForm::quotationActionExecute() {
     }
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
-void TMainForm::exitActionExecute() { close(); }
+void TMainForm::exitActionExecute() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!mainDatabase.isOpen()) {
