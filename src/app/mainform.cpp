@@ -128,9 +128,7 @@ bool TMainForm::startUp() {
     return true;
 }
 
-void TMainForm::helpActionExecute() {
-    openHelpPage(QStringLiteral("index.htm"));
-}
+void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
 
 void TMainForm::productActionExecute() {
     {
@@ -166,9 +164,7 @@ void TMainForm::systemActionExecute() {
         close();
 }
 
-void TMainForm::exitActionExecute() {
-    close();
-}
+void TMainForm::exitActionExecute() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!mainDatabase.isOpen()) {
