@@ -7,6 +7,7 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
@@ -153,7 +154,18 @@ void TMainForm::quotationActionExecute() {
     execModal(form);
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
 void TMainForm::exitActionExecute() { close(); }
 
