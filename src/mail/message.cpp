@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
@@ -144,9 +146,10 @@ QByteArray encodedHeaderText(const QString& text) {
     const QString clean = withoutLineBreaks(text);
     if (isPrintableAscii(clean) && !clean.contains(QLatin1String("=?")))
         return clean.toLatin1();
-    // "=?UTF-8?B?" + 60 base64 characters + "?=" is 72 characters: each word
-    // carries up to 45 bytes of UTF-8, cut between characters.
-    constexpr qsizetype maxBytes = 45;
+    // "=?UTF-8?B?" + 56 base64 characters + "?=" is 68 characters, so that
+    // "Subject: " and a word stay within 78: each word carries up to 42
+    // bytes of UTF-8, cut between characters.
+    constexpr qsizetype maxBytes = 42;
     QList<QByteArray> words;
     QByteArray chunk;
     for (qsizetype i = 0; i < clean.size();) {
@@ -175,8 +178,13 @@ QByteArray headerAddress(const MailAddress& address) {
     const QString name = withoutLineBreaks(address.name).trimmed();
     if (name.isEmpty())
         return bracketed;
-    if (!isPrintableAscii(name) || name.contains(QLatin1String("=?")))
-        return encodedHeaderText(name) + ' ' + bracketed;
+    if (!isPrintableAscii(name) || name.contains(QLatin1String("=?"))) {
+        // The address on a line of its own when the name's last word leaves
+        // no room for it.
+        const QByteArray words = encodedHeaderText(name);
+        const qsizetype lastLine = words.size() - (words.lastIndexOf('\n') + 1);
+        return words + (lastLine + bracketed.size() > 70 ? "\r\n " : " ") + bracketed;
+    }
     if (needsQuoting(name))
         return quoted(name) + ' ' + bracketed;
     return name.toLatin1() + ' ' + bracketed;
@@ -184,9 +192,34 @@ QByteArray headerAddress(const MailAddress& address) {
 
 QByteArray fileNameParameter(const QString& name) {
     const QString clean = withoutLineBreaks(name);
-    if (isPrintableAscii(clean))
+    if (isPrintableAscii(clean) && clean.size() <= 60)
         return "filename=" + quoted(clean);
-    return "filename*=UTF-8''" + clean.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    // Long or non-ASCII names in numbered sections of UTF-8 with %XX escapes,
+    // one section a line, never splitting an escape.
+    const QByteArray encoded = clean.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    QList<QByteArray> sections;
+    qsizetype start = 0;
+    while (start < encoded.size()) {
+        qsizetype end = std::min(start + 54, encoded.size());
+        if (end < encoded.size()) {
+            if (encoded[end - 1] == '%')
+                end -= 1;
+            else if (end >= 2 && encoded[end - 2] == '%')
+                end -= 2;
+        }
+        sections << encoded.mid(start, end - start);
+        start = end;
+    }
+    if (sections.size() == 1)
+        return "filename*=UTF-8''" + sections[0];
+    QByteArray out;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (i > 0)
+            out += ";\r\n ";
+        out +=
+            "filename*" + QByteArray::number(i) + "*=" + (i == 0 ? QByteArray("UTF-8''") : QByteArray()) + sections[i];
+    }
+    return out;
 }
 
 std::optional<QByteArray> composeMessage(const MailContent& content, QString* unreadable) {
@@ -237,7 +270,7 @@ std::optional<QByteArray> composeMessage(const MailContent& content, QString* un
         return message;
     }
     const QByteArray boundary = randomBoundary();
-    message += "Content-Type: multipart/mixed; boundary=\"" + boundary + '"' + crlf + crlf;
+    message += "Content-Type: multipart/mixed;" + crlf + " boundary=\"" + boundary + '"' + crlf + crlf;
     message += "This is a multi-part message in MIME format." + crlf;
     message += "--" + boundary + crlf + textPart;
     for (const Part& p : parts) {
