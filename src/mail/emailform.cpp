@@ -228,6 +228,21 @@ void TEmailForm::formToSetup(MailSetup& setup) const {
     setup.html = html->isChecked();
     setup.dns = dns->text();
     setup.attachment = joinedPaths(attachments());
+    if (forDocument_) {
+        setup.subject = storedSubject_;
+        setup.attachment = joinedPaths(storedAttachments_);
+    }
+}
+
+void TEmailForm::prepareDocument(const QString& subjectText, const QString& path) {
+    if (!forDocument_) {
+        forDocument_ = true;
+        storedSubject_ = subject->text();
+        storedAttachments_ = attachments();
+    }
+    subject->setText(subjectText);
+    attachmentList->insertItem(0, path);
+    attachmentList->setCurrentRow(0);
 }
 
 bool TEmailForm::checkSettings() {

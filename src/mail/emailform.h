@@ -29,6 +29,10 @@ public:
     void send();
     // Applies the preset at the list position to the message fields.
     void applyPreset(int index);
+    // A message about one document: the subject and the document (first in
+    // the attachment list, selected) belong to it alone, so closing keeps
+    // the stored default subject and attachments as they were.
+    void prepareDocument(const QString& subjectText, const QString& path);
 
     QGroupBox* serverGroup; // "伺服器設定"
     QLineEdit* smtpServer;
@@ -83,4 +87,8 @@ private:
     QStringList attachments() const;
     void setAttachments(const QStringList& paths);
     void presetFromForm(Mail& preset) const;
+
+    bool forDocument_ = false;
+    QString storedSubject_;         // for a document: the default subject to keep
+    QStringList storedAttachments_; // for a document: the default attachments to keep
 };
