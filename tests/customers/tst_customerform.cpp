@@ -6,6 +6,7 @@
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
+#include "mail/emailform.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
@@ -575,8 +576,16 @@ void TestCustomerForm::mailButton() {
     QFETCH(bool, refused);
     ScopedShell shell;
     ModalScript script;
-    if (refused)
+    if (refused) {
         expectInfo(script, QStringLiteral("電郵不正確."));
+    } else {
+        // The e-mail window opens addressed to the customer, greeting its name.
+        script.expect<TEmailForm>([text](TEmailForm& mail) {
+            QCOMPARE(mail.mailTo->text(), text);
+            QCOMPARE(mail.attention->text(), QStringLiteral("陳大文"));
+            mail.cCancel->click();
+        });
+    }
     TCustomerForm form;
     form.email->setText(text);
     form.name->setText(QStringLiteral("陳大文"));
