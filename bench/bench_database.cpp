@@ -19,7 +19,7 @@ constexpr int lookupCount = 10000;
 Product productNumber(int i) {
     Product p;
     p.name = QStringLiteral("水泥沙漿 第%1號 規格 %2mm").arg(i).arg(i % 97);
-    p.price = float(i % 1000) / 4.0f;
+    p.price = double(i % 1000) / 4.0;
     p.category = dbReference<ProductCategory>(1 + i % 50);
     p.unit = dbReference<Unit>(1 + i % 10);
     p.position = i / 50 + 1;
@@ -83,7 +83,7 @@ void insertDirect(sqlite3* db) {
 Product readDirect(sqlite3_stmt* st) {
     Product p;
     p.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
-    p.price = float(sqlite3_column_double(st, 2));
+    p.price = sqlite3_column_double(st, 2);
     p.category = dbReference<ProductCategory>(sqlite3_column_int64(st, 3));
     p.unit = dbReference<Unit>(sqlite3_column_int64(st, 4));
     p.position = sqlite3_column_int(st, 5);

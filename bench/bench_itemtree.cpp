@@ -25,8 +25,8 @@ QuotationItem lineNumber(int i) {
     QuotationItem l;
     l.description = QStringLiteral("水泥沙漿批盪 第%1項 規格 %2mm").arg(i).arg(i % 97);
     l.unit = QStringLiteral("平方米");
-    l.quantity = float(1 + i % 7);
-    l.price = float(i % 1000) / 4.0f;
+    l.quantity = double(1 + i % 7);
+    l.price = double(i % 1000) / 4.0;
     return l;
 }
 
@@ -131,8 +131,8 @@ struct DirectFile {
             return;
         sqlite3_bind_int64(selectItem, 1, oid);
         sqlite3_step(selectItem);
-        n.item.price = float(sqlite3_column_double(selectItem, 0));
-        n.item.quantity = float(sqlite3_column_double(selectItem, 1));
+        n.item.price = sqlite3_column_double(selectItem, 0);
+        n.item.quantity = sqlite3_column_double(selectItem, 1);
         const auto* blob = sqlite3_column_blob(selectItem, 3);
         std::vector<oid_t> childs(std::size_t(sqlite3_column_bytes(selectItem, 3)) / sizeof(oid_t));
         if (!childs.empty())

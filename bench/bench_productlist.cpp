@@ -55,7 +55,7 @@ struct DataFile {
         for (int i = 0; i < productCount; ++i) {
             Product p;
             p.name = QStringLiteral("水泥沙漿 第%1號 規格 %2mm").arg(i).arg(i % 97);
-            p.price = float(i % 100000) / 4.0f;
+            p.price = double(i % 100000) / 4.0;
             p.category = categories[std::size_t(i % categoryCount)];
             p.unit = units[std::size_t(i % unitCount)];
             p.position = i + 1;
@@ -126,7 +126,7 @@ void checkSameRows(TProductListForm& form, const char* category, const char* nam
                form.grid->cells(1, row) == QString::fromStdString(d.category) &&
                form.grid->cells(2, row) == QString::fromStdString(d.name) &&
                form.grid->cells(3, row) == QString::fromStdString(d.unit) &&
-               form.grid->cells(4, row) == formatAmount(double(float(d.price)));
+               form.grid->cells(4, row) == formatAmount(d.price);
     }
     if (!same) {
         std::fprintf(stderr, "the list and the direct query differ\n");
@@ -166,9 +166,8 @@ void BM_AllDirectTexts(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<QStringList> texts;
         for (const DirectRow& d : directSearch(db, nullptr, nullptr))
-            texts.push_back({QString::number(d.id), QString::fromStdString(d.category),
-                             QString::fromStdString(d.name), QString::fromStdString(d.unit),
-                             formatAmount(double(float(d.price)))});
+            texts.push_back({QString::number(d.id), QString::fromStdString(d.category), QString::fromStdString(d.name),
+                             QString::fromStdString(d.unit), formatAmount(d.price)});
         n = texts.size();
         benchmark::DoNotOptimize(texts.data());
     }

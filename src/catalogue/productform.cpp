@@ -107,20 +107,20 @@ template <class T> void reorder(QWidget* owner, QComboBox& list) {
 }
 
 // A price: optional sign, digits with "." as decimal point, optional
-// exponent, blanks around it; no thousands separators, not empty, and within
-// the range the stored single-precision price can hold.
-bool parsePrice(const QString& text, float& value) {
+// exponent, blanks around it; no thousands separators, not empty, finite and
+// below a million million (beyond any price, and still shown with its cents).
+bool parsePrice(const QString& text, double& value) {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    constexpr double priceLimit = 1e12;
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch())
         return false;
     bool ok = false;
     const double d = t.toDouble(&ok);
-    const float f = static_cast<float>(d);
-    if (!ok || !std::isfinite(f))
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= priceLimit)
         return false;
-    value = f;
+    value = d;
     return true;
 }
 
@@ -284,7 +284,7 @@ void TProductForm::loadProduct(const Product& product) {
 bool TProductForm::storeProduct(Product& product) const {
     const oid_t categoryOid = selectedOid(*category);
     const oid_t unitOid = selectedOid(*unit);
-    float value = 0;
+    double value = 0;
     if (categoryOid == 0 || unitOid == 0 || !parsePrice(price->text(), value))
         return false;
     product.category = dbReference<ProductCategory>(categoryOid);
@@ -312,7 +312,7 @@ void TProductForm::saveActionExecute() {
         addUnit->setFocus();
         return;
     }
-    float value = 0;
+    double value = 0;
     if (!parsePrice(price->text(), value)) {
         showInfo(QStringLiteral("價格錯誤."), this);
         price->setFocus();

@@ -87,13 +87,11 @@ void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& 
             rows.emplace_back();
         QStringList& row = rows[count++];
         row.resize(5);
-        // The price as the record holds it: narrowed to single precision.
-        const auto price = static_cast<float>(dbdetail::columnReal(stmt, 6));
         row[0] = QString::number(dbdetail::columnInt(stmt, 0));
         row[1] = categories.name(stmt, 1, 2);
         row[2] = utf8Text(stmt, 3);
         row[3] = units.name(stmt, 4, 5);
-        row[4] = formatAmount(static_cast<double>(price));
+        row[4] = formatAmount(dbdetail::columnReal(stmt, 6));
     }
     rows.erase(rows.begin() + std::ptrdiff_t(count), rows.end());
 }

@@ -17,7 +17,7 @@ struct Unit {
 
 struct Product {
     QString name; // may hold several lines
-    float price = 0;
+    double price = 0;
     dbReference<ProductCategory> category;
     dbReference<Unit> unit;
     std::int32_t position = 0;
@@ -42,8 +42,8 @@ struct Customer {
 };
 
 struct QuotationItem {
-    float price = 0;
-    float quantity = 0;
+    double price = 0;
+    double quantity = 0;
     dbReference<Product> product; // legacy; written null, read only by the 3-to-4 data step
     dbArray<dbReference<QuotationItem>> childs; // 0 = blank line, 1 = page break
     QString description;
@@ -57,7 +57,7 @@ struct Quotation {
     dbArray<dbReference<QuotationItem>> quotationItems; // 0 = blank line, 1 = page break
     QString remark;
     QString title;
-    float discount = 0; // net amount after discount; 0 = none
+    double discount = 0; // net amount after discount; 0 = none
 };
 
 struct TreeColumnWidth {

@@ -74,7 +74,7 @@ public:
         }
         e->heading_ = true;
         e->sum_ = sum;
-        e->line_.price = float(sum);
+        e->line_.price = sum;
         e->line_.quantity = 1;
         amount = sum;
         return e;

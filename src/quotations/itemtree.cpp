@@ -31,8 +31,7 @@ double lineAmount(const ItemEntry& entry) {
         return 0;
     if (entry.isHeading())
         return entry.sum_;
-    // Both factors are single precision: their product is exact in double.
-    return double(entry.line().quantity) * double(entry.line().price);
+    return entry.line().quantity * entry.line().price;
 }
 
 QString lineColumn(const ItemEntry& entry, int column) {
@@ -104,7 +103,7 @@ void ItemTree::propagate(ItemEntry* from, double delta, const ItemEntry* stop) {
     for (ItemEntry* p = from; p && p != stop; p = p->parent_) {
         p->sum_ += delta;
         if (p->parent_) { // a heading; the root only keeps the total
-            p->line_.price = float(p->sum_);
+            p->line_.price = p->sum_;
             p->line_.quantity = 1;
         }
     }
@@ -124,7 +123,7 @@ ItemEntry* ItemTree::attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent,
         const double b = lineAmount(parent);
         parent.heading_ = true;
         parent.sum_ = a;
-        parent.line_.price = float(a);
+        parent.line_.price = a;
         parent.line_.quantity = 1;
         propagate(parent.parent_, a - b, stop);
     } else {

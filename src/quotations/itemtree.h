@@ -40,8 +40,7 @@ public:
 
     // The working line: description, unit, price, quantity; `product` is
     // always null and `childs` always empty (the children are entries). For a
-    // heading `price` is its subtotal narrowed to single precision and
-    // `quantity` 1. Empty for a marker.
+    // heading `price` is its subtotal and `quantity` 1. Empty for a marker.
     const QuotationItem& line() const { return line_; }
 
     // nullptr for a top-level entry.
@@ -65,17 +64,16 @@ private:
     EntryKind kind_;
     bool heading_ = false;
     QuotationItem line_;
-    // Subtotal of a heading (the total for the tree's root) in double
-    // precision; line_.price holds its single-precision copy.
+    // Subtotal of a heading (the total for the tree's root); line_.price of a
+    // heading holds the same value.
     double sum_ = 0;
     ItemEntry* parent_ = nullptr; // the tree's root for a top-level entry
     int row_ = 0;
     std::vector<std::unique_ptr<ItemEntry>> children_;
 };
 
-// quantity × price of the entry's line, from the two single-precision fields
-// in double precision; for a heading its subtotal (the sum of its children's
-// amounts in double precision); 0 for a marker.
+// quantity × price of the entry's line; for a heading its subtotal (the sum
+// of its children's amounts); 0 for a marker.
 double lineAmount(const ItemEntry& entry);
 
 // The entry's text in the tree list: five columns separated by "^".
@@ -94,7 +92,7 @@ QString lineColumn(const ItemEntry& entry, int column);
 // proportional to the depth of the entries it touches:
 //  - each heading's price equal to the sum of its children's amounts and its
 //    quantity 1;
-//  - the total equal to the sum of the top-level amounts, in double precision.
+//  - the total equal to the sum of the top-level amounts.
 class ItemTree {
 public:
     ItemTree();

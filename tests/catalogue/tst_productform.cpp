@@ -307,51 +307,55 @@ void TestProductForm::saveChecks_data() {
     QTest::addColumn<QString>("priceText");
     QTest::addColumn<QString>("message"); // empty: the window closes with OK
     QTest::addColumn<QString>("focus");   // the control focused after the message
-    QTest::addColumn<float>("storedPrice");
+    QTest::addColumn<double>("storedPrice");
 
     const QString ok = QStringLiteral("水泥");
     QTest::newRow("blank name") << " \t\n \n\t" << true << true << "1"
                                 << "請輸入項目"
-                                << "name" << 0.f;
+                                << "name" << 0.;
     QTest::newRow("blank name first") << " " << false << false << "x"
                                       << "請輸入項目"
-                                      << "name" << 0.f;
+                                      << "name" << 0.;
     QTest::newRow("no category") << ok << false << true << "1"
                                  << "請選擇類別"
-                                 << "addCat" << 0.f;
+                                 << "addCat" << 0.;
     QTest::newRow("no category first") << ok << false << false << ""
                                        << "請選擇類別"
-                                       << "addCat" << 0.f;
+                                       << "addCat" << 0.;
     QTest::newRow("no unit") << ok << true << false << "1"
                              << "單位錯誤."
-                             << "addUnit" << 0.f;
+                             << "addUnit" << 0.;
     QTest::newRow("no unit first") << ok << true << false << "abc"
                                    << "單位錯誤."
-                                   << "addUnit" << 0.f;
+                                   << "addUnit" << 0.;
     QTest::newRow("empty price") << ok << true << true << ""
                                  << "價格錯誤."
-                                 << "price" << 0.f;
+                                 << "price" << 0.;
     QTest::newRow("letters") << ok << true << true << "abc"
                              << "價格錯誤."
-                             << "price" << 0.f;
+                             << "price" << 0.;
     QTest::newRow("thousands separator") << ok << true << true << "1,000"
                                          << "價格錯誤."
-                                         << "price" << 0.f;
+                                         << "price" << 0.;
     QTest::newRow("trailing letters") << ok << true << true << "12x"
                                       << "價格錯誤."
-                                      << "price" << 0.f;
-    QTest::newRow("beyond a float") << ok << true << true << "1e39"
-                                    << "價格錯誤."
-                                    << "price" << 0.f;
+                                      << "price" << 0.;
+    // A price is below a million million: larger ones were shown as "NAN".
+    for (const char* huge : {"1e20", "1e39", "1e400", "1000000000000", "-1e12"})
+        QTest::newRow(huge) << ok << true << true << huge << "價格錯誤."
+                            << "price" << 0.;
+    QTest::newRow("largest price") << ok << true << true << "999999999999.99"
+                                   << ""
+                                   << "" << 999999999999.99;
     QTest::newRow("leading blanks kept") << "  水泥\n  批盪 " << true << true << "12.5"
                                          << ""
-                                         << "" << 12.5f;
+                                         << "" << 12.5;
     QTest::newRow("sign and exponent") << ok << true << true << " -1.5e2 "
                                        << ""
-                                       << "" << -150.f;
+                                       << "" << -150.;
     QTest::newRow("bare fraction") << ok << true << true << ".25"
                                    << ""
-                                   << "" << 0.25f;
+                                   << "" << 0.25;
 }
 
 void TestProductForm::saveChecks() {
@@ -361,7 +365,7 @@ void TestProductForm::saveChecks() {
     QFETCH(QString, priceText);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    QFETCH(float, storedPrice);
+    QFETCH(double, storedPrice);
 
     if (!withCategories)
         removeAll<ProductCategory>();
@@ -415,7 +419,7 @@ void TestProductForm::saveChecks() {
 void TestProductForm::loadAndStore() {
     Product product;
     product.name = QStringLiteral("第一行\r\n第二行");
-    product.price = 12.5f;
+    product.price = 12.5;
     product.category = dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("油漆")));
     product.unit = dbReference<Unit>(oidOf<Unit>(QStringLiteral("箱")));
     product.position = 4;
@@ -435,7 +439,7 @@ void TestProductForm::loadAndStore() {
     QCOMPARE(copy.unit, product.unit);
 
     // Prices show with two decimals and no thousands separators.
-    product.price = 1234.567f;
+    product.price = 1234.567;
     form.loadProduct(product);
     QCOMPARE(form.price->text(), QStringLiteral("1234.57"));
 

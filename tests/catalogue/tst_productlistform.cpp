@@ -160,6 +160,8 @@ private slots:
     void addPlacesLastInCategory();
     void cancelRollsBackEditor();
     void changeByDoubleClick();
+    void largePricesKeepTheirCents_data();
+    void largePricesKeepTheirCents();
     void deleteProduct_data();
     void deleteProduct();
     void moveWithinCategory();
@@ -188,7 +190,7 @@ void TestProductListForm::init() {
     insert(ProductCategory{QStringLiteral("雜項"), 4});
     const auto piece = insert(Unit{QStringLiteral("個"), 1});
     const auto metre = insert(Unit{QStringLiteral("米"), 2});
-    const auto product = [](const char* name, dbReference<ProductCategory> c, dbReference<Unit> u, float price,
+    const auto product = [](const char* name, dbReference<ProductCategory> c, dbReference<Unit> u, double price,
                             int position) {
         Product p;
         p.name = QString::fromUtf8(name);
@@ -198,14 +200,14 @@ void TestProductListForm::init() {
         p.position = position;
         insert(p);
     };
-    product("白色乳膠漆", paint, piece, 250.5f, 3);
+    product("白色乳膠漆", paint, piece, 250.5, 3);
     product("50%折扣漆", paint, piece, 80, 7);
     product("500號漆", paint, piece, 90, 8);
     product("夾板", wood, piece, 120, 1);
-    product("木板 2' 長", wood, metre, 1234.5f, 5);
-    product("A_B 螺絲", metal, piece, 0.5f, 2);
+    product("木板 2' 長", wood, metre, 1234.5, 5);
+    product("A_B 螺絲", metal, piece, 0.5, 2);
     product("水泥釘", metal, piece, 3, 6);
-    product("AXB 螺絲", metal, piece, 0.8f, 9);
+    product("AXB 螺絲", metal, piece, 0.8, 9);
     mainDatabase.commit();
 }
 
@@ -380,7 +382,7 @@ void TestProductListForm::addPlacesLastInCategory() {
     QCOMPARE(added->position, 10); // above 9, the highest of all categories
     QCOMPARE(added->category.getOid(), oidOf<ProductCategory>(QStringLiteral("木料")));
     QCOMPARE(added->unit.getOid(), oidOf<Unit>(QStringLiteral("米")));
-    QCOMPARE(added->price, 12.5f);
+    QCOMPARE(added->price, 12.5);
     // Last of 木料, not last of the list; and selected.
     QCOMPARE(listed(form), QStringLiteral("白色乳膠漆|50%折扣漆|500號漆|夾板|木板 2' 長|松木條\r\n刨光|"
                                           "A_B 螺絲|水泥釘|AXB 螺絲"));
@@ -437,11 +439,57 @@ void TestProductListForm::changeByDoubleClick() {
     const std::optional<Product> changed = productNamed(QStringLiteral("夾板 9mm"));
     QVERIFY(changed);
     QCOMPARE(changed->position, 1); // keeps its place
-    QCOMPARE(changed->price, 88.0f);
+    QCOMPARE(changed->price, 88.0);
     QCOMPARE(productOid(QStringLiteral("夾板 9mm")), plywood);
     QCOMPARE(form.grid->selectedRow(), row);
     QCOMPARE(gridRow(*form.grid, row),
              (QStringList{QString::number(plywood), "木料", "夾板 9mm", "米", "88.00"}));
+}
+
+void TestProductListForm::largePricesKeepTheirCents_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("listedPrice");
+    QTest::addColumn<QString>("editorPrice");
+    QTest::newRow("150,000.01") << "150000.01" << 150000.01 << "150,000.01"
+                                << "150000.01";
+    QTest::newRow("1,234,567.89") << "1234567.89" << 1234567.89 << "1,234,567.89"
+                                  << "1234567.89";
+}
+
+// A price typed in the editor is stored, listed and shown again to the cent,
+// also after the data file was closed and opened again.
+void TestProductListForm::largePricesKeepTheirCents() {
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, listedPrice);
+    QFETCH(QString, editorPrice);
+    {
+        TProductListForm form;
+        showAsModal(form);
+        ModalScript script;
+        script.expect<TProductForm>([&](TProductForm& f) {
+            fillAndSave(f, QStringLiteral("木料"), QStringLiteral("米"), typed, QStringLiteral("工程"));
+        });
+        pressKey(form, Qt::Key_F2);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.grid->cells(4, form.grid->selectedRow()), listedPrice);
+    }
+    mainDatabase.close();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    QCOMPARE(productNamed(QStringLiteral("工程"))->price, stored);
+
+    TProductListForm form;
+    showAsModal(form);
+    const int row = rowOf(form, productOid(QStringLiteral("工程")));
+    QCOMPARE(form.grid->cells(4, row), listedPrice);
+    ModalScript script;
+    script.expect<TProductForm>([&](TProductForm& f) {
+        QCOMPARE(f.price->text(), editorPrice);
+        pressKey(f, Qt::Key_F12);
+    });
+    doubleClickRow(form, row);
+    QVERIFY(script.verifyDone());
 }
 
 void TestProductListForm::deleteProduct_data() {

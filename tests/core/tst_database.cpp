@@ -18,7 +18,7 @@
 namespace {
 QString fileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("t.zel")); }
 
-Product makeProduct(const QString& name, int position, float price = 1.5f, oid_t category = 0) {
+Product makeProduct(const QString& name, int position, double price = 1.5, oid_t category = 0) {
     Product p;
     p.name = name;
     p.position = position;
@@ -125,7 +125,7 @@ private slots:
         b.totalBackup = 127;
         b.lastBackup = -3;
         insert(b);
-        Product p = makeProduct(QString(), 1, 0.1f);
+        Product p = makeProduct(QString(), 1, 0.1);
         insert(p);
         mainDatabase.commit();
         mainDatabase.close();
@@ -145,10 +145,10 @@ private slots:
         QCOMPARE(int(bc->totalBackup), 127);
         QCOMPARE(int(bc->lastBackup), -3);
         QVERIFY(!bc->lastBackupDate.isValid());
-        // Single precision values read back exactly as they were kept.
+        // Real values read back exactly as they were kept.
         dbCursor<Product> pc;
         pc.select();
-        QCOMPARE(pc->price, 0.1f);
+        QCOMPARE(pc->price, 0.1);
         QVERIFY(pc->category.isNull());
     }
 

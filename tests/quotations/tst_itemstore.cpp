@@ -10,7 +10,7 @@
 #include <set>
 
 namespace {
-QuotationItem fields(const QString& description, float quantity, float price) {
+QuotationItem fields(const QString& description, double quantity, double price) {
     QuotationItem l;
     l.description = description;
     l.quantity = quantity;
@@ -63,8 +63,8 @@ void buildSample(ItemTree& tree) {
     ItemEntry* h = tree.appendLine(fields(QStringLiteral("H\r\n第二行"), 5, 5));
     tree.appendLine(fields(QStringLiteral("a"), 1, 4), h);
     ItemEntry* m = tree.appendLine(fields(QStringLiteral("M"), 1, 1), h);
-    ItemEntry* b = tree.appendLine(fields(QStringLiteral("b"), 2, 0.25f), m);
-    ItemEntry* c = tree.appendLine(fields(QStringLiteral("c"), 3, 12.5f), h);
+    ItemEntry* b = tree.appendLine(fields(QStringLiteral("b"), 2, 0.25), m);
+    ItemEntry* c = tree.appendLine(fields(QStringLiteral("c"), 3, 12.5), h);
     tree.insertMarker(EntryKind::BlankLine, b);
     tree.insertMarker(EntryKind::NewPage, b);
     tree.insertMarker(EntryKind::BlankLine, c);
@@ -80,6 +80,7 @@ private slots:
     void loadedHeadingIgnoresItsStoredPrice();
     void emptiedHeadingComesBackAsOrdinaryLine();
     void totalOfThirdsSurvivesSaveAndLoad();
+    void largeAmountsKeepTheirCents();
     void savingTwiceWritesNewRecordsAndLeavesNoOrphans();
     void removedHeadingLosesItsRecordsOnSave();
     void deleteStoredLineRemovesWholeSubtree();
@@ -148,7 +149,7 @@ void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
     // Loading into an existing tree appends; under a line it follows rule 1.
     ItemEntry* host = loaded.appendLine(fields(QStringLiteral("host"), 2, 50));
     QCOMPARE(loadItemLine(loaded, dbReference<QuotationItem>(top[3]), host), 42.0);
-    QCOMPARE(host->line().price, 42.0f);
+    QCOMPARE(host->line().price, 42.0);
     QCOMPARE(host->child(0)->childCount(), 4);
     QCOMPARE(loaded.total(), 90.0);
 }
@@ -168,10 +169,10 @@ void TestItemStore::loadedHeadingIgnoresItsStoredPrice() {
     ItemTree tree;
     loadQuotationItems(tree, q);
     const ItemEntry* h = tree.topLevel(0);
-    QCOMPARE(h->line().price, 25.0f);
-    QCOMPARE(h->line().quantity, 1.0f);
-    QCOMPARE(h->child(1)->line().price, 5.0f);
-    QCOMPARE(h->child(1)->line().quantity, 1.0f);
+    QCOMPARE(h->line().price, 25.0);
+    QCOMPARE(h->line().quantity, 1.0);
+    QCOMPARE(h->child(1)->line().price, 5.0);
+    QCOMPARE(h->child(1)->line().quantity, 1.0);
     QCOMPARE(lineText(*h), QStringLiteral("H^^^^25.00"));
     QCOMPARE(tree.total(), 25.0);
 
@@ -197,7 +198,7 @@ void TestItemStore::emptiedHeadingComesBackAsOrdinaryLine() {
 void TestItemStore::totalOfThirdsSurvivesSaveAndLoad() {
     ItemTree tree;
     for (int i = 0; i < 3; ++i)
-        tree.appendLine(fields(QStringLiteral("x"), 1, 0.333f));
+        tree.appendLine(fields(QStringLiteral("x"), 1, 0.333));
     QCOMPARE(formatFixed(tree.total(), -1), QStringLiteral("1.00"));
     Quotation q;
     storeQuotationItems(tree, q);
@@ -205,6 +206,43 @@ void TestItemStore::totalOfThirdsSurvivesSaveAndLoad() {
     loadQuotationItems(loaded, q);
     QCOMPARE(loaded.total(), tree.total());
     QCOMPARE(formatFixed(loaded.total(), -1), QStringLiteral("1.00"));
+}
+
+// Contractors' amounts run to hundreds of thousands: every cent survives the
+// data file, and a heading shows exactly the sum its lines add up to.
+void TestItemStore::largeAmountsKeepTheirCents() {
+    ItemTree tree;
+    ItemEntry* h = tree.appendLine(fields(QStringLiteral("工程"), 1, 0));
+    tree.appendLine(fields(QStringLiteral("a"), 1, 150000.00), h);
+    tree.appendLine(fields(QStringLiteral("b"), 1, 0.01), h);
+    tree.appendLine(fields(QStringLiteral("c"), 1, 1234567.89));
+    Quotation q;
+    q.discount = 1384567.89;
+    storeQuotationItems(tree, q);
+    const auto ref = insert(q);
+    mainDatabase.commit();
+    mainDatabase.close();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+
+    dbCursor<Quotation> stored;
+    QVERIFY(stored.at(ref));
+    QCOMPARE(stored->discount, 1384567.89);
+    ItemTree loaded;
+    loadQuotationItems(loaded, stored.record);
+    QCOMPARE(outline(loaded),
+             (QStringList{QStringLiteral("1:工程^^^^150000.01"), QStringLiteral("2:a^1^件^150000.00^150000.00"),
+                          QStringLiteral("2:b^1^件^0.01^0.01"), QStringLiteral("1:c^1^件^1234567.89^1234567.89")}));
+    const ItemEntry* heading = loaded.topLevel(0);
+    QCOMPARE(heading->line().price, 150000.00 + 0.01);
+    QCOMPARE(loaded.topLevel(1)->line().price, 1234567.89);
+    // The heading and the total are the exact sums of what is shown below them.
+    QCOMPARE(lineAmount(*heading), 150000.01);
+    QCOMPARE(formatAmount(loaded.total()), QStringLiteral("1,384,567.90"));
+    QCOMPARE(formatAmount(lineAmount(*heading)), QStringLiteral("150,000.01"));
+    ItemTree onlyHeading;
+    loadItemLine(onlyHeading, stored->quotationItems[0]);
+    QCOMPARE(formatAmount(onlyHeading.total()), formatAmount(lineAmount(*onlyHeading.topLevel(0))));
+    QCOMPARE(formatAmount(onlyHeading.total()), QStringLiteral("150,000.01"));
 }
 
 void TestItemStore::savingTwiceWritesNewRecordsAndLeavesNoOrphans() {

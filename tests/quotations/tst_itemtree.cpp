@@ -8,7 +8,7 @@
 #include <QTest>
 
 namespace {
-QuotationItem fields(const QString& description, float quantity, float price,
+QuotationItem fields(const QString& description, double quantity, double price,
                      const QString& unit = QStringLiteral("件")) {
     QuotationItem l;
     l.description = description;
@@ -56,8 +56,8 @@ void verifyInvariants(const ItemTree& tree) {
             QCOMPARE(e.child(i)->row(), i);
         }
         if (e.isHeading()) {
-            QCOMPARE(e.line().quantity, 1.0f);
-            QCOMPARE(e.line().price, float(freshAmount(e)));
+            QCOMPARE(e.line().quantity, 1.0);
+            QCOMPARE(e.line().price, double(freshAmount(e)));
             QCOMPARE(lineAmount(e), freshAmount(e));
         }
     });
@@ -82,20 +82,19 @@ private slots:
 };
 
 void TestItemTree::lineText_data() {
-    QTest::addColumn<float>("quantity");
-    QTest::addColumn<float>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("price");
     QTest::addColumn<QString>("text");
-    QTest::newRow("3 x 12.5") << 3.0f << 12.5f << QStringLiteral("水管^3^件^12.50^37.50");
-    QTest::newRow("fraction") << 2.5f << 0.3f << QStringLiteral("水管^2.50^件^0.30^0.75");
-    QTest::newRow("half up") << 1.0f << 1.005f << QStringLiteral("水管^1^件^1.01^1.01");
-    QTest::newRow("no thousands separator")
-        << 1000.0f << 1234.5f << QStringLiteral("水管^1000^件^1234.50^1234500.00");
-    QTest::newRow("zero") << 0.0f << 7.0f << QStringLiteral("水管^0^件^7.00^0");
+    QTest::newRow("3 x 12.5") << 3.0 << 12.5 << QStringLiteral("水管^3^件^12.50^37.50");
+    QTest::newRow("fraction") << 2.5 << 0.3 << QStringLiteral("水管^2.50^件^0.30^0.75");
+    QTest::newRow("half up") << 1.0 << 1.005 << QStringLiteral("水管^1^件^1.01^1.01");
+    QTest::newRow("no thousands separator") << 1000.0 << 1234.5 << QStringLiteral("水管^1000^件^1234.50^1234500.00");
+    QTest::newRow("zero") << 0.0 << 7.0 << QStringLiteral("水管^0^件^7.00^0");
 }
 
 void TestItemTree::lineText() {
-    QFETCH(float, quantity);
-    QFETCH(float, price);
+    QFETCH(double, quantity);
+    QFETCH(double, price);
     QFETCH(QString, text);
     ItemTree tree;
     ItemEntry* e = tree.appendLine(fields(QStringLiteral("水管"), quantity, price));
@@ -113,13 +112,13 @@ void TestItemTree::firstChildTurnsLineIntoHeading() {
     QCOMPARE(child->parent(), top);
     QCOMPARE(child->level(), 2);
     QVERIFY(top->isHeading());
-    QCOMPARE(top->line().price, 30.0f);
-    QCOMPARE(top->line().quantity, 1.0f);
+    QCOMPARE(top->line().price, 30.0);
+    QCOMPARE(top->line().quantity, 1.0);
     QCOMPARE(::lineText(*top), QStringLiteral("工程^^^^30.00"));
     QCOMPARE(tree.total(), 40.0); // lowered by 70
 
     tree.appendLine(fields(QStringLiteral("木工"), 1, 5), top);
-    QCOMPARE(top->line().price, 35.0f);
+    QCOMPARE(top->line().price, 35.0);
     QCOMPARE(tree.total(), 45.0);
 
     // A marker holds no line: nothing can be added under it.
@@ -134,21 +133,21 @@ void TestItemTree::grandchildKeepsEveryAncestorSummed() {
     ItemEntry* top = tree.appendLine(fields(QStringLiteral("A"), 1, 100));
     ItemEntry* mid = tree.appendLine(fields(QStringLiteral("A.1"), 2, 20), top);
     tree.appendLine(fields(QStringLiteral("B"), 1, 7));
-    QCOMPARE(top->line().price, 40.0f);
+    QCOMPARE(top->line().price, 40.0);
     QCOMPARE(tree.total(), 47.0);
 
     // mid (40) becomes a heading of 12; top follows with 12.
     ItemEntry* g = tree.appendLine(fields(QStringLiteral("A.1.1"), 4, 3), mid);
     QCOMPARE(g->level(), 3);
-    QCOMPARE(mid->line().price, 12.0f);
-    QCOMPARE(top->line().price, 12.0f);
+    QCOMPARE(mid->line().price, 12.0);
+    QCOMPARE(top->line().price, 12.0);
     QCOMPARE(::lineText(*top), QStringLiteral("A^^^^12.00"));
     QCOMPARE(tree.total(), 19.0);
 
     tree.appendLine(fields(QStringLiteral("A.1.2"), 1, 8), mid);
-    tree.appendLine(fields(QStringLiteral("A.2"), 1, 0.5f), top);
-    QCOMPARE(mid->line().price, 20.0f);
-    QCOMPARE(top->line().price, 20.5f);
+    tree.appendLine(fields(QStringLiteral("A.2"), 1, 0.5), top);
+    QCOMPARE(mid->line().price, 20.0);
+    QCOMPARE(top->line().price, 20.5);
     QCOMPARE(tree.total(), 27.5);
     verifyInvariants(tree);
 
@@ -173,7 +172,7 @@ void TestItemTree::removeHeadingTakesSubtreeOnce() {
 
     tree.remove(mid);
     QCOMPARE(top->childCount(), 1);
-    QCOMPARE(top->line().price, 4.0f);
+    QCOMPARE(top->line().price, 4.0);
     QCOMPARE(tree.total(), 104.0);
     QCOMPARE(outline(tree),
              (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
@@ -189,20 +188,20 @@ void TestItemTree::lastChildRemovedLeavesHeadingOfZero() {
     ItemTree tree;
     ItemEntry* top = tree.appendLine(fields(QStringLiteral("A"), 1, 0));
     ItemEntry* mid = tree.appendLine(fields(QStringLiteral("A.1"), 1, 0), top);
-    ItemEntry* leaf = tree.appendLine(fields(QStringLiteral("A.1.1"), 3, 0.1f), mid);
+    ItemEntry* leaf = tree.appendLine(fields(QStringLiteral("A.1.1"), 3, 0.1), mid);
     tree.remove(leaf);
     QVERIFY(mid->isHeading());
-    QCOMPARE(mid->line().price, 0.0f);
-    QCOMPARE(mid->line().quantity, 1.0f);
+    QCOMPARE(mid->line().price, 0.0);
+    QCOMPARE(mid->line().quantity, 1.0);
     QCOMPARE(::lineText(*mid), QStringLiteral("A.1^^^^0"));
-    QCOMPARE(top->line().price, 0.0f);
+    QCOMPARE(top->line().price, 0.0);
     QCOMPARE(tree.total(), 0.0);
 
     // Given fields again, the childless heading is an ordinary line.
     QVERIFY(tree.changeLine(mid, fields(QStringLiteral("A.1"), 2, 6)));
     QVERIFY(!mid->isHeading());
     QCOMPARE(::lineText(*mid), QStringLiteral("A.1^2^件^6.00^12.00"));
-    QCOMPARE(top->line().price, 12.0f);
+    QCOMPARE(top->line().price, 12.0);
     QCOMPARE(tree.total(), 12.0);
     verifyInvariants(tree);
 }
@@ -216,7 +215,7 @@ void TestItemTree::changeLineMovesAncestorsAndTotal() {
 
     QVERIFY(tree.changeLine(line, fields(QStringLiteral("A.1 new"), 3, 10, QStringLiteral("米"))));
     QCOMPARE(::lineText(*line), QStringLiteral("A.1 new^3^米^10.00^30.00"));
-    QCOMPARE(top->line().price, 35.0f);
+    QCOMPARE(top->line().price, 35.0);
     QCOMPARE(tree.total(), 35.0);
 
     // A heading takes the texts; its price stays the sum of its children.
@@ -271,34 +270,34 @@ void TestItemTree::moveBetweenHeadings() {
     QCOMPARE(y->parent(), h2);
     QCOMPARE(y->row(), 0);
     QCOMPARE(z->row(), 1);
-    QCOMPARE(h1->line().price, 10.0f);
-    QCOMPARE(h2->line().price, 21.0f);
+    QCOMPARE(h1->line().price, 10.0);
+    QCOMPARE(h2->line().price, 21.0);
     QCOMPARE(tree.total(), 31.0);
 
     // A whole heading with its subtree, into another heading at level 3.
     QVERIFY(tree.moveBefore(z, x));
     QCOMPARE(z->parent(), h1);
     QCOMPARE(zz->level(), 3);
-    QCOMPARE(h1->line().price, 11.0f);
-    QCOMPARE(h2->line().price, 20.0f);
+    QCOMPARE(h1->line().price, 11.0);
+    QCOMPARE(h2->line().price, 20.0);
 
     // Deeper into a sibling's subtree and back out to the top level.
     QVERIFY(tree.moveBefore(x, zz));
     QCOMPARE(x->level(), 3);
-    QCOMPARE(z->line().price, 11.0f);
-    QCOMPARE(h1->line().price, 11.0f);
+    QCOMPARE(z->line().price, 11.0);
+    QCOMPARE(h1->line().price, 11.0);
     QVERIFY(tree.moveBefore(zz, h1));
     QCOMPARE(zz->parent(), nullptr);
     QCOMPARE(tree.topLevel(0), zz);
-    QCOMPARE(z->line().price, 10.0f);
-    QCOMPARE(h1->line().price, 10.0f);
+    QCOMPARE(z->line().price, 10.0);
+    QCOMPARE(h1->line().price, 10.0);
     QCOMPARE(tree.total(), 31.0);
 
     // Emptying a heading by a move leaves it a heading of 0.
     QVERIFY(tree.moveBefore(y, h1));
     QVERIFY(h2->isHeading());
     QCOMPARE(h2->childCount(), 0);
-    QCOMPARE(h2->line().price, 0.0f);
+    QCOMPARE(h2->line().price, 0.0);
     QCOMPARE(tree.total(), 31.0);
     verifyInvariants(tree);
 }
@@ -326,9 +325,9 @@ void TestItemTree::totalIsNotRoundedWhileEditing() {
     // Rounding the running total at each step would show 0.99 here.
     ItemTree tree;
     for (int i = 0; i < 3; ++i)
-        tree.appendLine(fields(QStringLiteral("x"), 1, 0.333f));
+        tree.appendLine(fields(QStringLiteral("x"), 1, 0.333));
     QCOMPARE(formatFixed(tree.total(), -1), QStringLiteral("1.00"));
-    QCOMPARE(tree.total(), 3 * double(0.333f));
+    QCOMPARE(tree.total(), 3 * double(0.333));
 }
 
 void TestItemTree::randomEditsKeepInvariants() {
@@ -342,8 +341,8 @@ void TestItemTree::randomEditsKeepInvariants() {
         std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); });
     };
     for (int step = 0; step < 3000; ++step) {
-        const float q = float(rng.bounded(1, 5)) / 2;
-        const float p = float(rng.bounded(0, 400)) / 4;
+        const double q = double(rng.bounded(1, 5)) / 2;
+        const double p = double(rng.bounded(0, 400)) / 4;
         switch (rng.bounded(7)) {
         case 0:
         case 1:

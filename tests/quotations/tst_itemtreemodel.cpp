@@ -9,7 +9,7 @@
 #include <QTest>
 
 namespace {
-QuotationItem fields(const QString& description, float quantity, float price) {
+QuotationItem fields(const QString& description, double quantity, double price) {
     QuotationItem l;
     l.description = description;
     l.quantity = quantity;
@@ -51,7 +51,7 @@ void TestItemTreeModel::columnsSplitTheLineText() {
     ItemTreeModel m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QModelIndex h = m.appendLine(fields(QStringLiteral("工程"), 2, 50));
-    const QModelIndex l = m.appendLine(fields(QStringLiteral("油漆"), 3, 12.5f), h);
+    const QModelIndex l = m.appendLine(fields(QStringLiteral("油漆"), 3, 12.5), h);
     const QModelIndex mk = m.insertMarker(EntryKind::NewPage, l);
     QCOMPARE(m.columnCount(), 6);
     QCOMPARE(row(m, h),
@@ -135,7 +135,7 @@ void TestItemTreeModel::loadResetsTheModel() {
     {
         ItemTreeModel source;
         const QModelIndex h = source.appendLine(fields(QStringLiteral("H"), 1, 0));
-        source.appendLine(fields(QStringLiteral("x"), 2, 2.5f), h);
+        source.appendLine(fields(QStringLiteral("x"), 2, 2.5), h);
         source.insertMarker(EntryKind::BlankLine, h);
         source.storeQuotation(q);
     }

@@ -132,7 +132,6 @@ QString sqlType(dbFieldKind k) {
     switch (k) {
     case dbFieldKind::String:
         return QStringLiteral("TEXT NOT NULL DEFAULT ''");
-    case dbFieldKind::Real4:
     case dbFieldKind::Real8:
         return QStringLiteral("REAL NOT NULL DEFAULT 0");
     case dbFieldKind::Reference:

@@ -77,7 +77,7 @@ public:
 // once; the layer derives the SQL table, its statements and the copying of
 // records from it.
 
-enum class dbFieldKind { Int1, Int2, Int4, Real4, Real8, Bool, String, Reference, DateTime, ReferenceArray };
+enum class dbFieldKind { Int1, Int2, Int4, Real8, Bool, String, Reference, DateTime, ReferenceArray };
 
 class dbFieldAccess {
 public:
@@ -122,8 +122,6 @@ template <class R, class M> struct MemberField final : dbFieldAccess {
         const M& v = static_cast<const R*>(record)->*member;
         if constexpr (std::is_same_v<M, QString>) {
             bindText(stmt, index, v);
-        } else if constexpr (std::is_same_v<M, float>) {
-            bindReal(stmt, index, static_cast<double>(v));
         } else if constexpr (std::is_same_v<M, double>) {
             bindReal(stmt, index, v);
         } else if constexpr (std::is_same_v<M, dbDateTime>) {
@@ -147,8 +145,6 @@ template <class R, class M> struct MemberField final : dbFieldAccess {
         M& v = static_cast<R*>(record)->*member;
         if constexpr (std::is_same_v<M, QString>) {
             v = columnText(stmt, column);
-        } else if constexpr (std::is_same_v<M, float>) {
-            v = static_cast<float>(columnReal(stmt, column));
         } else if constexpr (std::is_same_v<M, double>) {
             v = columnReal(stmt, column);
         } else if constexpr (std::is_same_v<M, dbDateTime>) {
@@ -170,10 +166,11 @@ template <class R, class M> struct MemberField final : dbFieldAccess {
 };
 
 template <class M> constexpr dbFieldKind kindOf() {
+    // Prices and amounts keep their cents at any size: a single-precision
+    // field would lose them above 131,072.
+    static_assert(!std::is_same_v<M, float>, "real fields are double");
     if constexpr (std::is_same_v<M, QString>)
         return dbFieldKind::String;
-    else if constexpr (std::is_same_v<M, float>)
-        return dbFieldKind::Real4;
     else if constexpr (std::is_same_v<M, double>)
         return dbFieldKind::Real8;
     else if constexpr (std::is_same_v<M, bool>)
