@@ -8,6 +8,9 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "legacy/legacyimport.h"
+#include "maintenance/backupform.h"
+#include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -107,6 +110,8 @@ bool TMainForm::startUp() {
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
+    // An old program's data file would be refused by the open: offer to import it first.
+    offerLegacyImport(file, this);
     if (!openDataFile(base, file))
         return false;
     try {
@@ -137,7 +142,9 @@ bool TMainForm::openDataFile(const QString& base, const QString& file) {
     return true;
 }
 
-void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
+void TMainForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("index.htm"));
+}
 
 void TMainForm::productActionExecute() {
     {
@@ -158,11 +165,26 @@ void TMainForm::quotationActionExecute() {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
+    TQuotationListForm form(this);
+    execModal(form);
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
-void TMainForm::exitActionExecute() { close(); }
+void TMainForm::exitActionExecute() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!mainDatabase.isOpen()) {
