@@ -8,6 +8,7 @@
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/zelexcel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -194,7 +195,7 @@ void TProductListForm::deleteActionExecute() {
 }
 
 void TProductListForm::exportActionExecute() {
-    // The list goes to a workbook once the spreadsheet export exists.
+    exportListToWorkbook(this, *grid, HeadingRow::exported);
 }
 
 void TProductListForm::printActionExecute() {

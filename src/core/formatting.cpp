@@ -36,9 +36,13 @@ long long tenThousandths(long double v, long double g) {
     return static_cast<long long>(std::trunc((v - g + 0.00001L) * 10000.0L));
 }
 
-bool nearZero(double value) { return -0.0001 < value && value < 0.0001; }
+bool nearZero(double value) {
+    return -0.0001 < value && value < 0.0001;
+}
 
-QString digits(long long n) { return QString::number(n); }
+QString digits(long long n) {
+    return QString::number(n);
+}
 
 } // namespace
 
@@ -142,15 +146,13 @@ double parseNumberText(const QString& text) {
     // What a person types: an optional sign, digits with "." as the decimal
     // point, an optional exponent; blanks around it are ignored. QString's own
     // conversion would also take "inf" and "nan", which are not numbers here.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     bool ok = number.match(s).hasMatch();
     double value = 0;
     if (ok)
         value = s.trimmed().toDouble(&ok); // always "." as the decimal point
     if (!ok)
-        throw NumberConversionError(
-            QStringLiteral("'%1' is not a valid floating point value.").arg(text));
+        throw NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(text));
     return value;
 }
 

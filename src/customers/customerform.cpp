@@ -5,6 +5,7 @@
 #include "core/formactions.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
+#include "mail/emailform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -307,8 +308,10 @@ void TCustomerForm::mailButtonClick() {
         showInfo(QStringLiteral("電郵不正確."), this);
         return;
     }
-    // The e-mail window, addressed to `email` with `name` as attention, comes
-    // with the mail subsystem.
+    TEmailForm mail(this);
+    mail.mailTo->setText(email->text());
+    mail.attention->setText(name->text());
+    execModal(mail);
 }
 
 // Opens the customer's web address in the browser unless the field still

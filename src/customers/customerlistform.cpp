@@ -7,6 +7,7 @@
 #include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "printing/zelexcel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -184,4 +185,8 @@ void TCustomerListForm::deleteActionExecute() {
     cursor.remove();
     searchAfterRemoval(row);
     mainDatabase.commit();
+}
+
+void TCustomerListForm::exportActionExecute() {
+    exportListToWorkbook(this, *grid, HeadingRow::exported);
 }

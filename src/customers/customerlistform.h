@@ -41,6 +41,7 @@ public:
     void insertActionExecute() override;
     void updateActionExecute() override;
     void deleteActionExecute() override;
+    void exportActionExecute() override;
     void clearButtonClick();
 
 protected:

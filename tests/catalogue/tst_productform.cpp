@@ -6,8 +6,8 @@
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "support/dialogsteps.h"
-#include "support/testdatafile.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>

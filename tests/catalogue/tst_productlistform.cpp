@@ -11,8 +11,8 @@
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "support/dialogsteps.h"
-#include "support/testdatafile.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>

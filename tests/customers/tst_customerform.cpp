@@ -6,9 +6,10 @@
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
+#include "mail/emailform.h"
 #include "support/dialogsteps.h"
-#include "support/testdatafile.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -565,8 +566,16 @@ void TestCustomerForm::mailButton() {
     QFETCH(bool, refused);
     ScopedShell shell;
     ModalScript script;
-    if (refused)
+    if (refused) {
         expectInfo(script, QStringLiteral("電郵不正確."));
+    } else {
+        // The e-mail window opens addressed to the customer, greeting its name.
+        script.expect<TEmailForm>([text](TEmailForm& mail) {
+            QCOMPARE(mail.mailTo->text(), text);
+            QCOMPARE(mail.attention->text(), QStringLiteral("陳大文"));
+            mail.cCancel->click();
+        });
+    }
     TCustomerForm form;
     form.email->setText(text);
     form.name->setText(QStringLiteral("陳大文"));

@@ -11,8 +11,8 @@
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
 #include "support/dialogsteps.h"
-#include "support/testdatafile.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
