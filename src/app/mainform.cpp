@@ -7,6 +7,8 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "legacy/legacyimport.h"
+#include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
@@ -107,6 +109,8 @@ bool TMainForm::startUp() {
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
+    // An old program's data file would be refused by the open: offer to import it first.
+    offerLegacyImport(file, this);
     if (!mainDatabase.open(base, file)) {
         exitCode_ = 1;
         showInfo(QStringLiteral("資料庫開啟錯誤."), this);
@@ -128,7 +132,9 @@ bool TMainForm::startUp() {
     return true;
 }
 
-void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
+void TMainForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("index.htm"));
+}
 
 void TMainForm::productActionExecute() {
     {
@@ -153,9 +159,22 @@ void TMainForm::quotationActionExecute() {
     execModal(form);
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
-void TMainForm::exitActionExecute() { close(); }
+void TMainForm::exitActionExecute() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!mainDatabase.isOpen()) {
