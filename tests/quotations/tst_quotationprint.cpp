@@ -10,13 +10,17 @@
 #include "core/schema.h"
 #include "core/startup.h"
 #include "printing/pagemodel.h"
+#include "printing/printpreviewform.h"
 #include "quotations/itemtree.h"
+#include "support/modalscript.h"
 #include "support/pdftext.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,8 +30,8 @@ QuotationItem item(const QString& description, double quantity = 1, double price
                    const QString& unit = QStringLiteral("項")) {
     QuotationItem l;
     l.description = description;
-    l.quantity = float(quantity);
-    l.price = float(price);
+    l.quantity = quantity;
+    l.price = price;
     l.unit = unit;
     return l;
 }
@@ -160,7 +164,31 @@ private slots:
     void netAmountNotANumber();
     void pdf();
     void fieldsOfAStoredQuotation();
+    void shownInThePreview();
 };
+
+void TestQuotationPrint::shownInThePreview() {
+    ItemTree tree;
+    sampleTree(tree);
+    tree.insertMarker(EntryKind::NewPage, tree.topLevel(1));
+    ModalScript script;
+    script.expect<TPrintPreviewForm>([](TPrintPreviewForm& preview) {
+        QCOMPARE(preview.pageModel().numPages(), 2);
+        QCOMPARE(preview.pageCountPanel->text(), QStringLiteral("總 2 頁"));
+        QCOMPARE(preview.currentPagePanel->text(), QStringLiteral("第 1 頁"));
+        QVERIFY(!preview.isMaximized());
+        QVERIFY(!preview.exportButton->isVisible());
+        QCOMPARE(preview.documentName, QStringLiteral("Q2024-001"));
+        pressKey(preview, Qt::Key_Escape);
+    });
+    printQuotation(nullptr, sampleFields(), tree);
+    QVERIFY(script.verifyDone());
+
+    // A net amount that is not a number shows no preview.
+    QuotationPrintFields fields = sampleFields();
+    fields.discount = QStringLiteral("x");
+    QVERIFY_THROWS_EXCEPTION(NumberConversionError, printQuotation(nullptr, fields, tree));
+}
 
 void TestQuotationPrint::itemPart() {
     ItemTree tree;
@@ -542,7 +570,7 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     record.id = QStringLiteral("Q7");
     record.customer = insert(customer);
     record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    record.discount = 1234567.5f;
+    record.discount = 1234567.5;
     ItemTree tree;
     sampleTree(tree);
 
