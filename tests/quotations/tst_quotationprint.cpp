@@ -11,15 +11,20 @@
 #include "core/startup.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
+#include "quotationfixture.h"
 #include "quotations/itemtree.h"
+#include "quotations/quotationform.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,7 +170,64 @@ private slots:
     void pdf();
     void fieldsOfAStoredQuotation();
     void shownInThePreview();
+    void editorF11();
 };
+
+void TestQuotationPrint::editorF11() {
+    QuotationFixture fixture;
+    QVERIFY(fixture.open());
+    companyName = QStringLiteral("利達工程有限公司");
+    ItemTree tree;
+    sampleTree(tree);
+    Quotation record;
+    record.id = QStringLiteral("Q7");
+    record.customer = fixture.chan;
+    record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    record.title = QStringLiteral("觀塘寫字樓裝修");
+    record.remark = QStringLiteral("價格有效期三十天\r\n不包括拆除");
+    storeQuotationItems(tree, record);
+
+    ModalScript script;
+    {
+        TQuotationForm form;
+        form.loadQuotation(record);
+        form.company->setText(QStringLiteral("觀塘道1號"));
+        form.menu->setChecked(false);
+        form.signature->setChecked(true);
+        form.main->setChecked(true);
+        form.sub->setChecked(false);
+        form.discount->setText(QStringLiteral("1000"));
+        showAsModal(form);
+
+        script.expect<TPrintPreviewForm>([](TPrintPreviewForm& preview) {
+            QStringList texts;
+            for (const Placed& p : placedTexts(preview.pageModel()))
+                texts << p.text;
+            for (const char* expected : {"利達工程有限公司", "觀塘道1號", "報價編號: Q7", "客戶: 陳記工程",
+                                         "工程: 觀塘寫字樓裝修", "拆除舊地台", "2.2", "金額: 1,000.00",
+                                         "總額: 1,350.00", "折實額: 1,000.00", "不包括拆除", "同意及接受以上條款"})
+                QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+            QVERIFY(!texts.contains(QStringLiteral("單價"))); // 列印子價 off
+            QCOMPARE(preview.documentName, QStringLiteral("Q7"));
+            pressKey(preview, Qt::Key_Escape);
+        });
+        pressKey(form, Qt::Key_F11);
+        QVERIFY(script.verifyDone());
+
+        // A net amount that is not a number: the error, no preview, nothing lost.
+        form.discount->setText(QStringLiteral("12a"));
+        script.expect<QMessageBox>([](QMessageBox& box) {
+            QCOMPARE(box.text(), QStringLiteral("'12a' is not a valid floating point value."));
+            box.accept();
+        });
+        pressKey(form, Qt::Key_F11);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.discount->text(), QStringLiteral("12a"));
+        QCOMPARE(form.title->text(), QStringLiteral("觀塘寫字樓裝修"));
+        form.reject();
+    }
+    fixture.close();
+}
 
 void TestQuotationPrint::shownInThePreview() {
     ItemTree tree;
