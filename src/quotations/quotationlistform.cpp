@@ -2,8 +2,11 @@
 
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/formatting.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/gridprint.h"
+#include "printing/zelexcel.h"
 #include "quotations/quotationform.h"
 #include "quotations/quotationquery.h"
 #include "quotations/uppercasevalidator.h"
@@ -260,13 +263,19 @@ void TQuotationListForm::deleteActionExecute() {
 void TQuotationListForm::exportActionExecute() {
     if (selectionMode())
         return;
-    // The list goes to a workbook once the spreadsheet export exists.
+    exportListToWorkbook(this, *grid, HeadingRow::skipped);
 }
 
 void TQuotationListForm::printActionExecute() {
     if (selectionMode())
         return;
-    // The list is printed through the print preview once it exists.
+    // Under the caption: the date range and the total of the amounts listed.
+    double total = 0;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        total += parseNumberText(grid->cells(amountColumn, row));
+    const QString note = QStringLiteral("由") + fromDate->text() + QStringLiteral("至") + toDate->text() +
+                         QStringLiteral("   總金額: ") + formatFixed(total, -1);
+    printList(this, *grid, windowTitle(), note, 150, 4);
 }
 
 void TQuotationListForm::closeActionExecute() {
