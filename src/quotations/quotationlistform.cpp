@@ -2,8 +2,11 @@
 
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/formatting.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/gridprint.h"
+#include "printing/zelexcel.h"
 #include "quotations/quotationform.h"
 #include "quotations/quotationquery.h"
 #include "quotations/uppercasevalidator.h"
@@ -180,9 +183,15 @@ void TQuotationListForm::deleteActionExecute() {
 }
 
 void TQuotationListForm::exportActionExecute() {
-    // The list goes to a workbook once its export is written.
+    exportListToWorkbook(this, *grid, HeadingRow::skipped);
 }
 
 void TQuotationListForm::printActionExecute() {
-    // The list is printed through the print preview once its printout is written.
+    // Under the caption: the date range and the total of the amounts listed.
+    double total = 0;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        total += parseNumberText(grid->cells(amountColumn, row));
+    const QString note = QStringLiteral("由") + fromDate->text() + QStringLiteral("至") + toDate->text() +
+                         QStringLiteral("   總金額: ") + formatFixed(total, -1);
+    printList(this, *grid, windowTitle(), note, 150, 4);
 }
