@@ -125,7 +125,10 @@ bool TMainForm::startUp() {
     }
     regName->setText(companyName);
     mainDatabase.commit();
-    // The automatic start backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runStartBackup();
+    }
     startUpDone_ = true;
     return true;
 }
@@ -198,7 +201,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    // The automatic exit backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runExitBackup();
+    }
     mainDatabase.commit();
     event->accept();
 }
