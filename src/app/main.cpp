@@ -2,8 +2,14 @@
 
 #include "core/appstyle.h"
 #include "core/errorreport.h"
+#include "legacy/legacyimport.h"
+
+#include <cstring>
 
 int main(int argc, char* argv[]) {
+    // "--import OLD.zel NEW.zel" converts an old program's data file without a window.
+    if (argc > 1 && std::strcmp(argv[1], "--import") == 0)
+        return runLegacyImportCommand(argc, argv);
     ZelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZelQuotation"));
     installChineseFonts();

@@ -7,6 +7,9 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "legacy/legacyimport.h"
+#include "maintenance/backupform.h"
+#include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -106,6 +109,8 @@ bool TMainForm::startUp() {
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
+    // An old program's data file would be refused by the open: offer to import it first.
+    offerLegacyImport(file, this);
     if (!mainDatabase.open(base, file)) {
         exitCode_ = 1;
         showInfo(QStringLiteral("資料庫開啟錯誤."), this);
@@ -127,7 +132,9 @@ bool TMainForm::startUp() {
     return true;
 }
 
-void TMainForm::helpActionExecute() { openHelpPage(QStringLiteral("index.htm")); }
+void TMainForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("index.htm"));
+}
 
 void TMainForm::productActionExecute() {
     {
@@ -148,11 +155,26 @@ void TMainForm::quotationActionExecute() {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
+    TQuotationListForm form(this);
+    execModal(form);
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
-void TMainForm::exitActionExecute() { close(); }
+void TMainForm::exitActionExecute() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!mainDatabase.isOpen()) {

@@ -1,0 +1,424 @@
+#include "legacy/legacyimport.h"
+
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "legacy/zelreader.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+using legacy::Field;
+using legacy::Record;
+using legacy::Table;
+using legacy::ZelFile;
+
+// One record of the old file while it is converted: the table's field list,
+// the record and the text decoder; fields are looked up by name.
+class OldRow {
+public:
+    OldRow(const Table& t, const Record& r, legacy::TextDecoder& decode) : t_(t), r_(r), decode_(decode) {}
+    QString text(const char* name) const { return decode_(r_.bytes(field(name))); }
+    std::int64_t integer(const char* name) const { return r_.integer(field(name)); }
+    bool boolean(const char* name) const { return r_.boolean(field(name)); }
+    double real(const char* name) const { return r_.real(field(name)); }
+    // References keep their old identifiers until the record is written.
+    template <class T> dbReference<T> reference(const char* name) const {
+        return dbReference<T>(r_.reference(field(name)));
+    }
+    dbArray<dbReference<QuotationItem>> items(const char* name) const {
+        dbArray<dbReference<QuotationItem>> out;
+        for (std::uint32_t oid : r_.references(field(name)))
+            out.emplace_back(oid);
+        return out;
+    }
+    dbDateTime date(const char* name) const { return dbDateTime(r_.stamp(t_.dateField(QLatin1String(name)))); }
+
+private:
+    const Field* field(const char* name) const { return t_.field(QLatin1String(name)); }
+    const Table& t_;
+    const Record& r_;
+    legacy::TextDecoder& decode_;
+};
+
+// Old identifiers of one table's records and the new ones they were given.
+using OidMap = std::unordered_map<std::uint32_t, oid_t>;
+
+// A reference that does not lead to a record of its table (removed, or an
+// identifier reused by another table since) becomes the null reference.
+template <class T> dbReference<T> remap(const OidMap& map, dbReference<T> old) {
+    const auto it = map.find(std::uint32_t(old.getOid()));
+    return it == map.end() ? dbReference<T>() : dbReference<T>(it->second);
+}
+
+// Item arrays keep their blank-line (0) and page-break (1) markers where they
+// are; an entry whose item no longer exists is left out.
+dbArray<dbReference<QuotationItem>> remapItems(const OidMap& items, const dbArray<dbReference<QuotationItem>>& old) {
+    dbArray<dbReference<QuotationItem>> out;
+    out.reserve(old.size());
+    for (const auto& r : old) {
+        if (r.getOid() == 0 || r.getOid() == 1)
+            out.push_back(r);
+        else if (const auto it = items.find(std::uint32_t(r.getOid())); it != items.end())
+            out.emplace_back(it->second);
+    }
+    return out;
+}
+
+template <class T> struct Rows {
+    std::vector<std::uint32_t> oids;
+    std::vector<T> records;
+};
+
+// The whole old file, converted in memory before anything is written.
+class OldData {
+public:
+    explicit OldData(const ZelFile& file) : file_(file) {
+        read(productCategories, "ProductCategory", [](const OldRow& r) {
+            return ProductCategory{r.text("name"), std::int32_t(r.integer("position"))};
+        });
+        read(units, "Unit", [](const OldRow& r) { return Unit{r.text("name"), std::int32_t(r.integer("position"))}; });
+        read(products, "Product", [](const OldRow& r) {
+            Product p;
+            p.name = r.text("name");
+            p.price = r.real("price");
+            p.category = r.reference<ProductCategory>("category");
+            p.unit = r.reference<Unit>("unit");
+            p.position = std::int32_t(r.integer("position"));
+            return p;
+        });
+        read(customerCategories, "CustomerCategory", [](const OldRow& r) {
+            return CustomerCategory{r.text("name"), std::int32_t(r.integer("position"))};
+        });
+        read(customers, "Customer", [](const OldRow& r) {
+            Customer c;
+            c.name = r.text("name");
+            c.address = r.text("address");
+            c.telephone = r.text("telephone");
+            c.fax = r.text("fax");
+            c.email = r.text("email");
+            c.website = r.text("website");
+            c.remark = r.text("remark");
+            c.removed = r.boolean("removed");
+            c.category = r.reference<CustomerCategory>("category");
+            c.lastUpdate = r.date("lastUpdate");
+            return c;
+        });
+        read(items, "QuotationItem", [](const OldRow& r) {
+            QuotationItem i;
+            i.price = r.real("price");
+            i.quantity = r.real("quantity");
+            i.product = r.reference<Product>("product");
+            i.childs = r.items("childs");
+            i.description = r.text("description");
+            i.unit = r.text("unit");
+            return i;
+        });
+        read(quotations, "Quotation", [](const OldRow& r) {
+            Quotation q;
+            q.transDate = r.date("transDate");
+            q.id = r.text("id");
+            q.customer = r.reference<Customer>("customer");
+            q.quotationItems = r.items("quotationItems");
+            q.remark = r.text("remark");
+            q.title = r.text("title");
+            q.discount = r.real("discount");
+            return q;
+        });
+        read(columnWidths, "TreeColumnWidth", [](const OldRow& r) {
+            return TreeColumnWidth{std::int16_t(r.integer("col0")), std::int16_t(r.integer("col1")),
+                                   std::int16_t(r.integer("col2")), std::int16_t(r.integer("col3")),
+                                   std::int16_t(r.integer("col4"))};
+        });
+        read(quotationConfigs, "QuotationConfig", [](const OldRow& r) {
+            return QuotationConfig{r.text("company"), r.boolean("menu"), r.boolean("signature"), r.boolean("main"),
+                                   r.boolean("sub")};
+        });
+        read(backupRecords, "BackupRecord", [](const OldRow& r) {
+            BackupRecord b;
+            b.lastBackupDate = r.date("lastBackupDate");
+            b.everytime = r.boolean("everytime");
+            b.everyday = r.boolean("everyday");
+            b.lastBackup = std::int8_t(r.integer("lastBackup"));
+            b.totalBackup = std::int8_t(r.integer("totalBackup"));
+            b.path = r.text("path");
+            b.path2 = r.text("path2");
+            b.backupPath = r.boolean("backupPath");
+            b.backupPath2 = r.boolean("backupPath2");
+            b.everyhour = r.boolean("everyhour");
+            b.hour = std::int8_t(r.integer("hour"));
+            b.isEveryTime = r.boolean("isEveryTime");
+            return b;
+        });
+        read(mails, "Mail", [](const OldRow& r) {
+            return Mail{r.text("name"), r.text("subject"), r.text("greetingHead"), r.text("greetingTail"),
+                        r.text("body"), r.boolean("html"), r.text("attachment")};
+        });
+        read(mailSetups, "MailSetup", [](const OldRow& r) {
+            MailSetup m;
+            m.smtpServer = r.text("smtpServer");
+            m.port = std::int16_t(r.integer("port"));
+            m.username = r.text("username");
+            m.password = r.text("password");
+            m.sender = r.text("sender");
+            m.subject = r.text("subject");
+            m.greetingHead = r.text("greetingHead");
+            m.greetingTail = r.text("greetingTail");
+            m.body = r.text("body");
+            m.html = r.boolean("html");
+            m.delay = std::int16_t(r.integer("delay"));
+            m.attachment = r.text("attachment");
+            m.dns = r.text("dns");
+            return m;
+        });
+        read(previewSetups, "PrintPreviewSetup", [](const OldRow& r) {
+            return PrintPreviewSetup{std::int8_t(r.integer("pageSize")), r.real("pageHeight"), r.real("pageWidth")};
+        });
+        read(aboutConfigs, "AboutConfig", [](const OldRow& r) {
+            return AboutConfig{r.text("regName"), std::int16_t(r.integer("version"))};
+        });
+    }
+
+    // Writes everything into db's open transaction, lookup tables before the
+    // records that refer to them. Returns the records written per table.
+    std::map<QString, int> write(zelvoDatabase& db) const {
+        std::map<QString, int> counts;
+        OidMap productCategoryIds, unitIds, productIds, customerCategoryIds, customerIds, itemIds, notReferenced;
+        const auto keep = [](auto&) {};
+        writeAll(db, productCategories, productCategoryIds, counts, keep);
+        writeAll(db, units, unitIds, counts, keep);
+        writeAll(db, products, productIds, counts, [&](Product& p) {
+            p.category = remap(productCategoryIds, p.category);
+            p.unit = remap(unitIds, p.unit);
+        });
+        writeAll(db, customerCategories, customerCategoryIds, counts, keep);
+        writeAll(db, customers, customerIds, counts,
+                 [&](Customer& c) { c.category = remap(customerCategoryIds, c.category); });
+        // Items refer to each other: written first without their sub-lines,
+        // which are filled in once every item has its new identifier.
+        writeAll(db, items, itemIds, counts, [&](QuotationItem& i) {
+            i.product = remap(productIds, i.product);
+            i.childs.clear();
+        });
+        {
+            dbCursor<QuotationItem> written(dbCursorForUpdate, db);
+            written.select(); // in identifier order, which is the order they were written in
+            for (std::size_t k = 0; k < items.records.size(); ++k) {
+                if (items.records[k].childs.empty())
+                    continue;
+                written.moveToIndex(int(k));
+                written->childs = remapItems(itemIds, items.records[k].childs);
+                written.update();
+            }
+        }
+        writeAll(db, quotations, notReferenced, counts, [&](Quotation& q) {
+            q.customer = remap(customerIds, q.customer);
+            q.quotationItems = remapItems(itemIds, q.quotationItems);
+        });
+        writeAll(db, columnWidths, notReferenced, counts, keep);
+        writeAll(db, quotationConfigs, notReferenced, counts, keep);
+        writeAll(db, backupRecords, notReferenced, counts, keep);
+        writeAll(db, mails, notReferenced, counts, keep);
+        writeAll(db, mailSetups, notReferenced, counts, keep);
+        writeAll(db, previewSetups, notReferenced, counts, keep);
+        writeAll(db, aboutConfigs, notReferenced, counts, keep);
+        return counts;
+    }
+
+    Rows<ProductCategory> productCategories;
+    Rows<Unit> units;
+    Rows<Product> products;
+    Rows<CustomerCategory> customerCategories;
+    Rows<Customer> customers;
+    Rows<QuotationItem> items;
+    Rows<Quotation> quotations;
+    Rows<TreeColumnWidth> columnWidths;
+    Rows<QuotationConfig> quotationConfigs;
+    Rows<BackupRecord> backupRecords;
+    Rows<Mail> mails;
+    Rows<MailSetup> mailSetups;
+    Rows<PrintPreviewSetup> previewSetups;
+    Rows<AboutConfig> aboutConfigs;
+
+private:
+    // A table the old file does not have imports as empty; a field it does
+    // not have reads as its zero value.
+    template <class T, class Convert> void read(Rows<T>& rows, const char* name, Convert convert) {
+        const Table* t = file_.table(QLatin1String(name));
+        if (!t)
+            return;
+        for (const Record& r : file_.rows(*t)) {
+            rows.oids.push_back(r.oid());
+            rows.records.push_back(convert(OldRow(*t, r, decode_)));
+        }
+    }
+
+    template <class T, class Remap>
+    static void writeAll(zelvoDatabase& db, const Rows<T>& rows, OidMap& ids, std::map<QString, int>& counts,
+                         Remap remapRecord) {
+        for (std::size_t k = 0; k < rows.records.size(); ++k) {
+            T record = rows.records[k];
+            remapRecord(record);
+            ids.emplace(rows.oids[k], insert(record, db).getOid());
+        }
+        counts[dbTable<T>::descriptor().name] = int(rows.records.size());
+    }
+
+    const ZelFile& file_;
+    legacy::TextDecoder decode_;
+};
+
+template <class T> int countRecords(zelvoDatabase& db) {
+    dbCursor<T> c(dbCursorViewOnly, db);
+    return c.select();
+}
+
+// Reads the new file back through the data layer and compares its counts.
+bool recordsMatch(zelvoDatabase& db, const std::map<QString, int>& expected) {
+    const std::map<QString, int> found{
+        {QStringLiteral("ProductCategory"), countRecords<ProductCategory>(db)},
+        {QStringLiteral("Unit"), countRecords<Unit>(db)},
+        {QStringLiteral("Product"), countRecords<Product>(db)},
+        {QStringLiteral("CustomerCategory"), countRecords<CustomerCategory>(db)},
+        {QStringLiteral("Customer"), countRecords<Customer>(db)},
+        {QStringLiteral("QuotationItem"), countRecords<QuotationItem>(db)},
+        {QStringLiteral("Quotation"), countRecords<Quotation>(db)},
+        {QStringLiteral("TreeColumnWidth"), countRecords<TreeColumnWidth>(db)},
+        {QStringLiteral("QuotationConfig"), countRecords<QuotationConfig>(db)},
+        {QStringLiteral("BackupRecord"), countRecords<BackupRecord>(db)},
+        {QStringLiteral("Mail"), countRecords<Mail>(db)},
+        {QStringLiteral("MailSetup"), countRecords<MailSetup>(db)},
+        {QStringLiteral("PrintPreviewSetup"), countRecords<PrintPreviewSetup>(db)},
+        {QStringLiteral("AboutConfig"), countRecords<AboutConfig>(db)},
+    };
+    return found == expected;
+}
+
+// Imports into target, an empty file that exists (the temporary name).
+LegacyImportResult importInto(const QString& oldFile, const QString& target) {
+    LegacyImportResult result;
+    try {
+        const ZelFile file = ZelFile::load(oldFile);
+        const OldData data(file);
+        registerSchema();
+        const QString name = QFileInfo(target).completeBaseName();
+        {
+            zelvoDatabase db;
+            if (!db.open(name, target)) {
+                result.error = QStringLiteral("無法建立新資料檔 %1.").arg(target);
+                return result;
+            }
+            result.records = data.write(db);
+            db.commit();
+        }
+        zelvoDatabase check;
+        if (!check.open(name, target) || !recordsMatch(check, result.records)) {
+            result.error = QStringLiteral("新資料檔 %1 讀回的記錄與舊版資料檔不符.").arg(target);
+            return result;
+        }
+        result.ok = true;
+    } catch (const legacy::FormatError& e) {
+        result.error = QStringLiteral("舊版資料檔無法完整讀取, 沒有匯入任何資料:\n%1").arg(e.message());
+    } catch (const dbException& e) {
+        // Only the temporary file was written; it is removed by the caller.
+        result.error = QStringLiteral("寫入新資料檔時出錯, 沒有匯入任何資料:\n%1").arg(e.getMessage());
+    }
+    return result;
+}
+
+// A temporary file beside target, so that the final rename stays on one
+// file system. Removed when it goes out of scope unless kept.
+std::unique_ptr<QTemporaryFile> temporaryBeside(const QString& target, QString& error) {
+    auto temp = std::make_unique<QTemporaryFile>(target + QStringLiteral(".import-XXXXXX"));
+    if (!temp->open()) {
+        error = QStringLiteral("無法在 %1 建立暫存檔: %2").arg(QFileInfo(target).absolutePath(), temp->errorString());
+        return nullptr;
+    }
+    temp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
+    temp->close();
+    return temp;
+}
+
+// Clears a failed result of the records it counted.
+LegacyImportResult failed(const QString& error) {
+    LegacyImportResult r;
+    r.error = error;
+    return r;
+}
+} // namespace
+
+LegacyImportResult importLegacyFile(const QString& oldFile, const QString& newFile) {
+    if (QFileInfo::exists(newFile))
+        return failed(QStringLiteral("%1 已存在, 不會覆蓋.").arg(newFile));
+    QString error;
+    const auto temp = temporaryBeside(newFile, error);
+    if (!temp)
+        return failed(error);
+    LegacyImportResult result = importInto(oldFile, temp->fileName());
+    if (!result.ok)
+        return failed(result.error);
+    if (!QFile::rename(temp->fileName(), newFile))
+        return failed(QStringLiteral("無法把暫存檔改名為 %1.").arg(newFile));
+    temp->setAutoRemove(false);
+    return result;
+}
+
+LegacyImportResult importLegacyFileInPlace(const QString& dataFile) {
+    QString error;
+    const auto temp = temporaryBeside(dataFile, error);
+    if (!temp)
+        return failed(error);
+    LegacyImportResult result = importInto(dataFile, temp->fileName());
+    if (!result.ok)
+        return failed(result.error);
+    QString kept = dataFile + QStringLiteral(".old");
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = dataFile + QStringLiteral(".old%1").arg(n);
+    if (!QFile::rename(dataFile, kept))
+        return failed(QStringLiteral("無法把 %1 改名為 %2.").arg(dataFile, kept));
+    if (!QFile::rename(temp->fileName(), dataFile)) {
+        QFile::rename(kept, dataFile);
+        return failed(QStringLiteral("無法把匯入的資料檔改名為 %1.").arg(dataFile));
+    }
+    temp->setAutoRemove(false);
+    return result;
+}
+
+bool offerLegacyImport(const QString& dataFile, QWidget* owner) {
+    if (!ZelFile::hasLegacyHeader(dataFile))
+        return false;
+    if (!askYesNo(QStringLiteral("發現舊版資料檔, 要匯入嗎?"), owner))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const LegacyImportResult result = importLegacyFileInPlace(dataFile);
+    QApplication::restoreOverrideCursor();
+    if (!result.ok)
+        showInfo(result.error, owner);
+    return result.ok;
+}
+
+int runLegacyImportCommand(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: zelquotation --import OLD.zel NEW.zel\n");
+        return 2;
+    }
+    const LegacyImportResult result = importLegacyFile(args[2], args[3]);
+    if (!result.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
+        return 1;
+    }
+    int total = 0;
+    for (const auto& [table, n] : result.records)
+        total += n;
+    std::printf("%s\n", qPrintable(QStringLiteral("已匯入 %1 筆記錄到 %2.").arg(total).arg(args[3])));
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The old program's data files the legacy tests read: they sit in the shared
+// folder beside the source tree (shared/fixtures/legacy-zel), some gzipped.
+// A git worktree lies one level deeper than its clone, so the folders above
+// the source tree are searched from the nearest up.
+#pragma once
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace legacyfixtures {
+
+inline QString folder() {
+    const QString relative = QStringLiteral("shared/fixtures/legacy-zel");
+    QDir above(QStringLiteral(ZQ_SOURCE_DIR));
+    while (above.cdUp())
+        if (above.exists(relative))
+            return above.filePath(relative);
+    return QDir::cleanPath(QStringLiteral(ZQ_SOURCE_DIR) + QStringLiteral("/../") + relative);
+}
+
+// Empty when the folder is missing; the tests then fail with this text.
+inline QString missingReason() {
+    return QFile::exists(folder() + QStringLiteral("/small32.zel"))
+               ? QString()
+               : QStringLiteral("the legacy fixtures are missing: expected them in %1 (a copy of shared/ "
+                                "beside the source tree)")
+                     .arg(folder());
+}
+
+// A fixture's bytes; ".gz" files are unpacked with gzip. Empty on failure.
+inline QByteArray bytes(const QString& name) {
+    const QString path = folder() + QLatin1Char('/') + name;
+    if (!name.endsWith(QLatin1String(".gz"))) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+    if (!gzip.waitForFinished(120000) || gzip.exitCode() != 0)
+        return {};
+    return gzip.readAllStandardOutput();
+}
+
+inline bool write(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+inline QByteArray sha256(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+inline std::uint32_t u32(const QByteArray& b, qsizetype at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+inline std::span<const unsigned char> span(const QByteArray& b) {
+    return {reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size())};
+}
+
+inline void setU32(QByteArray& b, qsizetype at, std::uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+// In a file with 4-byte offsets and an unpadded header: where the object
+// index starts, and where an object's index entry and record are.
+inline std::uint32_t indexAt(const QByteArray& b) {
+    return u32(b, 16 + qsizetype(u32(b, 4)) * 24);
+}
+inline qsizetype indexEntryAt(const QByteArray& b, std::uint32_t oid) {
+    return indexAt(b) + qsizetype(oid) * 4;
+}
+inline qsizetype recordAt(const QByteArray& b, std::uint32_t oid) {
+    return u32(b, indexEntryAt(b, oid));
+}
+
+} // namespace legacyfixtures
