@@ -4,7 +4,9 @@
 #include "core/formactions.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "quotations/itemtree.h"
 #include "quotations/quotationform.h"
+#include "quotations/quotationmail.h"
 #include "quotations/quotationquery.h"
 #include "quotations/uppercasevalidator.h"
 
@@ -58,6 +60,8 @@ TQuotationListForm::TQuotationListForm(QWidget* owner) : QDialog(owner) {
     deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
     exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
     printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印輸出"));
+    mailAction =
+        addFormAction(this, QStringLiteral("電郵報價 F10"), Qt::Key_F10, QStringLiteral("以PDF電郵報價單給客戶"));
     closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
     helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     connect(insertAction, &QAction::triggered, this, &TQuotationListForm::insertActionExecute);
@@ -65,6 +69,7 @@ TQuotationListForm::TQuotationListForm(QWidget* owner) : QDialog(owner) {
     connect(deleteAction, &QAction::triggered, this, &TQuotationListForm::deleteActionExecute);
     connect(exportAction, &QAction::triggered, this, &TQuotationListForm::exportActionExecute);
     connect(printAction, &QAction::triggered, this, &TQuotationListForm::printActionExecute);
+    connect(mailAction, &QAction::triggered, this, &TQuotationListForm::mailActionExecute);
     connect(closeAction, &QAction::triggered, this, &TQuotationListForm::closeActionExecute);
     connect(helpAction, &QAction::triggered, this, &TQuotationListForm::helpActionExecute);
 
@@ -78,10 +83,11 @@ TQuotationListForm::TQuotationListForm(QWidget* owner) : QDialog(owner) {
     exportButton = actionButton(exportAction, actionPanel);
     printButton = actionButton(printAction, actionPanel);
     printButton->setToolTip(QStringLiteral("列印資料"));
+    mailButton = actionButton(mailAction, actionPanel);
     helpButton = actionButton(helpAction, actionPanel);
     closeButton = actionButton(closeAction, actionPanel);
     for (QPushButton* b :
-         {insertButton, updateButton, deleteButton, exportButton, printButton, helpButton, closeButton}) {
+         {insertButton, updateButton, deleteButton, exportButton, printButton, mailButton, helpButton, closeButton}) {
         b->setMinimumHeight(36);
         actionBar->addWidget(b);
     }
@@ -128,6 +134,9 @@ TQuotationListForm::TQuotationListForm(QWidget* owner) : QDialog(owner) {
 
     connect(searchButton, &QPushButton::clicked, this, &TQuotationListForm::searchQuotations);
     connect(grid, &StringGrid::cellDoubleClicked, this, &TQuotationListForm::gridDoubleClick);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TQuotationListForm::updateMailAction);
+    connect(grid->gridModel(), &QAbstractItemModel::modelReset, this, &TQuotationListForm::updateMailAction);
     for (QWidget* w : std::initializer_list<QWidget*>{id, customer, title, grid})
         w->installEventFilter(this);
     grid->setFocus();
@@ -269,6 +278,23 @@ void TQuotationListForm::printActionExecute() {
     // The list is printed through the print preview once it exists.
 }
 
+void TQuotationListForm::mailActionExecute() {
+    if (selectionMode())
+        return;
+    zelvoCursor<Quotation> record;
+    if (!record.at(selectedQuotation()))
+        return;
+    ItemTree tree;
+    loadQuotationItems(tree, record.record);
+    mailQuotation(this, quotationPrintFields(record.record, tree), tree, record->customer);
+    // Keeps the settings changed in the e-mail window; nothing else is pending here.
+    mainDatabase.commit();
+}
+
+void TQuotationListForm::updateMailAction() {
+    mailAction->setEnabled(!selectionMode() && grid->selectedRow() > 0);
+}
+
 void TQuotationListForm::closeActionExecute() {
     reject();
 }
@@ -295,6 +321,7 @@ void TQuotationListForm::gridRowChosen() {
 void TQuotationListForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     updateAction->setEnabled(!selectionMode());
+    updateMailAction();
 }
 
 bool TQuotationListForm::eventFilter(QObject* watched, QEvent* event) {

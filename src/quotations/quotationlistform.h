@@ -40,6 +40,7 @@ public:
     QPushButton* deleteButton;
     QPushButton* exportButton;
     QPushButton* printButton;
+    QPushButton* mailButton;
     QPushButton* helpButton;
     QPushButton* closeButton;
 
@@ -58,6 +59,7 @@ public:
     QAction* updateAction; // F3
     QAction* deleteAction; // F4
     QAction* exportAction; // F5
+    QAction* mailAction;   // F10: the selected quotation as a PDF in an e-mail
     QAction* printAction;  // F11
     QAction* closeAction;  // F12
     QAction* helpAction;   // F1
@@ -67,6 +69,7 @@ public:
     void deleteActionExecute();
     void exportActionExecute();
     void printActionExecute();
+    void mailActionExecute();
     void closeActionExecute();
     void helpActionExecute();
     // A double-click on a data cell: change (maintenance) or choose (selection).
@@ -77,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The e-mail action needs a selected quotation, outside selection mode.
+    void updateMailAction();
     void selectQuotationRow(dbReference<Quotation> quotation);
     void gridRowChosen();
 };
