@@ -7,13 +7,17 @@
 #include "core/stringgrid.h"
 #include "printing/gridprint.h"
 #include "printing/zelexcel.h"
+#include "quotations/itemtree.h"
 #include "quotations/quotationform.h"
+#include "quotations/quotationmail.h"
 #include "quotations/quotationquery.h"
 #include "quotations/uppercasevalidator.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -47,6 +51,15 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
     closeButton = actionCloseButton;
     // The button's hint differs from the action's.
     printButton->setToolTip(QStringLiteral("列印資料"));
+
+    // F10 sends the selected quotation as a PDF; its button stands after print.
+    mailAction =
+        addFormAction(this, QStringLiteral("電郵報價 F10"), Qt::Key_F10, QStringLiteral("以PDF電郵報價單給客戶"));
+    connect(mailAction, &QAction::triggered, this, &TQuotationListForm::mailActionExecute);
+    mailButton = actionButton(mailAction, actionPanel);
+    mailButton->setMinimumHeight(36);
+    auto* actionBar = static_cast<QHBoxLayout*>(actionPanel->layout());
+    actionBar->insertWidget(actionBar->indexOf(printButton) + 1, mailButton);
 
     auto* searchBar = new QHBoxLayout(Panel2);
     searchBar->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +98,9 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
     connect(searchButton, &QPushButton::clicked, this, &TQuotationListForm::searchQuotations);
     searchOnEnter({id, customer, title});
     resize(780, 560);
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TQuotationListForm::updateMailAction);
+    connect(grid->gridModel(), &QAbstractItemModel::modelReset, this, &TQuotationListForm::updateMailAction);
 
     searchQuotations();
     grid->setFocus();
@@ -194,4 +210,26 @@ void TQuotationListForm::printActionExecute() {
     const QString note = QStringLiteral("由") + fromDate->text() + QStringLiteral("至") + toDate->text() +
                          QStringLiteral("   總金額: ") + formatFixed(total, -1);
     printList(this, *grid, windowTitle(), note, 150, 4);
+}
+
+void TQuotationListForm::mailActionExecute() {
+    if (selectionMode())
+        return;
+    zelvoCursor<Quotation> record;
+    if (!record.at(selectedQuotation()))
+        return;
+    ItemTree tree;
+    loadQuotationItems(tree, record.record);
+    mailQuotation(this, quotationPrintFields(record.record, tree), tree, record->customer);
+    // Keeps the settings changed in the e-mail window; nothing else is pending here.
+    mainDatabase.commit();
+}
+
+void TQuotationListForm::updateMailAction() {
+    mailAction->setEnabled(!selectionMode() && grid->selectedRow() > 0);
+}
+
+void TQuotationListForm::showEvent(QShowEvent* event) {
+    TListForm::showEvent(event);
+    updateMailAction();
 }

@@ -27,6 +27,7 @@ public:
     dbReference<Quotation> selectedQuotation() const { return dbReference<Quotation>(selectedOid()); }
 
     QPushButton* closeButton; // the action bar's last button
+    QPushButton* mailButton;  // F10, after the print button
 
     QDateEdit* fromDate;
     QDateEdit* toDate;
@@ -42,4 +43,14 @@ public:
     void deleteActionExecute() override;
     void exportActionExecute() override;
     void printActionExecute() override;
+
+    QAction* mailAction; // F10: the selected quotation as a PDF in an e-mail
+    void mailActionExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The e-mail action needs a selected quotation, outside selection mode.
+    void updateMailAction();
 };
