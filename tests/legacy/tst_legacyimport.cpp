@@ -80,12 +80,6 @@ QHash<QString, std::vector<StoredRow>> readStored(const QString& file) {
     return out;
 }
 
-// A price written from a single-precision value: it must read back as that
-// value, and be the short decimal the old program showed.
-bool sameSingle(double stored, double expected) {
-    return float(stored) == float(expected);
-}
-
 QJsonObject loadJson(const QString& name) {
     QFile f(fx::folder() + QLatin1Char('/') + name);
     if (!f.open(QIODevice::ReadOnly))
@@ -177,10 +171,9 @@ private slots:
                     case dbFieldKind::String:
                         QVERIFY2(got.toString() == w.toString(), where.constData());
                         break;
-                    case dbFieldKind::Real4:
-                        QVERIFY2(sameSingle(got.toDouble(), w.toDouble()), where.constData());
-                        break;
                     case dbFieldKind::Real8:
+                        // The list holds single-precision values as their
+                        // shortest decimal, which is what the import stores.
                         QVERIFY2(got.toDouble() == w.toDouble(), where.constData());
                         break;
                     case dbFieldKind::Bool:
@@ -230,9 +223,9 @@ private slots:
         QCOMPARE(products->name, QStringLiteral("許氏三相門鎖 (功能型)"));
         QCOMPARE(products.select(QStringLiteral("position=3 and price > 88 and price < 89")), 1);
         QCOMPARE(products->name, QStringLiteral("600x600 拋光磚\r\n連水泥沙底\r\n(另加損耗 5%)"));
-        // 12.34 stays the short decimal's single value.
+        // A single-precision 12.34 is stored as the decimal 12.34.
         QCOMPARE(products.select(QStringLiteral("name=?"), {QStringLiteral("不銹鋼門鉸")}), 1);
-        QCOMPARE(float(products->price), 12.34f);
+        QCOMPARE(products->price, 12.34); // not 12.3400001525879
 
         // Quotation 1001: blank line and page break at the top level, a page
         // break and a blank line inside headings, three levels.
@@ -242,7 +235,7 @@ private slots:
         QCOMPARE(top.size(), std::size_t(6));
         QCOMPARE(top[1].getOid(), 0);
         QCOMPARE(top[3].getOid(), 1);
-        QCOMPARE(float(q->discount), 12000.0f);
+        QCOMPARE(q->discount, 12000.0);
         zelvoCursor<QuotationItem> item(dbCursorViewOnly, db);
         QVERIFY(item.at(top[2]));
         const auto b = item->childs;
