@@ -336,6 +336,39 @@ private slots:
         QVERIFY(!legacy::ZelFile::hasLegacyHeader(QByteArray("text file\r\n")));
     }
 
+    // Tables and fields are found by name: a field the file's description
+    // does not have reads as its zero value, a table it does not have
+    // imports as empty. A file that was not closed keeps committed rows up
+    // to each table's last row, whatever that row's "next" says.
+    void olderAndUnclosedFilesImport() {
+        QByteArray old = fx::bytes(QStringLiteral("small32.zel"));
+        const auto renameInDescription = [&old](std::uint32_t tableOid, const QByteArray& from, const QByteArray& to) {
+            const qsizetype start = fx::recordAt(old, tableOid);
+            const qsizetype at = old.indexOf(from + '\0', start);
+            QVERIFY(at > start && at < start + qsizetype(fx::u32(old, start)));
+            old.replace(at, from.size(), to);
+        };
+        renameInDescription(8196, "dns", "dnx");              // MailSetup.dns
+        renameInDescription(8197, "Mail", "Maix");            // the Mail table
+        fx::setU32(old, 8, 1);                                // dirty
+        fx::setU32(old, fx::recordAt(old, 8226) + 4, 0x7fff); // Product's last row leads on
+
+        QTemporaryDir tmp;
+        QVERIFY(fx::write(tmp.filePath(QStringLiteral("old.zel")), old));
+        const QString imported = tmp.filePath(QStringLiteral("new.zel"));
+        const LegacyImportResult result = importLegacyFile(tmp.filePath(QStringLiteral("old.zel")), imported);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.records.at(QStringLiteral("Product")), 10);
+        QCOMPARE(result.records.at(QStringLiteral("Mail")), 0);
+        zelvoDatabase db;
+        QVERIFY(db.open(QStringLiteral("new"), imported));
+        dbCursor<MailSetup> setup(dbCursorViewOnly, db);
+        QCOMPARE(setup.select(), 1);
+        QCOMPARE(setup->dns, QString());
+        QCOMPARE(setup->smtpServer, QStringLiteral("smtp.example.com.hk"));
+        QCOMPARE(int(setup->port), 587);
+    }
+
     // Some FastDB versions pad the header by one word before the roots.
     void paddedHeaderIsRead() {
         const QByteArray small = fx::bytes(QStringLiteral("small32.zel"));
