@@ -118,7 +118,8 @@ private slots:
         QFETCH(QString, twin);
         QTemporaryDir tmp;
         const QString old = tmp.filePath(QStringLiteral("old.zel"));
-        QVERIFY(fx::write(old, fx::bytes(fixture)));
+        QVERIFY(fx::copyTo(fixture, old));
+        QVERIFY(legacy::ZelFile::hasLegacyHeader(old)); // what start-up asks about
         const QByteArray before = fx::sha256(old);
         const QString imported = tmp.filePath(QStringLiteral("new.zel"));
 
@@ -159,31 +160,23 @@ private slots:
                     const dbFieldDescriptor& f = t->fields[k];
                     const QJsonValue w = want.value(f.name);
                     const QVariant got = rows[i].values[qsizetype(k)];
-                    const QByteArray where =
-                        QStringLiteral("%1 %2 .%3: stored %4, expected %5")
-                            .arg(t->name)
-                            .arg(want.value(QLatin1String("oid")).toInteger())
-                            .arg(f.name, got.toString(),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)))
-                            .toUtf8();
-                    QVERIFY2(!w.isUndefined(), where.constData());
+                    bool same = false;
                     switch (f.kind) {
                     case dbFieldKind::String:
-                        QVERIFY2(got.toString() == w.toString(), where.constData());
+                        same = got.toString() == w.toString();
                         break;
                     case dbFieldKind::Real8:
                         // The list holds single-precision values as their
                         // shortest decimal, which is what the import stores.
-                        QVERIFY2(got.toDouble() == w.toDouble(), where.constData());
+                        same = got.toDouble() == w.toDouble();
                         break;
                     case dbFieldKind::Bool:
-                        QVERIFY2(got.toLongLong() == (w.toBool() ? 1 : 0), where.constData());
+                        same = got.toLongLong() == (w.toBool() ? 1 : 0);
                         break;
                     case dbFieldKind::Reference: {
                         const QVariant want =
                             w.toInteger() == 0 ? QVariant() : mapped(f.referencedTable, w.toInteger());
-                        QVERIFY2(got.isValid() == want.isValid() && got.toLongLong() == want.toLongLong(),
-                                 where.constData());
+                        same = got.isValid() == want.isValid() && got.toLongLong() == want.toLongLong();
                         break;
                     }
                     case dbFieldKind::ReferenceArray: {
@@ -195,12 +188,19 @@ private slots:
                             else if (const QVariant n = mapped(QStringLiteral("QuotationItem"), old); n.isValid())
                                 want.push_back(n.toLongLong());
                         }
-                        QVERIFY2(got.value<std::vector<qint64>>() == want, where.constData());
+                        same = got.value<std::vector<qint64>>() == want;
                         break;
                     }
                     default: // integers and date-times (seconds, -1 unset)
-                        QVERIFY2(got.toLongLong() == w.toInteger(), where.constData());
+                        same = got.toLongLong() == w.toInteger();
                     }
+                    if (!same || w.isUndefined())
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 %2 .%3: stored %4, expected %5")
+                                .arg(t->name)
+                                .arg(want.value(QLatin1String("oid")).toInteger())
+                                .arg(f.name, got.toString(),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)))));
                     ++compared;
                 }
             }
@@ -272,7 +272,7 @@ private slots:
     void damagedCopiesImportNothing_data() {
         QTest::addColumn<QByteArray>("content");
         const QByteArray small = fx::bytes(QStringLiteral("small32.zel"));
-        QTest::newRow("cut inside the header") << small.left(60);
+        QTest::newRow("cut right after the header") << small.left(84);
         QTest::newRow("cut before the object index ends") << small.left(fx::indexEntryAt(small, 4000));
         QTest::newRow("cut in half") << small.left(small.size() / 2);
         QTest::newRow("cut inside the last record") << small.left(fx::recordAt(small, 8261) + 16);
@@ -321,10 +321,10 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("mine"));
     }
 
-    // The header check that decides whether start-up offers an import.
+    // The header check that decides whether start-up offers an import (both
+    // layouts of the old program's files pass it above).
     void onlyTheOldProgramsHeaderIsRecognised() {
         QVERIFY(legacy::ZelFile::hasLegacyHeader(fx::folder() + QStringLiteral("/small32.zel")));
-        QVERIFY(legacy::ZelFile::hasLegacyHeader(fx::bytes(QStringLiteral("small.zel.gz")).left(112)));
         QTemporaryDir tmp;
         const QString ours = tmp.filePath(QStringLiteral("ours.zel"));
         {

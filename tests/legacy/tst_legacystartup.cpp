@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("damaged") << small32().left(fx::recordAt(small32(), 8261) + 16) << false << 1
                                  << QStringLiteral("舊版資料檔無法完整讀取");
         QTest::newRow("target exists") << small32() << true << 1 << QStringLiteral("已存在");
+        QTest::newRow("not the old program's file")
+            << QByteArray("SQLite format 3") << false << 1 << QStringLiteral("不是舊版報價系統的資料檔");
     }
     void commandLine() {
         QFETCH(QByteArray, old);
