@@ -8,6 +8,8 @@
 #include "core/startup.h"
 #include "customers/customerlistform.h"
 #include "legacy/legacyimport.h"
+#include "maintenance/backupform.h"
+#include "quotations/quotationlistform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -153,9 +155,22 @@ void TMainForm::quotationActionExecute() {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
+    TQuotationListForm form(this);
+    execModal(form);
 }
 
-void TMainForm::systemActionExecute() {}
+void TMainForm::systemActionExecute() {
+    bool mustEnd = false;
+    {
+        TBackupForm form(this);
+        execModal(form);
+        mustEnd = form.programMustEnd();
+    }
+    // After a restore the data file is closed: the window closes without the
+    // exit question or backup, and the program ends normally.
+    if (mustEnd)
+        close();
+}
 
 void TMainForm::exitActionExecute() {
     close();

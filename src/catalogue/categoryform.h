@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/lookuptable.h"
+#include "core/seams.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -50,3 +52,17 @@ private:
     void cancelActionExecute();
     void swapRows(int a, int b);
 };
+
+// Lets the user reorder a lookup table with the ordering dialog. After OK the
+// records are renumbered 1 .. n in the new order (left pending) and `list`
+// shows that order with its record still selected; after Cancel nothing
+// changes. True after OK.
+template <class T> bool reorderLookupTable(QWidget* owner, QComboBox& list, zelvoDatabase& db = mainDatabase) {
+    TCategoryForm form(owner);
+    for (const auto& [id, name] : LookupTable<T>::records(db))
+        form.addRow(id, name);
+    if (execModal(form) != QDialog::Accepted)
+        return false;
+    LookupTable<T>::renumber(form.orderedIds(), list, db);
+    return true;
+}

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
+#include "core/lookuptable.h"
 #include "core/seams.h"
 
 #include <QAction>
@@ -22,89 +23,8 @@
 
 namespace {
 
-// Ties in position (older data) still list in one fixed order.
-const QString byPosition = QStringLiteral("order by position, oid");
-
-QVariant oidData(oid_t oid) {
-    return QVariant(static_cast<qlonglong>(oid));
-}
-
-// The record behind the selected entry; 0 when nothing is selected.
-oid_t selectedOid(const QComboBox& list) {
-    return list.currentIndex() < 0 ? 0 : list.currentData().toLongLong();
-}
-
-// Lists the names of a lookup table in position order, each entry carrying
-// its record's oid, and selects the entry of `keep` (none when it is gone).
-template <class T> void fillList(QComboBox& list, oid_t keep) {
-    list.clear();
-    zelvoCursor<T> cursor;
-    const int n = cursor.select(byPosition);
-    for (int i = 0; i < n; ++i) {
-        cursor.moveToIndex(i);
-        list.addItem(cursor->name, oidData(cursor.currentId().getOid()));
-    }
-    list.setCurrentIndex(keep == 0 ? -1 : list.findData(oidData(keep)));
-}
-
-// Names are compared exactly, blanks, quotes and percent signs included.
-template <class T> bool nameTaken(const QString& name) {
-    zelvoCursor<T> cursor;
-    return cursor.select(QStringLiteral("name=?"), {name}) > 0;
-}
-
-// A new entry goes after the highest position in use (1 for the first).
-template <class T> std::int32_t nextPosition() {
-    zelvoCursor<T> cursor;
-    if (cursor.select(QStringLiteral("order by position desc limit 1")) == 0)
-        return 1;
-    return cursor->position + 1;
-}
-
-// Asks for a new name for `record` until the user gives its own name or one
-// that no other entry has. False when the user cancels.
-template <class T>
-bool askNewName(QWidget* owner, const T& record, const QString& prompt, const QString& takenMessage,
-                QString& result) {
-    QString proposed = record.name;
-    for (;;) {
-        QString entered = proposed;
-        if (!inputString(prompt, entered, owner))
-            return false;
-        if (entered == record.name || !nameTaken<T>(entered)) {
-            result = entered;
-            return true;
-        }
-        showInfo(takenMessage, owner);
-        proposed = entered; // prompt again with the rejected text
-    }
-}
-
-// Lets the user reorder the table with the ordering dialog. After OK the
-// records are renumbered 1..n in the new order and `list` shows that order
-// with nothing selected; after Cancel nothing changes.
-template <class T> void reorder(QWidget* owner, QComboBox& list) {
-    zelvoCursor<T> cursor(dbCursorForUpdate);
-    const int n = cursor.select(byPosition);
-    TCategoryForm form(owner);
-    for (int i = 0; i < n; ++i) {
-        cursor.moveToIndex(i);
-        form.addRow(cursor.currentId().getOid(), cursor->name);
-    }
-    if (execModal(form) != QDialog::Accepted)
-        return;
-    const QVector<oid_t> ids = form.orderedIds();
-    const QStringList names = form.orderedNames();
-    list.clear();
-    for (int k = 0; k < ids.size(); ++k) {
-        if (!cursor.at(dbReference<T>(ids[k])))
-            continue;
-        cursor->position = k + 1;
-        cursor.update();
-        list.addItem(names[k], oidData(ids[k]));
-    }
-    list.setCurrentIndex(-1);
-}
+using Categories = LookupTable<ProductCategory>;
+using Units = LookupTable<Unit>;
 
 // A price: optional sign, digits with "." as decimal point, optional
 // exponent, blanks around it; no thousands separators, not empty, finite and
@@ -122,16 +42,6 @@ bool parsePrice(const QString& text, double& value) {
         return false;
     value = d;
     return true;
-}
-
-bool productUsesCategory(dbReference<ProductCategory> ref) {
-    dbCursor<Product> products;
-    return products.select(QStringLiteral("category=? limit 1"), {ref}) > 0;
-}
-
-bool productUsesUnit(dbReference<Unit> ref) {
-    dbCursor<Product> products;
-    return products.select(QStringLiteral("unit=? limit 1"), {ref}) > 0;
 }
 
 } // namespace
@@ -156,8 +66,7 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     nameLabel = new QLabel(QStringLiteral("項目摘要:"), this);
     nameLabel->setBuddy(name);
 
-    saveAction =
-        addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    saveAction = addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
     cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
     helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     saveButton = actionButton(saveAction, this);
@@ -230,16 +139,15 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     resize(680, 400);
 
-    const QList<QWidget*> tabOrder{category,   unit,     price,     name,    saveButton,
-                                   uCancel,    addCat,   deleteCat, editCat, addUnit,
-                                   deleteUnit, editUnit, catPos,    unitPos};
+    const QList<QWidget*> tabOrder{category,  unit,    price,   name,       saveButton, uCancel, addCat,
+                                   deleteCat, editCat, addUnit, deleteUnit, editUnit,   catPos,  unitPos};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    fillCategories(0);
+    Categories::fill(*category);
     if (category->count() > 0)
         category->setCurrentIndex(0);
-    fillUnits(0);
+    Units::fill(*unit);
     if (unit->count() > 0)
         unit->setCurrentIndex(0);
     category->setFocus();
@@ -257,39 +165,29 @@ bool TProductForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TProductForm::fillCategories(oid_t keep) {
-    fillList<ProductCategory>(*category, keep);
-}
-
-void TProductForm::fillUnits(oid_t keep) {
-    fillList<Unit>(*unit, keep);
-}
-
 void TProductForm::reloadLists() {
-    fillCategories(selectedOid(*category));
-    fillUnits(selectedOid(*unit));
+    Categories::fill(*category, Categories::selected(*category));
+    Units::fill(*unit, Units::selected(*unit));
 }
 
 void TProductForm::loadProduct(const Product& product) {
     // Entries carry their record's oid, so the product's own records are
     // selected (a reference to a removed record leaves the selection).
-    if (const int i = category->findData(oidData(product.category.getOid())); i >= 0)
-        category->setCurrentIndex(i);
+    Categories::select(*category, product.category);
     name->setPlainText(shownLines(product.name));
-    if (const int i = unit->findData(oidData(product.unit.getOid())); i >= 0)
-        unit->setCurrentIndex(i);
+    Units::select(*unit, product.unit);
     price->setText(formatFixed(product.price, -1));
 }
 
 bool TProductForm::storeProduct(Product& product) const {
-    const oid_t categoryOid = selectedOid(*category);
-    const oid_t unitOid = selectedOid(*unit);
+    const dbReference<ProductCategory> categoryRef = Categories::selected(*category);
+    const dbReference<Unit> unitRef = Units::selected(*unit);
     double value = 0;
-    if (categoryOid == 0 || unitOid == 0 || !parsePrice(price->text(), value))
+    if (categoryRef.isNull() || unitRef.isNull() || !parsePrice(price->text(), value))
         return false;
-    product.category = dbReference<ProductCategory>(categoryOid);
+    product.category = categoryRef;
     product.name = storedLines(name->toPlainText());
-    product.unit = dbReference<Unit>(unitOid);
+    product.unit = unitRef;
     product.price = value;
     return true;
 }
@@ -332,71 +230,56 @@ void TProductForm::helpActionExecute() {
 // --- categories --------------------------------------------------------------
 
 void TProductForm::addCatClick() {
-    QString text;
-    if (!inputString(QStringLiteral("請輸入類別名稱:"), text, this))
+    switch (Categories::add(this, *category, QStringLiteral("請輸入類別名稱:"), QStringLiteral("類別名稱已存在."))) {
+    case LookupAdd::Cancelled:
         return;
-    if (nameTaken<ProductCategory>(text)) {
-        showInfo(QStringLiteral("類別名稱已存在."), this);
+    case LookupAdd::Taken:
         mainDatabase.rollback();
         reloadLists();
         return;
+    case LookupAdd::Added:
+        category->setFocus();
+        categoriesChanged = true;
+        mainDatabase.commit();
+        return;
     }
-    ProductCategory record;
-    record.name = text;
-    record.position = nextPosition<ProductCategory>();
-    const dbReference<ProductCategory> ref = insert(record);
-    category->addItem(text, oidData(ref.getOid()));
-    category->setCurrentIndex(category->count() - 1);
-    category->setFocus();
-    categoriesChanged = true;
-    mainDatabase.commit();
 }
 
 void TProductForm::editCatClick() {
-    const int index = category->currentIndex();
-    zelvoCursor<ProductCategory> cursor(dbCursorForUpdate);
-    if (index < 0 || !cursor.at(dbReference<ProductCategory>(selectedOid(*category)))) {
+    zelvoCursor<ProductCategory> cursor;
+    if (!cursor.at(Categories::selected(*category))) {
         showInfo(QStringLiteral("請先選擇要更改的類別."), this);
         return;
     }
-    QString newName;
-    if (!askNewName(this, cursor.record, QStringLiteral("請輸入類別:"),
-                    QStringLiteral("這類別已存在."), newName))
-        return;
-    cursor->name = newName;
-    cursor.update();
-    category->setItemText(index, newName);
-    categoriesChanged = true;
+    if (Categories::rename(this, *category, QStringLiteral("請輸入類別:"), QStringLiteral("這類別已存在.")))
+        categoriesChanged = true;
 }
 
 void TProductForm::deleteCatClick() {
-    const int index = category->currentIndex();
-    if (index < 0) {
+    if (category->currentIndex() < 0) {
         showInfo(QStringLiteral("請先選擇要刪除的類別."), this);
         return;
     }
     if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
         return;
-    const dbReference<ProductCategory> ref(selectedOid(*category));
-    zelvoCursor<ProductCategory> cursor(dbCursorForUpdate);
+    const dbReference<ProductCategory> ref = Categories::selected(*category);
+    zelvoCursor<ProductCategory> cursor;
     if (!cursor.at(ref)) {
         showInfo(QStringLiteral("請先選擇要刪除的類別."), this);
         return;
     }
-    if (productUsesCategory(ref)) {
+    if (Categories::usedBy<Product>("category", ref)) {
         showInfo(QStringLiteral("還有項目使用這類別, 不能刪除."), this);
         return;
     }
-    cursor.remove();
+    Categories::removeSelected(*category);
     categoriesChanged = true;
-    category->removeItem(index);
-    category->setCurrentIndex(category->count() > 0 ? 0 : -1);
 }
 
 void TProductForm::catPosClick() {
     if (category->count() < 2)
         return;
-    reorder<ProductCategory>(this, *category);
+    reorderLookupTable<ProductCategory>(this, *category);
     // Committed whatever the dialog returned, with whatever else is pending.
     categoriesChanged = true;
     mainDatabase.commit();
@@ -405,71 +288,55 @@ void TProductForm::catPosClick() {
 // --- units -------------------------------------------------------------------
 
 void TProductForm::addUnitClick() {
-    QString text;
-    if (!inputString(QStringLiteral("請輸入新單位:"), text, this))
+    switch (Units::add(this, *unit, QStringLiteral("請輸入新單位:"), QStringLiteral("單位已存在."))) {
+    case LookupAdd::Cancelled:
         return;
-    if (nameTaken<Unit>(text)) {
-        showInfo(QStringLiteral("單位已存在."), this);
+    case LookupAdd::Taken:
         mainDatabase.rollback();
         reloadLists();
         return;
+    case LookupAdd::Added:
+        // Left pending: the caller commits it with the product or rolls it back.
+        unit->setFocus();
+        return;
     }
-    Unit record;
-    record.name = text;
-    record.position = nextPosition<Unit>();
-    const dbReference<Unit> ref = insert(record);
-    unit->addItem(text, oidData(ref.getOid()));
-    unit->setCurrentIndex(unit->count() - 1);
-    unit->setFocus();
-    // Left pending: the caller commits it with the product or rolls it back.
 }
 
 void TProductForm::editUnitClick() {
-    const oid_t oid = selectedOid(*unit);
-    zelvoCursor<Unit> cursor(dbCursorForUpdate);
-    if (oid == 0 || !cursor.at(dbReference<Unit>(oid))) {
+    zelvoCursor<Unit> cursor;
+    if (!cursor.at(Units::selected(*unit))) {
         showInfo(QStringLiteral("請先選擇要更改的單位."), this);
         return;
     }
-    QString newName;
-    if (!askNewName(this, cursor.record, QStringLiteral("請輸入單位:"),
-                    QStringLiteral("這單位已存在."), newName))
-        return;
-    cursor->name = newName;
-    cursor.update();
-    fillUnits(oid);
+    Units::rename(this, *unit, QStringLiteral("請輸入單位:"), QStringLiteral("這單位已存在."));
 }
 
 void TProductForm::deleteUnitClick() {
-    const oid_t oid = selectedOid(*unit);
-    if (oid == 0) {
+    const dbReference<Unit> ref = Units::selected(*unit);
+    if (ref.isNull()) {
         showInfo(QStringLiteral("請先選擇要刪除的單位."), this);
         return;
     }
     if (!askYesNo(QStringLiteral("刪除這個單位?"), this))
         return;
-    const dbReference<Unit> ref(oid);
-    zelvoCursor<Unit> cursor(dbCursorForUpdate);
+    zelvoCursor<Unit> cursor;
     if (!cursor.at(ref)) {
         showInfo(QStringLiteral("請先選擇要刪除的單位."), this);
         return;
     }
-    if (productUsesUnit(ref)) {
+    if (Units::usedBy<Product>("unit", ref)) {
         mainDatabase.rollback();
         reloadLists();
         showInfo(QStringLiteral("有項目用這個單位, 所以不能刪除."), this);
         return;
     }
     showInfo(QStringLiteral("單位'") + cursor->name + QStringLiteral("'己被刪除."), this);
-    cursor.remove();
-    fillUnits(0);
-    if (unit->count() > 0)
-        unit->setCurrentIndex(0);
+    Units::removeSelected(*unit);
 }
 
 void TProductForm::unitPosClick() {
     if (unit->count() < 2)
         return;
-    reorder<Unit>(this, *unit);
+    reorderLookupTable<Unit>(this, *unit);
     mainDatabase.commit();
 }

@@ -72,10 +72,6 @@ private:
     void cancelActionExecute();
     void helpActionExecute();
 
-    // Lists the table in position order and selects the entry of the record
-    // `keep`; when that record is gone nothing is selected.
-    void fillCategories(oid_t keep);
-    void fillUnits(oid_t keep);
     // After a roll back: the tables may have lost inserts, renames and
     // deletions, so both lists are listed again from them.
     void reloadLists();

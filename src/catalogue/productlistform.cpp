@@ -5,13 +5,14 @@
 #include "core/big5.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/lookuptable.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/zelexcel.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int idColumn = 0;
 constexpr int nameColumn = 2;
 constexpr int priceColumn = 4;
 // The longest description the delete question shows, in Big5 bytes.
@@ -53,59 +53,19 @@ QString questionName(const QString& description) {
 class JoinedLinesDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override {
-        return joinedLines(value.toString());
-    }
+    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
 };
-
-bool isEnterKey(const QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 } // namespace
 
-TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral("項目列表"));
+TProductListForm::TProductListForm(QWidget* owner)
+    : TListForm(owner, QStringLiteral("項目列表"), QStringLiteral("listing.htm")) {
+    BitBtn1 = actionCloseButton;
 
-    insertAction = addFormAction(this, QStringLiteral("加入 F2"), Qt::Key_F2, QStringLiteral("加入資料"));
-    updateAction = addFormAction(this, QStringLiteral("更改 F3"), Qt::Key_F3, QStringLiteral("更改資料"));
-    deleteAction = addFormAction(this, QStringLiteral("刪除 F4"), Qt::Key_F4, QStringLiteral("刪除資料"));
-    exportAction = addFormAction(this, QStringLiteral("輸出 F5"), Qt::Key_F5, QStringLiteral("輸出資料"));
-    printAction = addFormAction(this, QStringLiteral("列印 F11"), Qt::Key_F11, QStringLiteral("列印資料"));
-    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
-    closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
-    connect(insertAction, &QAction::triggered, this, &TProductListForm::insertActionExecute);
-    connect(updateAction, &QAction::triggered, this, &TProductListForm::updateActionExecute);
-    connect(deleteAction, &QAction::triggered, this, &TProductListForm::deleteActionExecute);
-    connect(exportAction, &QAction::triggered, this, &TProductListForm::exportActionExecute);
-    connect(printAction, &QAction::triggered, this, &TProductListForm::printActionExecute);
-    connect(helpAction, &QAction::triggered, this, &TProductListForm::helpActionExecute);
-    connect(closeAction, &QAction::triggered, this, &TProductListForm::closeActionExecute);
-
-    // The action bar; the opener hides it to use the window for a choice.
-    actionPanel = new QWidget(this);
-    insertButton = actionButton(insertAction, actionPanel);
-    updateButton = actionButton(updateAction, actionPanel);
-    deleteButton = actionButton(deleteAction, actionPanel);
-    exportButton = actionButton(exportAction, actionPanel);
-    printButton = actionButton(printAction, actionPanel);
-    helpButton = actionButton(helpAction, actionPanel);
-    BitBtn1 = actionButton(closeAction, actionPanel);
-    auto* actions = new QHBoxLayout(actionPanel);
-    actions->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* b : {insertButton, updateButton, deleteButton, exportButton, printButton, helpButton, BitBtn1})
-        actions->addWidget(b);
-    actions->addStretch();
-
-    // The search bar.
-    Panel2 = new QWidget(this);
     categoryLabel = new QLabel(QStringLiteral("類別:"), Panel2);
     category = new QComboBox(Panel2);
-    category->setEditable(false);
     category->setMinimumContentsLength(10);
+    useCategoryFilter(category);
     categoryLabel->setBuddy(category);
     nameLabel = new QLabel(QStringLiteral("項目:"), Panel2);
     name = new QLineEdit(Panel2);
@@ -120,67 +80,43 @@ TProductListForm::TProductListForm(QWidget* owner) : QDialog(owner) {
     closeButton->hide();
     for (QPushButton* b : {searchButton, moveUp, moveDown})
         b->setAutoDefault(false);
-    auto* search = new QHBoxLayout(Panel2);
-    search->setContentsMargins(0, 0, 0, 0);
-    search->addWidget(categoryLabel);
-    search->addWidget(category);
-    search->addSpacing(12);
-    search->addWidget(nameLabel);
-    search->addWidget(name, 1);
-    search->addWidget(searchButton);
-    search->addSpacing(12);
-    search->addWidget(moveUp);
-    search->addWidget(moveDown);
-    search->addStretch();
-    search->addWidget(closeButton);
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{categoryLabel, category, nullptr, nameLabel, name, searchButton,
+                                                      nullptr, moveUp, moveDown}) {
+        if (w)
+            bar->addWidget(w, w == name ? 1 : 0);
+        else
+            bar->addSpacing(12);
+    }
+    bar->addStretch();
+    bar->addWidget(closeButton);
 
-    grid = new StringGrid(this);
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("項目"), QStringLiteral("單位"),
                       QStringLiteral("價格")});
     grid->setRightAligned(priceColumn);
     grid->setColumnWidths({1, 100, 420, 80, 80});
     grid->setItemDelegateForColumn(nameColumn, new JoinedLinesDelegate(grid));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(actionPanel);
-    layout->addWidget(Panel2);
-    layout->addWidget(grid, 1);
     resize(760, 560);
 
     connect(category, &QComboBox::activated, this, &TProductListForm::searchProducts);
     connect(searchButton, &QPushButton::clicked, this, &TProductListForm::searchProducts);
     connect(moveUp, &QPushButton::clicked, this, &TProductListForm::moveUpClick);
     connect(moveDown, &QPushButton::clicked, this, &TProductListForm::moveDownClick);
-    connect(grid, &StringGrid::cellDoubleClicked, this, &TProductListForm::gridDoubleClick);
-    name->installEventFilter(this);
-    grid->installEventFilter(this);
+    searchOnEnter({name});
     grid->setFocus();
 
-    rebuildCategoryFilter();
+    refillCategoryFilter();
     searchProducts();
 }
 
-bool TProductListForm::selectionMode() const { return actionPanel->isHidden(); }
-
-dbReference<Product> TProductListForm::selectedProduct() const {
-    const int row = grid->selectedRow();
-    if (row <= 0)
-        return {};
-    return dbReference<Product>(grid->cells(idColumn, row).toLongLong());
-}
-
-void TProductListForm::rebuildCategoryFilter() {
-    const int previous = category->currentIndex();
-    category->clear();
-    category->addItem(QStringLiteral("所有"));
-    category->addItems(productCategoryNames());
-    category->setCurrentIndex(previous > 0 && previous < category->count() ? previous : 0);
+NamedRecords TProductListForm::storedCategories() const {
+    return LookupTable<ProductCategory>::records();
 }
 
 void TProductListForm::searchProducts() {
     ProductFilter filter;
-    if (category->currentIndex() > 0)
-        filter.categoryName = category->currentText();
+    filter.category = dbReference<ProductCategory>(filterCategory());
     filter.name = trimmedOfBlanks(name->text());
 
     // The heading alone first; the old rows are filled with the new texts,
@@ -207,43 +143,21 @@ void TProductListForm::updateMoveButtons() {
     moveDown->setEnabled(movable);
 }
 
-void TProductListForm::selectProductRow(oid_t product) {
-    const QString id = QString::number(product);
-    StringGridModel& rows = *grid->gridModel();
-    for (int row = 1; row <= rows.dataRowCount(); ++row) {
-        if (rows.cell(idColumn, row) == id) {
-            grid->selectRow(row);
-            return;
-        }
-    }
-}
-
 void TProductListForm::insertActionExecute() {
-    if (selectionMode())
-        return;
     TProductForm editor(this);
+    dbReference<Product> added;
     if (execModal(editor) == QDialog::Accepted) {
         Product product;
         if (editor.storeProduct(product)) {
             // Above every product of every category: last in its own category.
             product.position = nextProductPosition();
-            const dbReference<Product> added = insert(product);
-            if (editor.categoriesChanged)
-                rebuildCategoryFilter();
-            searchProducts();
-            selectProductRow(added.getOid());
-            mainDatabase.commit();
+            added = insert(product);
         }
-        // Whatever the editor left pending and the list did not write.
-        mainDatabase.rollback();
-        return;
     }
-    editorCancelled(editor.categoriesChanged);
+    editorClosed(added.getOid());
 }
 
 void TProductListForm::updateActionExecute() {
-    if (selectionMode())
-        return;
     const dbReference<Product> selected = selectedProduct();
     zelvoCursor<Product> current;
     if (selected.isNull() || !current.at(selected)) {
@@ -252,39 +166,18 @@ void TProductListForm::updateActionExecute() {
     }
     TProductForm editor(this);
     editor.loadProduct(current.record);
-    if (execModal(editor) == QDialog::Accepted) {
-        zelvoCursor<Product> product(dbCursorForUpdate);
-        // The editor leaves the position alone: the product keeps its place.
-        if (product.at(selected) && editor.storeProduct(product.record))
-            product.update();
-        if (editor.categoriesChanged)
-            rebuildCategoryFilter();
-        searchProducts();
-        selectProductRow(selected.getOid());
-        mainDatabase.commit();
-        mainDatabase.rollback();
+    if (execModal(editor) != QDialog::Accepted) {
+        editorClosed(0);
         return;
     }
-    editorCancelled(editor.categoriesChanged);
-}
-
-void TProductListForm::editorCancelled(bool categoriesChanged) {
-    // The editor's pending category and unit changes are discarded.
-    mainDatabase.rollback();
-    if (!categoriesChanged)
-        return;
-    // Some of its category changes may have been committed in the editor (an
-    // added category, a reorder), others were just rolled back: the filter
-    // lists what the table now holds, and the grid follows a changed entry.
-    const QString shown = category->currentText();
-    rebuildCategoryFilter();
-    if (category->currentText() != shown)
-        searchProducts();
+    zelvoCursor<Product> product(dbCursorForUpdate);
+    // The editor leaves the position alone: the product keeps its place.
+    if (product.at(selected) && editor.storeProduct(product.record))
+        product.update();
+    editorClosed(selected.getOid());
 }
 
 void TProductListForm::deleteActionExecute() {
-    if (selectionMode())
-        return;
     const int row = grid->selectedRow();
     const dbReference<Product> selected = selectedProduct();
     zelvoCursor<Product> product(dbCursorForUpdate);
@@ -296,32 +189,26 @@ void TProductListForm::deleteActionExecute() {
     // product back.
     if (askYesNo(QStringLiteral("刪除項目 '") + questionName(product->name) + QStringLiteral("' 嗎?"), this)) {
         product.remove();
-        searchProducts();
-        // The selection stays where the deleted row was.
-        grid->selectRow(std::min(row, grid->rowCount() - 1));
+        searchAfterRemoval(row);
     }
     mainDatabase.commit();
 }
 
 void TProductListForm::exportActionExecute() {
-    if (selectionMode())
-        return;
-    // The list goes to a workbook once the spreadsheet export exists.
+    exportListToWorkbook(this, *grid, HeadingRow::exported);
 }
 
 void TProductListForm::printActionExecute() {
-    if (selectionMode())
-        return;
     // The list is printed through the print preview once it exists.
 }
 
-void TProductListForm::helpActionExecute() { openHelpPage(QStringLiteral("listing.htm")); }
+void TProductListForm::moveUpClick() {
+    moveRow(-1);
+}
 
-void TProductListForm::closeActionExecute() { reject(); }
-
-void TProductListForm::moveUpClick() { moveRow(-1); }
-
-void TProductListForm::moveDownClick() { moveRow(+1); }
+void TProductListForm::moveDownClick() {
+    moveRow(+1);
+}
 
 void TProductListForm::moveRow(int step) {
     if (category->currentIndex() <= 0 || selectionMode())
@@ -333,8 +220,8 @@ void TProductListForm::moveRow(int step) {
         return;
     zelvoCursor<Product> first(dbCursorForUpdate);
     zelvoCursor<Product> second(dbCursorForUpdate);
-    if (!first.at(dbReference<Product>(grid->cells(idColumn, row).toLongLong())) ||
-        !second.at(dbReference<Product>(grid->cells(idColumn, other).toLongLong())))
+    const StringGridModel& rows = *grid->gridModel();
+    if (!first.at(dbReference<Product>(rows.rowId(row))) || !second.at(dbReference<Product>(rows.rowId(other))))
         return;
     std::swap(first->position, second->position);
     first.update();
@@ -345,32 +232,8 @@ void TProductListForm::moveRow(int step) {
     mainDatabase.commit();
 }
 
-void TProductListForm::gridDoubleClick(int column, int row) {
-    if (row <= 0 || column <= 0)
-        return;
-    if (selectionMode()) {
-        if (grid->selectedRow() > 0)
-            accept();
-        return;
-    }
-    updateActionExecute();
-}
-
 void TProductListForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     closeButton->setVisible(actionPanel->isHidden());
     updateMoveButtons();
-}
-
-bool TProductListForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == name && isEnterKey(event)) {
-        searchProducts();
-        return true;
-    }
-    // Enter on a row does what a double-click on it does, for the keyboard.
-    if (watched == grid && isEnterKey(event)) {
-        gridDoubleClick(1, grid->selectedRow());
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }

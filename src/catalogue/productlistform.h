@@ -6,20 +6,15 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/listform.h"
 #include "core/schema.h"
 
-#include <QDialog>
-
-class QAction;
 class QComboBox;
-class QEvent;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QShowEvent;
-class StringGrid;
 
-class TProductListForm : public QDialog {
+class TProductListForm : public TListForm {
     Q_OBJECT
 public:
     // Builds the heading row, fills the category filter with "所有" and the
@@ -30,26 +25,13 @@ public:
     // commits when it found products. Callers in selection mode call it after
     // choosing a filter entry.
     void searchProducts();
+    void search() override { searchProducts(); }
 
-    // Lists "所有" and the categories again, keeping the selected index when
-    // it still exists, else "所有". Does not search.
-    void rebuildCategoryFilter();
-
-    // Selection mode: the opener hid actionPanel before showing the window.
-    bool selectionMode() const;
     // The product of the top selected data row (null when none is selected).
-    dbReference<Product> selectedProduct() const;
+    dbReference<Product> selectedProduct() const { return dbReference<Product>(selectedOid()); }
 
-    QWidget* actionPanel;
-    QPushButton* insertButton;
-    QPushButton* updateButton;
-    QPushButton* deleteButton;
-    QPushButton* exportButton;
-    QPushButton* printButton;
-    QPushButton* helpButton;
-    QPushButton* BitBtn1; // closes, as closeAction
+    QPushButton* BitBtn1; // the action bar's close button
 
-    QWidget* Panel2;
     QLabel* categoryLabel;
     QComboBox* category; // "所有", then the categories in position order
     QLabel* nameLabel;
@@ -60,40 +42,22 @@ public:
     QPushButton* closeButton; // shown only in selection mode
 
     // Columns: ID (hidden), 類別, 項目, 單位, 價格.
-    StringGrid* grid;
 
-    QAction* insertAction; // F2
-    QAction* updateAction; // F3
-    QAction* deleteAction; // F4
-    QAction* exportAction; // F5
-    QAction* printAction;  // F11
-    QAction* helpAction;   // F1
-    QAction* closeAction;  // F12
-
-    void insertActionExecute();
-    void updateActionExecute();
-    void deleteActionExecute();
-    void exportActionExecute();
-    void printActionExecute();
-    void helpActionExecute();
-    void closeActionExecute();
+    void insertActionExecute() override;
+    void updateActionExecute() override;
+    void deleteActionExecute() override;
+    void exportActionExecute() override;
+    void printActionExecute() override;
     void moveUpClick();
     void moveDownClick();
-    // A double-click on a data cell: change (maintenance) or choose (selection).
-    void gridDoubleClick(int column, int row);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    NamedRecords storedCategories() const override;
 
 private:
     void updateMoveButtons();
-    // After Cancel in the product editor: roll back, and list the categories
-    // again when the editor changed them.
-    void editorCancelled(bool categoriesChanged);
     // Exchanges the positions of the products in rows r and r + step, and the
     // two rows of the grid with them.
     void moveRow(int step);
-    // Selects the row of the product, when it is listed.
-    void selectProductRow(oid_t product);
 };

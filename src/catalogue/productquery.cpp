@@ -12,10 +12,10 @@ namespace {
 // list of 100,000 products costs one query and no lookup per row. The
 // ordering runs along the index on (category, position); the identifier
 // breaks ties of older data that repeat a position.
-const QString listSelect = QStringLiteral(
-    "select p.oid, p.category, c.name, p.name, p.unit, u.name, p.price from Product p"
-    " left join ProductCategory c on c.oid = p.category"
-    " left join Unit u on u.oid = p.unit");
+const QString listSelect =
+    QStringLiteral("select p.oid, p.category, c.name, p.name, p.unit, u.name, p.price from Product p"
+                   " left join ProductCategory c on c.oid = p.category"
+                   " left join Unit u on u.oid = p.unit");
 const QString listOrder = QStringLiteral(" order by p.category, p.position, p.oid");
 
 // A text column as SQLite keeps it (UTF-8), decoded once by Qt.
@@ -57,11 +57,11 @@ std::vector<QStringList> productListRows(const ProductFilter& filter) {
 void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& rows) {
     QStringList conditions;
     dbParams params;
-    if (filter.categoryName) {
-        // Through the category's identifier, so that the index on
-        // (category, position) finds its products without reading the others.
-        conditions << QStringLiteral("p.category in (select oid from ProductCategory where name = ?)");
-        params.emplace_back(*filter.categoryName);
+    if (!filter.category.isNull()) {
+        // The index on (category, position) finds its products without
+        // reading the others.
+        conditions << QStringLiteral("p.category = ?");
+        params.emplace_back(filter.category);
     }
     if (!filter.name.isEmpty()) {
         conditions << dbLikeCondition(QStringLiteral("p.name"));
@@ -99,16 +99,4 @@ void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& 
 std::int32_t nextProductPosition() {
     // No product yet: max() is null, read as 0.
     return static_cast<std::int32_t>(mainDatabase.queryInt(QStringLiteral("select max(position) from Product"))) + 1;
-}
-
-QStringList productCategoryNames() {
-    zelvoCursor<ProductCategory> cursor;
-    const int n = cursor.select(QStringLiteral("order by position, oid"));
-    QStringList names;
-    names.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        cursor.moveToIndex(i);
-        names << cursor->name;
-    }
-    return names;
 }

@@ -9,14 +9,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 // What the list is filtered by. The texts are used as given (the window
 // trims the name search); a name of the empty text sets no condition.
 struct ProductFilter {
-    std::optional<QString> categoryName; // none: every category
-    QString name;                        // part of the description, matched literally
+    dbReference<ProductCategory> category; // null: every category
+    QString name;                          // part of the description, matched literally
 };
 
 // Grid rows in list order: identifier, category name, description, unit
@@ -32,6 +31,3 @@ void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& 
 // The position of a new product: above every product of every category, so
 // that it is listed last in its own category (1 for the first product).
 std::int32_t nextProductPosition();
-
-// The category names in position order, as the list's filter shows them.
-QStringList productCategoryNames();

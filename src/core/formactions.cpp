@@ -1,6 +1,7 @@
 #include "core/formactions.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -27,6 +28,13 @@ QPushButton* actionButton(QAction* action, QWidget* parent) {
         button->setEnabled(action->isEnabled());
     });
     return button;
+}
+
+bool isEnterKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QString storedLines(const QString& shown) {

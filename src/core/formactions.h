@@ -6,18 +6,21 @@
 #include <QString>
 
 class QAction;
+class QEvent;
 class QPushButton;
 class QWidget;
 
 // An action of the window: its caption, key (active anywhere in the window)
 // and hint. The window owns it.
-QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key,
-                       const QString& hint = QString());
+QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key, const QString& hint = QString());
 
 // A button that shows the action's caption and hint, fires it, and follows
 // its enabled state. It is never the dialog's default button, so Enter in a
 // field does not press it.
 QPushButton* actionButton(QAction* action, QWidget* parent);
+
+// A press of Return or of the keypad's Enter.
+bool isEnterKey(const QEvent* event);
 
 // Multi-line texts keep their line breaks as CR LF pairs in the data file;
 // edits show plain line breaks.

@@ -40,7 +40,9 @@ public:
     }
     QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
                          const QString& filter) override {
-        return QFileDialog::getSaveFileName(owner, caption, fileName, filter);
+        // Every caller asks before replacing a file, in the program's own words.
+        return QFileDialog::getSaveFileName(owner, caption, fileName, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 };
 
@@ -100,21 +102,33 @@ ModalHandler setModalHandler(ModalHandler handler) {
     return handler;
 }
 
-Shell& shell() { return shellSlot().get(); }
-std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s) { return shellSlot().replace(std::move(s)); }
+Shell& shell() {
+    return shellSlot().get();
+}
+std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s) {
+    return shellSlot().replace(std::move(s));
+}
 
-FileChooser& fileChooser() { return fileChooserSlot().get(); }
+FileChooser& fileChooser() {
+    return fileChooserSlot().get();
+}
 std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f) {
     return fileChooserSlot().replace(std::move(f));
 }
 
-Printers& printers() { return printersSlot().get(); }
+Printers& printers() {
+    return printersSlot().get();
+}
 std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p) {
     return printersSlot().replace(std::move(p));
 }
 
-Clock& currentClock() { return clockSlot().get(); }
-std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) { return clockSlot().replace(std::move(c)); }
+Clock& currentClock() {
+    return clockSlot().get();
+}
+std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) {
+    return clockSlot().replace(std::move(c));
+}
 
 void openHelpPage(const QString& page) {
     const QString path = mainDatabase.startFolder + QStringLiteral("/help/") + page;

@@ -59,7 +59,9 @@ void StringGridModel::appendRow(const QStringList& row) {
     endInsertRows();
 }
 
-void StringGridModel::clearRows() { setRows({}); }
+void StringGridModel::clearRows() {
+    setRows({});
+}
 
 std::vector<QStringList> StringGridModel::takeRows() {
     beginResetModel();
@@ -99,6 +101,19 @@ void StringGridModel::setCell(int column, int row, const QString& text) {
     r[column] = text;
     const QModelIndex i = index(row - 1, column);
     emit dataChanged(i, i);
+}
+
+oid_t StringGridModel::rowId(int row) const {
+    if (row < 1 || row > int(rows_.size()) || rows_[row - 1].isEmpty())
+        return 0;
+    return rows_[row - 1].first().toLongLong();
+}
+
+int StringGridModel::rowOf(oid_t id) const {
+    for (int row = 1; row <= int(rows_.size()); ++row)
+        if (rowId(row) == id)
+            return row;
+    return 0;
 }
 
 void StringGridModel::swapRows(int a, int b) {

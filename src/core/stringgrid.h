@@ -4,6 +4,8 @@
 // rows are 1 .. rowCount() - 1.
 #pragma once
 
+#include "core/db/database.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QTableView>
@@ -35,6 +37,10 @@ public:
     // Grid coordinates: row 0 is the heading.
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
+    // The record identifier of a data row (column 0); 0 outside the rows.
+    oid_t rowId(int row) const;
+    // The data row of the record; 0 when it is not listed.
+    int rowOf(oid_t id) const;
     void swapRows(int a, int b);
     void removeRow(int row);
 

@@ -3,7 +3,9 @@
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/lookuptable.h"
 #include "core/seams.h"
+#include "mail/emailform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,27 +29,18 @@ namespace {
 const QString websitePrefix = QStringLiteral("http://");
 
 // A name of blanks and control characters only.
-bool blankName(const QString& text) { return trimmedOfBlanks(text).isEmpty(); }
-
-bool categoryNameTaken(const QString& name) {
-    dbCursor<CustomerCategory> cursor;
-    return cursor.select(QStringLiteral("name=? limit 1"), {name}) > 0;
+bool blankName(const QString& text) {
+    return trimmedOfBlanks(text).isEmpty();
 }
 
-int newHighestPosition() {
-    dbCursor<CustomerCategory> cursor;
-    if (cursor.select(QStringLiteral("order by position desc limit 1")) == 0)
-        return 1;
-    return cursor->position + 1;
-}
+using Categories = LookupTable<CustomerCategory>;
 
 } // namespace
 
 TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("客戶表格"));
 
-    saveAction =
-        addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
+    saveAction = addFormAction(this, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存資料"));
     cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
     helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
     connect(saveAction, &QAction::triggered, this, &TCustomerForm::saveActionExecute);
@@ -65,13 +58,13 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     fax = new QLineEdit(this);
     email = new QLineEdit(this);
     mailButton = new QPushButton(this);
-    mailButton->setIcon(QIcon::fromTheme(QStringLiteral("mail-message-new"),
-                                         style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    mailButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("mail-message-new"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     removed = new QCheckBox(QStringLiteral("已被刪除"), this);
     website = new QLineEdit(websitePrefix, this);
     websiteButton = new QPushButton(this);
-    websiteButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser"),
-                                            style()->standardIcon(QStyle::SP_DriveNetIcon)));
+    websiteButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("web-browser"), style()->standardIcon(QStyle::SP_DriveNetIcon)));
     websiteButton->setToolTip(QStringLiteral("到此客戶的網址"));
     remark = new QPlainTextEdit(this);
     remark->setTabChangesFocus(true);
@@ -152,19 +145,17 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
         b->setDefault(false);
     }
 
-    const QList<QWidget*> tabOrder{category,      name,       address,    telephone, fax,
-                                   email,         website,    remark,     uSave,     uCancel,
-                                   removed,       addCat,     editCat,    deleteCat, mailButton,
-                                   websiteButton, helpButton, lastUpdate, catPos};
+    const QList<QWidget*> tabOrder{category,   name,          address,    telephone,  fax,    email,   website,
+                                   remark,     uSave,         uCancel,    removed,    addCat, editCat, deleteCat,
+                                   mailButton, websiteButton, helpButton, lastUpdate, catPos};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Enter in these fields moves on to the next control instead of closing.
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{category, name, telephone, fax, email, website})
+    for (QWidget* w : std::initializer_list<QWidget*>{category, name, telephone, fax, email, website})
         w->installEventFilter(this);
 
-    fillCategories();
+    Categories::fill(*category);
     category->setFocus();
 }
 
@@ -181,32 +172,12 @@ bool TCustomerForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TCustomerForm::fillCategories(dbReference<CustomerCategory> keep) {
-    category->clear();
-    dbCursor<CustomerCategory> cursor;
-    if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
-        do {
-            category->addItem(cursor->name,
-                              QVariant::fromValue<qlonglong>(cursor.currentId().getOid()));
-        } while (cursor.next());
-    }
-    category->setCurrentIndex(-1);
-    if (!keep.isNull())
-        selectCategory(keep);
-}
-
 bool TCustomerForm::selectCategory(dbReference<CustomerCategory> ref) {
-    const int index = category->findData(QVariant::fromValue<qlonglong>(ref.getOid()));
-    if (index < 0)
-        return false;
-    category->setCurrentIndex(index);
-    return true;
+    return Categories::select(*category, ref);
 }
 
 dbReference<CustomerCategory> TCustomerForm::selectedCategory() const {
-    if (category->currentIndex() < 0)
-        return {};
-    return dbReference<CustomerCategory>(category->currentData().toLongLong());
+    return Categories::selected(*category);
 }
 
 void TCustomerForm::loadCustomer(const Customer& customer) {
@@ -267,25 +238,20 @@ void TCustomerForm::helpActionExecute() {
 // which also discards the renames and deletions still pending here, so the
 // list is read again to show what the table now holds.
 void TCustomerForm::addCatClick() {
-    QString text;
-    if (!inputString(QStringLiteral("請輸入類別名稱:"), text, this))
+    const dbReference<CustomerCategory> selected = selectedCategory();
+    switch (Categories::add(this, *category, QStringLiteral("請輸入類別名稱:"), QStringLiteral("類別名稱已存在."))) {
+    case LookupAdd::Cancelled:
         return;
-    if (categoryNameTaken(text)) {
-        showInfo(QStringLiteral("類別名稱已存在."), this);
-        const dbReference<CustomerCategory> selected = selectedCategory();
+    case LookupAdd::Taken:
         mainDatabase.rollback();
-        fillCategories(selected);
+        Categories::fill(*category, selected);
+        return;
+    case LookupAdd::Added:
+        category->setFocus();
+        categoriesChanged = true;
+        mainDatabase.commit();
         return;
     }
-    CustomerCategory record;
-    record.name = text;
-    record.position = newHighestPosition();
-    const dbReference<CustomerCategory> ref = insert(record);
-    category->addItem(text, QVariant::fromValue<qlonglong>(ref.getOid()));
-    category->setCurrentIndex(category->count() - 1);
-    category->setFocus();
-    categoriesChanged = true;
-    mainDatabase.commit();
 }
 
 // Renaming stays pending until the customer list commits or rolls back.
@@ -295,23 +261,13 @@ void TCustomerForm::editCatClick() {
         showInfo(QStringLiteral("請先選擇要更改的類別."), this);
         return;
     }
-    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
+    zelvoCursor<CustomerCategory> cursor;
     if (!cursor.at(ref)) { // gone from the table: show what it holds now
-        fillCategories();
+        Categories::fill(*category);
         return;
     }
-    QString text = cursor->name;
-    for (;;) {
-        if (!inputString(QStringLiteral("請輸入類別:"), text, this))
-            return;
-        if (text == cursor->name || !categoryNameTaken(text))
-            break;
-        showInfo(QStringLiteral("這類別已存在."), this);
-    }
-    cursor->name = text;
-    cursor.update();
-    category->setItemText(category->currentIndex(), text);
-    categoriesChanged = true;
+    if (Categories::rename(this, *category, QStringLiteral("請輸入類別:"), QStringLiteral("這類別已存在.")))
+        categoriesChanged = true;
 }
 
 // Deleting stays pending until the customer list commits or rolls back.
@@ -323,46 +279,26 @@ void TCustomerForm::deleteCatClick() {
     }
     if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
         return;
-    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
+    zelvoCursor<CustomerCategory> cursor;
     if (!cursor.at(ref)) {
-        fillCategories();
+        Categories::fill(*category);
         return;
     }
-    dbCursor<Customer> users;
-    if (users.select(QStringLiteral("category=? limit 1"), {ref}) > 0) {
+    if (Categories::usedBy<Customer>("category", ref)) {
         showInfo(QStringLiteral("還有客戶使用這類別, 不能刪除."), this);
         return;
     }
-    cursor.remove();
+    Categories::removeSelected(*category);
     categoriesChanged = true;
-    category->removeItem(category->currentIndex());
-    category->setCurrentIndex(category->count() > 0 ? 0 : -1);
 }
 
 // Reordering renumbers the positions 1 .. n and commits, whether or not the
-// order was changed; the list then shows the new order with nothing selected.
+// order was changed; the list then shows the new order, the category it
+// showed still selected.
 void TCustomerForm::catPosClick() {
     if (category->count() < 2)
         return;
-    zelvoCursor<CustomerCategory> cursor(dbCursorForUpdate);
-    TCategoryForm dialog(this);
-    if (cursor.select(QStringLiteral("order by position, oid")) > 0) {
-        do {
-            dialog.addRow(cursor.currentId().getOid(), cursor->name);
-        } while (cursor.next());
-    }
-    if (execModal(dialog) == QDialog::Accepted) {
-        category->clear();
-        const QVector<oid_t> ids = dialog.orderedIds();
-        for (qsizetype k = 0; k < ids.size(); ++k) {
-            if (!cursor.at(dbReference<CustomerCategory>(ids[k])))
-                continue;
-            category->addItem(cursor->name, QVariant::fromValue<qlonglong>(ids[k]));
-            cursor->position = std::int32_t(k + 1);
-            cursor.update();
-        }
-        category->setCurrentIndex(-1);
-    }
+    reorderLookupTable<CustomerCategory>(this, *category);
     categoriesChanged = true;
     mainDatabase.commit();
 }
@@ -372,8 +308,10 @@ void TCustomerForm::mailButtonClick() {
         showInfo(QStringLiteral("電郵不正確."), this);
         return;
     }
-    // The e-mail window, addressed to `email` with `name` as attention, comes
-    // with the mail subsystem.
+    TEmailForm mail(this);
+    mail.mailTo->setText(email->text());
+    mail.attention->setText(name->text());
+    execModal(mail);
 }
 
 // Opens the customer's web address in the browser unless the field still

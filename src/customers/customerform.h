@@ -31,6 +31,8 @@ public:
     // leaves the record alone if no category is selected.
     bool storeCustomer(Customer& customer) const;
 
+    // Selects the entry of the category record; false when it is not listed.
+    bool selectCategory(dbReference<CustomerCategory> ref);
     // The category record behind the selected entry (null when none).
     dbReference<CustomerCategory> selectedCategory() const;
 
@@ -75,10 +77,4 @@ private:
     void catPosClick();
     void mailButtonClick();
     void websiteButtonClick();
-
-    // Lists the categories in position order, each entry carrying its
-    // record's identifier; selects the entry of `keep` if it is listed.
-    void fillCategories(dbReference<CustomerCategory> keep = {});
-    // Selects the entry of the category record; false when it is not listed.
-    bool selectCategory(dbReference<CustomerCategory> ref);
 };

@@ -5,19 +5,13 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/listform.h"
 #include "core/schema.h"
 
-#include <QDialog>
-
-class QAction;
 class QComboBox;
-class QEvent;
 class QLineEdit;
-class QPushButton;
-class QWidget;
-class StringGrid;
 
-class TCustomerListForm : public QDialog {
+class TCustomerListForm : public TListForm {
     Q_OBJECT
 public:
     // Builds the heading row, fills the category filter, selects "所有" and
@@ -28,22 +22,13 @@ public:
     // and makes the heading a fixed row when a customer was found. Neither
     // commits nor rolls back.
     void searchCustomers();
+    void search() override { searchCustomers(); }
 
-    // Selection mode: the caller hides actionPanel before showing the window.
-    bool selectionMode() const;
     // The customer of the top selected data row (null when none is selected).
-    dbReference<Customer> selectedCustomer() const;
+    dbReference<Customer> selectedCustomer() const { return dbReference<Customer>(selectedOid()); }
 
-    QWidget* actionPanel;
-    QPushButton* insertButton;
-    QPushButton* updateButton;
-    QPushButton* deleteButton;
-    QPushButton* exportButton;
-    QPushButton* printButton;
-    QPushButton* helpButton;
-    QPushButton* closeButton;
+    QPushButton* closeButton; // the action bar's close button
 
-    QWidget* Panel2;
     QComboBox* category; // "所有", then the customer categories in position order
     QLineEdit* name;
     QLineEdit* email;
@@ -52,38 +37,13 @@ public:
     QPushButton* clearButton;
 
     // Columns: ID (hidden), 類別, 名稱, 電話, 電郵, 報價.
-    StringGrid* grid;
 
-    QAction* insertAction; // F2
-    QAction* updateAction; // F3
-    QAction* deleteAction; // F4
-    QAction* exportAction; // F5
-    QAction* printAction;  // F11
-    QAction* helpAction;   // F1
-    QAction* closeAction;  // F12
-
-    void insertActionExecute();
-    void updateActionExecute();
-    void deleteActionExecute();
-    void exportActionExecute();
-    void printActionExecute();
-    void helpActionExecute();
-    void closeActionExecute();
+    void insertActionExecute() override;
+    void updateActionExecute() override;
+    void deleteActionExecute() override;
+    void exportActionExecute() override;
     void clearButtonClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Refills the category filter after the editor changed the categories,
-    // keeping the selected entry's index when it still exists, else "所有".
-    // Does not search.
-    void fillCategories();
-    // After a cancelled editor changed the categories: refills the filter,
-    // keeping the category it showed, and searches again only if that is gone.
-    void refreshCategoriesAfterCancel();
-    // Selects the grid row of the customer, else the first data row.
-    void selectCustomerRow(dbReference<Customer> customer);
-    // Double-click or Enter on a data row: change it, or choose it.
-    void gridRowChosen();
+    NamedRecords storedCategories() const override;
 };

@@ -94,8 +94,7 @@ void expectQuestion(ModalScript& script, const QString& question, bool yes) {
 }
 
 // Checks the prompt and the proposed text, then answers (a null answer cancels).
-void expectInput(ModalScript& script, const QString& prompt, const QString& proposed,
-                 const QString& answer) {
+void expectInput(ModalScript& script, const QString& prompt, const QString& proposed, const QString& answer) {
     script.expect<TInputForm>([prompt, proposed, answer](TInputForm& f) {
         QCOMPARE(f.msg->text(), prompt);
         QCOMPARE(f.inputText->text(), proposed);
@@ -233,10 +232,9 @@ void TestProductForm::keys() {
     showAsModal(form);
 
     // Tab order, without the help button.
-    const QList<QWidget*> order{form.category,   form.unit,    form.price,      form.name,
-                                form.saveButton, form.uCancel, form.addCat,     form.deleteCat,
-                                form.editCat,    form.addUnit, form.deleteUnit, form.editUnit,
-                                form.catPos,     form.unitPos, form.category};
+    const QList<QWidget*> order{form.category,   form.unit,     form.price,     form.name,    form.saveButton,
+                                form.uCancel,    form.addCat,   form.deleteCat, form.editCat, form.addUnit,
+                                form.deleteUnit, form.editUnit, form.catPos,    form.unitPos, form.category};
     form.category->setFocus();
     for (int i = 1; i < order.size(); ++i) {
         pressKey(*form.focusWidget(), Qt::Key_Tab);
@@ -385,10 +383,8 @@ void TestProductForm::saveChecks() {
 
     if (!message.isEmpty()) {
         QVERIFY(form.isVisible());
-        const QMap<QString, QWidget*> controls{{"name", form.name},
-                                               {"addCat", form.addCat},
-                                               {"addUnit", form.addUnit},
-                                               {"price", form.price}};
+        const QMap<QString, QWidget*> controls{
+            {"name", form.name}, {"addCat", form.addCat}, {"addUnit", form.addUnit}, {"price", form.price}};
         QCOMPARE(form.focusWidget(), controls.value(focus));
         // The entered values stay.
         QCOMPARE(form.name->toPlainText(), nameText);
@@ -467,41 +463,38 @@ void TestProductForm::maintenanceTransactions_data() {
     const QString c = seededCategories;
     const QString u = seededUnits;
     // Committed: survives the roll back, and takes the pending marker with it.
-    QTest::newRow("add category") << "addCat" << c + ",石材:4" << u << "石材/米" << true
-                                  << c + ",石材:4" << u << true << true;
+    QTest::newRow("add category") << "addCat" << c + ",石材:4" << u << "石材/米" << true << c + ",石材:4" << u << true
+                                  << true;
     // Refused: rolled back at once, the marker with it.
-    QTest::newRow("add category taken")
-        << "addCatTaken" << c << u << "油漆/米" << false << c << u << false << false;
+    QTest::newRow("add category taken") << "addCatTaken" << c << u << "油漆/米" << false << c << u << false << false;
     // Pending: gone after the roll back.
-    QTest::newRow("rename category")
-        << "editCat"
-        << "木料:1,金屬:2,油漆:3" << u << "金屬/米" << true << c << u << false << true;
-    QTest::newRow("delete category")
-        << "deleteCat"
-        << "木料:1,五金:2" << u << "木料/米" << true << c << u << false << true;
+    QTest::newRow("rename category") << "editCat"
+                                     << "木料:1,金屬:2,油漆:3" << u << "金屬/米" << true << c << u << false << true;
+    QTest::newRow("delete category") << "deleteCat"
+                                     << "木料:1,五金:2" << u << "木料/米" << true << c << u << false << true;
     QTest::newRow("delete category declined")
         << "deleteCatDeclined" << c << u << "油漆/米" << true << c << u << false << false;
     // Refused without a roll back: the marker is still pending.
     QTest::newRow("delete category in use")
         << "deleteCatInUse" << c << u << "木料/米" << true << c << u << false << false;
+    // The category shown stays selected in its new place.
     QTest::newRow("reorder categories") << "catPos"
-                                        << "油漆:1,木料:2,五金:3" << u << "/米" << true
-                                        << "油漆:1,木料:2,五金:3" << u << true << true;
+                                        << "油漆:1,木料:2,五金:3" << u << "油漆/米" << true << "油漆:1,木料:2,五金:3"
+                                        << u << true << true;
     QTest::newRow("reorder categories cancelled")
         << "catPosCancelled" << c << u << "油漆/米" << true << c << u << true << true;
     QTest::newRow("add unit") << "addUnit" << c << u + ",包:4"
                               << "油漆/包" << true << c << u << false << false;
-    QTest::newRow("add unit taken")
-        << "addUnitTaken" << c << u << "油漆/米" << false << c << u << false << false;
+    QTest::newRow("add unit taken") << "addUnitTaken" << c << u << "油漆/米" << false << c << u << false << false;
     QTest::newRow("rename unit") << "editUnit" << c << "個:1,公尺:2,箱:3"
                                  << "油漆/公尺" << true << c << u << false << false;
     QTest::newRow("delete unit") << "deleteUnit" << c << "個:1,米:2"
                                  << "油漆/個" << true << c << u << false << false;
     // Refused with a roll back: the marker is gone at once.
-    QTest::newRow("delete unit in use")
-        << "deleteUnitInUse" << c << u << "油漆/個" << false << c << u << false << false;
+    QTest::newRow("delete unit in use") << "deleteUnitInUse" << c << u << "油漆/個" << false << c << u << false
+                                        << false;
     QTest::newRow("reorder units") << "unitPos" << c << "箱:1,個:2,米:3"
-                                   << "油漆/" << true << c << "箱:1,個:2,米:3" << true << false;
+                                   << "油漆/米" << true << c << "箱:1,個:2,米:3" << true << false;
     QTest::newRow("reorder units cancelled")
         << "unitPosCancelled" << c << u << "油漆/米" << true << c << u << true << false;
 }
@@ -661,10 +654,8 @@ void TestProductForm::namesCompareExactly() {
         form.addUnit->click();
     }
     QVERIFY(script.verifyDone());
-    QCOMPARE(tableText<ProductCategory>(),
-             seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
-    QCOMPARE(tableText<Unit>(),
-             seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<ProductCategory>(), seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<Unit>(), seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
 
     // The same text again is taken.
     expectInput(script, "請輸入類別名稱:", "", "O'Neil");
@@ -674,8 +665,7 @@ void TestProductForm::namesCompareExactly() {
     // Each category add committed the unit adds before it; the refusal rolled
     // back only the last unit add, still pending.
     QCOMPARE(tableText<Unit>(), seededUnits + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9");
-    QCOMPARE(tableText<ProductCategory>(),
-             seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
+    QCOMPARE(tableText<ProductCategory>(), seededCategories + ",O'Neil:4,五%:5,五_:6, 五金:7,五金 :8,it''s:9,\\:10");
     verifyListsAgree(form);
 }
 
@@ -737,16 +727,14 @@ void TestProductForm::reorderThenActOnShownRecord() {
     QCOMPARE(entries(*form.category), QStringLiteral("木料,五金,油漆"));
     QCOMPARE(form.category->currentText(), QStringLiteral("五金"));
 
-    // OK: the new order, nothing selected, so saving asks for a category.
+    // OK: the new order, the category shown still selected in its new place.
     expectOrdering(script, {"木料", "五金", "油漆"}, 2, Qt::Key_F8);
     form.catPos->click();
-    QCOMPARE(entries(*form.category), QStringLiteral("油漆,木料,五金"));
-    QCOMPARE(form.category->currentIndex(), -1);
-    form.name->setPlainText("漆油");
-    expectInfo(script, "請選擇類別");
-    pressKey(form, Qt::Key_F9);
     QVERIFY(script.verifyDone());
-    QVERIFY(form.isVisible());
+    QCOMPARE(entries(*form.category), QStringLiteral("油漆,木料,五金"));
+    QCOMPARE(form.category->currentIndex(), 2);
+    QCOMPARE(form.category->currentData().toLongLong(), oidOf<ProductCategory>("五金"));
+    form.name->setPlainText("漆油");
 
     // Renaming the first entry shown renames 油漆's record.
     form.category->setCurrentIndex(0);
@@ -819,7 +807,7 @@ void TestProductForm::reorderRenumbersFromOne() {
     mainDatabase.rollback();
     QCOMPARE(tableText<ProductCategory>(), QStringLiteral("木料:1,油漆:2"));
     QCOMPARE(entries(*form.category), QStringLiteral("木料,油漆"));
-    QCOMPARE(form.category->currentIndex(), -1);
+    QCOMPARE(form.category->currentText(), QStringLiteral("木料"));
 }
 
 void TestProductForm::rollbackBringsListsBackToTables() {

@@ -3,6 +3,7 @@
 // filter after the editor changed categories, selection mode, help, and the
 // main window's F2; driven through the modal seam.
 #include "app/mainform.h"
+#include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +45,9 @@ std::optional<Product> productNamed(const QString& name) {
     return cursor.record;
 }
 
-oid_t productOid(const QString& name) { return oidOf<Product>(name); }
+oid_t productOid(const QString& name) {
+    return oidOf<Product>(name);
+}
 
 QString entries(const QComboBox& list) {
     QStringList names;
@@ -102,8 +106,12 @@ void doubleClickRow(TProductListForm& form, int row) {
 
 // A change of another table, left pending, to see what a commit or roll back
 // of the list takes with it.
-void insertPendingMarker() { insert(CustomerCategory{QStringLiteral("記號"), 1}); }
-bool markerPresent() { return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0; }
+void insertPendingMarker() {
+    insert(CustomerCategory{QStringLiteral("記號"), 1});
+}
+bool markerPresent() {
+    return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0;
+}
 
 void selectEntry(QComboBox& list, const QString& text) {
     const int i = list.findText(text);
@@ -286,17 +294,27 @@ void TestProductListForm::search_data() {
     // order), by position within each.
     const QString all = QStringLiteral("白色乳膠漆|50%折扣漆|500號漆|夾板|木板 2' 長|A_B 螺絲|水泥釘|AXB 螺絲");
     QTest::newRow("all") << 0 << "" << all;
-    QTest::newRow("one category") << 1 << "" << "夾板|木板 2' 長";
-    QTest::newRow("category by position") << 2 << "" << "A_B 螺絲|水泥釘|AXB 螺絲";
-    QTest::newRow("trimmed name") << 0 << " \t螺絲  " << "A_B 螺絲|AXB 螺絲";
+    QTest::newRow("one category") << 1 << ""
+                                  << "夾板|木板 2' 長";
+    QTest::newRow("category by position") << 2 << ""
+                                          << "A_B 螺絲|水泥釘|AXB 螺絲";
+    QTest::newRow("trimmed name") << 0 << " \t螺絲  "
+                                  << "A_B 螺絲|AXB 螺絲";
     QTest::newRow("blanks only") << 0 << "   " << all;
-    QTest::newRow("quote") << 0 << "2' 長" << "木板 2' 長";
-    QTest::newRow("percent literal") << 0 << "50%" << "50%折扣漆";
-    QTest::newRow("underscore literal") << 0 << "A_B" << "A_B 螺絲";
-    QTest::newRow("latin letters in any case") << 0 << "axb" << "AXB 螺絲";
-    QTest::newRow("category and name") << 2 << "螺絲" << "A_B 螺絲|AXB 螺絲";
-    QTest::newRow("name not in category") << 3 << "螺絲" << "";
-    QTest::newRow("empty category") << 4 << "" << "";
+    QTest::newRow("quote") << 0 << "2' 長"
+                           << "木板 2' 長";
+    QTest::newRow("percent literal") << 0 << "50%"
+                                     << "50%折扣漆";
+    QTest::newRow("underscore literal") << 0 << "A_B"
+                                        << "A_B 螺絲";
+    QTest::newRow("latin letters in any case") << 0 << "axb"
+                                               << "AXB 螺絲";
+    QTest::newRow("category and name") << 2 << "螺絲"
+                                       << "A_B 螺絲|AXB 螺絲";
+    QTest::newRow("name not in category") << 3 << "螺絲"
+                                          << "";
+    QTest::newRow("empty category") << 4 << ""
+                                    << "";
 }
 
 void TestProductListForm::search() {
@@ -313,7 +331,7 @@ void TestProductListForm::search() {
     // fresh read gives, none is left over from before.
     ProductFilter filter;
     if (categoryIndex > 0)
-        filter.categoryName = form.category->currentText();
+        filter.category = dbReference<ProductCategory>(oidOf<ProductCategory>(form.category->currentText()));
     filter.name = trimmedOfBlanks(text);
     QVERIFY(gridRows(*form.grid) == freshRows(filter));
     // The heading is a fixed row exactly while there are data rows.
@@ -429,8 +447,7 @@ void TestProductListForm::changeByDoubleClick() {
         QCOMPARE(f.name->toPlainText(), QStringLiteral("夾板"));
         QCOMPARE(f.category->currentText(), QStringLiteral("木料"));
         QCOMPARE(f.price->text(), QStringLiteral("120.00"));
-        fillAndSave(f, QStringLiteral("木料"), QStringLiteral("米"), QStringLiteral("88"),
-                    QStringLiteral("夾板 9mm"));
+        fillAndSave(f, QStringLiteral("木料"), QStringLiteral("米"), QStringLiteral("88"), QStringLiteral("夾板 9mm"));
     });
     doubleClickRow(form, row);
     QVERIFY(script.verifyDone());
@@ -442,8 +459,7 @@ void TestProductListForm::changeByDoubleClick() {
     QCOMPARE(changed->price, 88.0);
     QCOMPARE(productOid(QStringLiteral("夾板 9mm")), plywood);
     QCOMPARE(form.grid->selectedRow(), row);
-    QCOMPARE(gridRow(*form.grid, row),
-             (QStringList{QString::number(plywood), "木料", "夾板 9mm", "米", "88.00"}));
+    QCOMPARE(gridRow(*form.grid, row), (QStringList{QString::number(plywood), "木料", "夾板 9mm", "米", "88.00"}));
 }
 
 void TestProductListForm::largePricesKeepTheirCents_data() {
@@ -577,7 +593,8 @@ void TestProductListForm::moveWithinCategory() {
     QCOMPARE(positions(), QStringLiteral("6,2,9"));
     QCOMPARE(listed(form), QStringLiteral("水泥釘|A_B 螺絲|AXB 螺絲"));
     QCOMPARE(form.grid->selectedRow(), 2);
-    QVERIFY(gridRows(*form.grid) == freshRows({QStringLiteral("五金"), QString()}));
+    QVERIFY(gridRows(*form.grid) ==
+            freshRows({dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("五金"))), QString()}));
 
     form.moveUp->click();
     QCOMPARE(positions(), QStringLiteral("2,6,9"));
@@ -599,6 +616,10 @@ void TestProductListForm::filterAfterEditor_data() {
     // was committed by the editor, the rename was rolled back.
     QTest::newRow("added, cancelled") << "add" << 2 << false << "所有,木料,五金,油漆,雜項,塗料" << 2;
     QTest::newRow("renamed, cancelled") << "rename" << 2 << false << "所有,木料,五金,油漆,雜項" << 2;
+    // A reorder is committed at once; the filter stays on the category it
+    // showed, now at another place in the list.
+    QTest::newRow("reordered, saved") << "reorder" << 2 << true << "所有,五金,木料,油漆,雜項" << 1;
+    QTest::newRow("reordered, cancelled") << "reorder" << 2 << false << "所有,五金,木料,油漆,雜項" << 1;
 }
 
 void TestProductListForm::filterAfterEditor() {
@@ -618,6 +639,8 @@ void TestProductListForm::filterAfterEditor() {
         } else if (change == QLatin1String("rename")) {
             selectEntry(*f.category, QStringLiteral("五金"));
             f.editCat->click();
+        } else if (change == QLatin1String("reorder")) {
+            f.catPos->click();
         } else {
             selectEntry(*f.category, QStringLiteral("雜項"));
             f.deleteCat->click();
@@ -632,6 +655,12 @@ void TestProductListForm::filterAfterEditor() {
         expectInput(script, QStringLiteral("請輸入類別名稱:"), QStringLiteral("塗料"));
     else if (change == QLatin1String("rename"))
         expectInput(script, QStringLiteral("請輸入類別:"), QStringLiteral("金屬"));
+    else if (change == QLatin1String("reorder"))
+        script.expect<TCategoryForm>([](TCategoryForm& f) {
+            f.grid->selectRow(1); // 五金 to the top
+            f.moveUp->click();
+            pressKey(f, Qt::Key_F8);
+        });
     else
         expectQuestion(script, QStringLiteral("刪除這個類別?"), true);
     pressKey(form, Qt::Key_F2);
@@ -642,7 +671,7 @@ void TestProductListForm::filterAfterEditor() {
     // The grid shows what the shown filter entry selects.
     ProductFilter filter;
     if (shownAfter > 0)
-        filter.categoryName = form.category->currentText();
+        filter.category = dbReference<ProductCategory>(oidOf<ProductCategory>(form.category->currentText()));
     QVERIFY(gridRows(*form.grid) == freshRows(filter));
     if (change == QLatin1String("rename") && save)
         QCOMPARE(listed(form), QStringLiteral("A_B 螺絲|水泥釘|AXB 螺絲"));

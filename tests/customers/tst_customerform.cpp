@@ -6,6 +6,7 @@
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
+#include "mail/emailform.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
@@ -49,8 +50,7 @@ QString shownList(const TCustomerForm& form) {
     QStringList out;
     for (int i = 0; i < form.category->count(); ++i) {
         const QString text = form.category->itemText(i);
-        out << (i == form.category->currentIndex() ? QLatin1Char('[') + text + QLatin1Char(']')
-                                                   : text);
+        out << (i == form.category->currentIndex() ? QLatin1Char('[') + text + QLatin1Char(']') : text);
     }
     return out.join(QLatin1Char(','));
 }
@@ -160,16 +160,15 @@ void TestCustomerForm::creation() {
     QStringList labels;
     for (const QLabel* l : form.findChildren<QLabel*>())
         labels << l->text();
-    for (const char* text : {"類別:", "客戶名稱:", "地址:", "電話:", "傳真:", "電郵:", "網址:",
-                             "備註欄:", "最近更改:"})
+    for (const char* text : {"類別:", "客戶名稱:", "地址:", "電話:", "傳真:", "電郵:", "網址:", "備註欄:", "最近更改:"})
         QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
 
     // Tab order, following the focus chain from the category list.
-    const QList<QWidget*> expected{
-        form.category,      form.name,       form.address,    form.telephone, form.fax,
-        form.email,         form.website,    form.remark,     form.uSave,     form.uCancel,
-        form.removed,       form.addCat,     form.editCat,    form.deleteCat, form.mailButton,
-        form.websiteButton, form.helpButton, form.lastUpdate, form.catPos};
+    const QList<QWidget*> expected{form.category,   form.name,       form.address,    form.telephone,
+                                   form.fax,        form.email,      form.website,    form.remark,
+                                   form.uSave,      form.uCancel,    form.removed,    form.addCat,
+                                   form.editCat,    form.deleteCat,  form.mailButton, form.websiteButton,
+                                   form.helpButton, form.lastUpdate, form.catPos};
     QList<QWidget*> chain;
     QWidget* w = form.category;
     do {
@@ -210,16 +209,14 @@ void TestCustomerForm::keys() {
     form.category->setCurrentIndex(0);
     form.name->setText(QStringLiteral("陳大文"));
     const QHash<QString, QWidget*> byName{
-        {"category", form.category},   {"name", form.name},    {"address", form.address},
-        {"telephone", form.telephone}, {"fax", form.fax},      {"email", form.email},
-        {"website", form.website},     {"remark", form.remark}};
+        {"category", form.category}, {"name", form.name},   {"address", form.address}, {"telephone", form.telephone},
+        {"fax", form.fax},           {"email", form.email}, {"website", form.website}, {"remark", form.remark}};
     auto widget = [&byName](const QString& n) { return byName.value(n); };
     ModalScript script; // no dialog may open
     showAsModal(form);
     // The main Enter key and the keypad's, which carries the keypad modifier.
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
-          std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
         widget(field)->setFocus();
         auto* edit = qobject_cast<QPlainTextEdit*>(widget(field));
         if (edit)
@@ -286,8 +283,7 @@ void TestCustomerForm::saveChecks() {
         return;
     }
     QVERIFY(form.isVisible());
-    QCOMPARE(form.focusWidget(),
-             focus == QLatin1String("addCat") ? static_cast<QWidget*>(form.addCat) : form.name);
+    QCOMPARE(form.focusWidget(), focus == QLatin1String("addCat") ? static_cast<QWidget*>(form.addCat) : form.name);
     form.reject();
 }
 
@@ -385,69 +381,57 @@ void TestCustomerForm::categoryActions_data() {
     QTest::addColumn<QString>("afterRollback");
 
     const QString start = QStringLiteral("木工=1,水電=4,油漆=7");
-    QTest::newRow("add commits and selects")
-        << QStringList{"input >五金", "click addCat"} << "木工,水電,油漆,[五金]" << true
-        << "木工=1,水電=4,油漆=7,五金=8";
-    QTest::newRow("add cancelled") << QStringList{"pick 1", "cancelInput", "click addCat"}
-                                   << "木工,[水電],油漆" << false << start;
+    QTest::newRow("add commits and selects") << QStringList{"input >五金", "click addCat"} << "木工,水電,油漆,[五金]"
+                                             << true << "木工=1,水電=4,油漆=7,五金=8";
+    QTest::newRow("add cancelled") << QStringList{"pick 1", "cancelInput", "click addCat"} << "木工,[水電],油漆"
+                                   << false << start;
     QTest::newRow("add of an existing name rolls back pending changes")
         << QStringList{"pick 1",      "input 水電>電器",      "click editCat",
                        "input >木工", "info 類別名稱已存在.", "click addCat"}
         << "木工,[水電],油漆" << true << start;
     QTest::newRow("add of an existing name brings back a pending deletion")
-        << QStringList{"pick 2",          "yes 刪除這個類別?", "click deleteCat",
-                       "input >水電",     "info 類別名稱已存在.", "click addCat"}
+        << QStringList{"pick 2",      "yes 刪除這個類別?",    "click deleteCat",
+                       "input >水電", "info 類別名稱已存在.", "click addCat"}
         << "[木工],水電,油漆" << true << start;
     QTest::newRow("add after a rename commits the rename")
         << QStringList{"pick 0", "input 木工>木作", "click editCat", "input >五金", "click addCat"}
         << "木作,水電,油漆,[五金]" << true << "木作=1,水電=4,油漆=7,五金=8";
-    QTest::newRow("name with a quote")
-        << QStringList{"input >O'Brien's", "click addCat"} << "木工,水電,油漆,[O'Brien's]" << true
-        << "木工=1,水電=4,油漆=7,O'Brien's=8";
+    QTest::newRow("name with a quote") << QStringList{"input >O'Brien's", "click addCat"}
+                                       << "木工,水電,油漆,[O'Brien's]" << true << "木工=1,水電=4,油漆=7,O'Brien's=8";
 
     QTest::newRow("rename is pending") << QStringList{"pick 1", "input 水電>電器", "click editCat"}
                                        << "木工,[電器],油漆" << true << start;
     QTest::newRow("rename to its own name")
-        << QStringList{"pick 2", "input 油漆>油漆", "click editCat"} << "木工,水電,[油漆]" << true
-        << start;
+        << QStringList{"pick 2", "input 油漆>油漆", "click editCat"} << "木工,水電,[油漆]" << true << start;
     QTest::newRow("rename to a taken name asks again")
-        << QStringList{"pick 2", "input 油漆>木工", "info 這類別已存在.", "input 木工>塗料",
-                       "click editCat"}
+        << QStringList{"pick 2", "input 油漆>木工", "info 這類別已存在.", "input 木工>塗料", "click editCat"}
         << "木工,水電,[塗料]" << true << start;
-    QTest::newRow("rename cancelled") << QStringList{"pick 2", "cancelInput", "click editCat"}
-                                      << "木工,水電,[油漆]" << false << start;
+    QTest::newRow("rename cancelled") << QStringList{"pick 2", "cancelInput", "click editCat"} << "木工,水電,[油漆]"
+                                      << false << start;
     QTest::newRow("rename without a selection")
-        << QStringList{"info 請先選擇要更改的類別.", "click editCat"} << "木工,水電,油漆" << false
-        << start;
+        << QStringList{"info 請先選擇要更改的類別.", "click editCat"} << "木工,水電,油漆" << false << start;
 
-    QTest::newRow("delete is pending")
-        << QStringList{"pick 2", "yes 刪除這個類別?", "click deleteCat"} << "[木工],水電" << true
-        << start;
+    QTest::newRow("delete is pending") << QStringList{"pick 2", "yes 刪除這個類別?", "click deleteCat"} << "[木工],水電"
+                                       << true << start;
     QTest::newRow("delete declined") << QStringList{"pick 1", "no 刪除這個類別?", "click deleteCat"}
                                      << "木工,[水電],油漆" << false << start;
-    QTest::newRow("delete of a category in use")
-        << QStringList{"customer 1", "pick 1", "yes 刪除這個類別?",
-                       "info 還有客戶使用這類別, 不能刪除.", "click deleteCat"}
-        << "木工,[水電],油漆" << false << start;
+    QTest::newRow("delete of a category in use") << QStringList{"customer 1", "pick 1", "yes 刪除這個類別?",
+                                                                "info 還有客戶使用這類別, 不能刪除.", "click deleteCat"}
+                                                 << "木工,[水電],油漆" << false << start;
     QTest::newRow("delete without a selection")
-        << QStringList{"info 請先選擇要刪除的類別.", "click deleteCat"} << "木工,水電,油漆" << false
-        << start;
+        << QStringList{"info 請先選擇要刪除的類別.", "click deleteCat"} << "木工,水電,油漆" << false << start;
     QTest::newRow("delete of the last category")
-        << QStringList{"pick 0",          "yes 刪除這個類別?",
-                       "click deleteCat", "yes 刪除這個類別?",
-                       "click deleteCat", "yes 刪除這個類別?",
-                       "click deleteCat"}
+        << QStringList{"pick 0",          "yes 刪除這個類別?", "click deleteCat", "yes 刪除這個類別?",
+                       "click deleteCat", "yes 刪除這個類別?", "click deleteCat"}
         << "" << true << start;
 
-    QTest::newRow("reorder commits and clears the selection")
-        << QStringList{"pick 0", "order 0", "click catPos"} << "水電,木工,油漆" << true
-        << "水電=1,木工=2,油漆=3";
+    QTest::newRow("reorder commits and keeps the selection")
+        << QStringList{"pick 0", "order 0", "click catPos"} << "水電,[木工],油漆" << true << "水電=1,木工=2,油漆=3";
     QTest::newRow("reorder cancelled still commits pending changes")
-        << QStringList{"pick 1", "input 水電>電器", "click editCat", "order keep", "click catPos"}
-        << "木工,[電器],油漆" << true << "木工=1,電器=4,油漆=7";
+        << QStringList{"pick 1", "input 水電>電器", "click editCat", "order keep", "click catPos"} << "木工,[電器],油漆"
+        << true << "木工=1,電器=4,油漆=7";
     QTest::newRow("reorder with one category does nothing")
-        << QStringList{"pick 0",          "yes 刪除這個類別?",
-                       "click deleteCat", "yes 刪除這個類別?",
+        << QStringList{"pick 0",          "yes 刪除這個類別?", "click deleteCat", "yes 刪除這個類別?",
                        "click deleteCat", "click catPos"}
         << "[油漆]" << true << start;
 }
@@ -465,14 +449,12 @@ void TestCustomerForm::categoryActions() {
         if (step.startsWith(QLatin1String("pick "))) {
             form.category->setCurrentIndex(arg.toInt());
         } else if (step.startsWith(QLatin1String("input "))) {
-            answerInput(script, arg.section(QLatin1Char('>'), 0, 0),
-                        arg.section(QLatin1Char('>'), 1));
+            answerInput(script, arg.section(QLatin1Char('>'), 0, 0), arg.section(QLatin1Char('>'), 1));
         } else if (step == QLatin1String("cancelInput")) {
             script.expectKey<TInputForm>(Qt::Key_Escape);
         } else if (step.startsWith(QLatin1String("info "))) {
             expectInfo(script, arg);
-        } else if (step.startsWith(QLatin1String("yes ")) ||
-                   step.startsWith(QLatin1String("no "))) {
+        } else if (step.startsWith(QLatin1String("yes ")) || step.startsWith(QLatin1String("no "))) {
             const bool yes = step.startsWith(QLatin1String("yes "));
             script.expect<TYesNoForm>([arg, yes](TYesNoForm& f) {
                 QCOMPARE(f.msg->text(), arg);
@@ -564,8 +546,7 @@ void TestCustomerForm::websiteButton_data() {
     QTest::newRow("as it starts") << "http://" << QStringList{};
     QTest::newRow("blanks around") << "  http://  " << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("address") << "http://www.chankee.com.hk/a?b=1"
-                             << QStringList{"http://www.chankee.com.hk/a?b=1"};
+    QTest::newRow("address") << "http://www.chankee.com.hk/a?b=1" << QStringList{"http://www.chankee.com.hk/a?b=1"};
     QTest::newRow("https with blanks") << " https://x.hk " << QStringList{"https://x.hk"};
     QTest::newRow("no scheme") << "www.chankee.com.hk" << QStringList{"http://www.chankee.com.hk"};
     QTest::newRow("http:// with more text") << "http:// x" << QStringList{"http:// x"};
@@ -595,8 +576,16 @@ void TestCustomerForm::mailButton() {
     QFETCH(bool, refused);
     ScopedShell shell;
     ModalScript script;
-    if (refused)
+    if (refused) {
         expectInfo(script, QStringLiteral("電郵不正確."));
+    } else {
+        // The e-mail window opens addressed to the customer, greeting its name.
+        script.expect<TEmailForm>([text](TEmailForm& mail) {
+            QCOMPARE(mail.mailTo->text(), text);
+            QCOMPARE(mail.attention->text(), QStringLiteral("陳大文"));
+            mail.cCancel->click();
+        });
+    }
     TCustomerForm form;
     form.email->setText(text);
     form.name->setText(QStringLiteral("陳大文"));

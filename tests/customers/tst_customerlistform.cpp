@@ -6,6 +6,7 @@
 #include "customers/customerlistform.h"
 
 #include "app/mainform.h"
+#include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,8 +89,7 @@ QStringList storedCustomers() {
     dbCursor<Customer> cursor;
     if (cursor.select() > 0) {
         do {
-            out << cursor->name + QLatin1Char('|') + cursor->telephone + QLatin1Char('|') +
-                       cursor->email;
+            out << cursor->name + QLatin1Char('|') + cursor->telephone + QLatin1Char('|') + cursor->email;
         } while (cursor.next());
     }
     return out;
@@ -128,6 +129,7 @@ private slots:
     void deleteCustomer();
     void noSelection();
     void filterAfterCategoryChanges();
+    void filterAfterReorder();
     void selectionMode();
     void help();
     void mainWindowF3();
@@ -195,8 +197,8 @@ void TestCustomerListForm::creation() {
 
     QCOMPARE(gridRow(form, 0), (QStringList{"ID", "類別", "名稱", "電話", "電郵", "報價"}));
     QCOMPARE(shownNames(form), QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
-    QCOMPARE(gridRow(form, 6), (QStringList{QString::number(customers_[0].getOid()), "水電",
-                                            "陳記工程", "2345 6789", "chan@example.com", "3"}));
+    QCOMPARE(gridRow(form, 6), (QStringList{QString::number(customers_[0].getOid()), "水電", "陳記工程", "2345 6789",
+                                            "chan@example.com", "3"}));
     QCOMPARE(gridRow(form, 5).mid(4), (QStringList{"obrien@example.com", "1"}));
     QCOMPARE(gridRow(form, 4).mid(4), (QStringList{"lee@example.com", "0"}));
     QVERIFY(form.grid->isColumnHidden(0));
@@ -263,13 +265,12 @@ void TestCustomerListForm::search_data() {
                                              << "email"
                                              << "陳_記,陳記工程"
                                              << "c.name" + like + " and c.email" + like;
-    QTest::newRow("all three, in their order")
-        << 0 << "陳"
-        << "月"
-        << "chan"
-        << "remark"
-        << "陳記工程"
-        << "c.name" + like + " and c.remark" + like + " and c.email" + like;
+    QTest::newRow("all three, in their order") << 0 << "陳"
+                                               << "月"
+                                               << "chan"
+                                               << "remark"
+                                               << "陳記工程"
+                                               << "c.name" + like + " and c.remark" + like + " and c.email" + like;
     QTest::newRow("a quote is literal") << 0 << "O'Brien"
                                         << ""
                                         << ""
@@ -336,8 +337,7 @@ void TestCustomerListForm::search() {
     form.name->setText(name);
     form.remark->setText(remark);
     form.email->setText(email);
-    const QHash<QString, QLineEdit*> fields{
-        {"name", form.name}, {"remark", form.remark}, {"email", form.email}};
+    const QHash<QString, QLineEdit*> fields{{"name", form.name}, {"remark", form.remark}, {"email", form.email}};
     if (enterIn == QLatin1String("button")) {
         QTest::mouseClick(form.searchButton, Qt::LeftButton);
     } else {
@@ -387,8 +387,7 @@ void TestCustomerListForm::clear() {
     QVERIFY(form.name->text().isEmpty());
     QVERIFY(form.remark->text().isEmpty());
     QVERIFY(form.email->text().isEmpty());
-    QCOMPARE(shownNames(form),
-             QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程,未存"));
+    QCOMPARE(shownNames(form), QStringLiteral("黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程,未存"));
     QVERIFY(mainDatabase.inTransaction());
     mainDatabase.rollback();
     form.searchCustomers();
@@ -410,8 +409,7 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
         });
         pressKey(form, Qt::Key_F2);
     }
-    QCOMPARE(shownNames(form),
-             QStringLiteral("安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
+    QCOMPARE(shownNames(form), QStringLiteral("安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"));
     QCOMPARE(gridRow(form, 1).mid(1), (QStringList{"油漆", "安記", "", "on@example.org", "0"}));
     QCOMPARE(form.grid->selectedRow(), 1);
     mainDatabase.rollback();
@@ -428,8 +426,7 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
         });
         pressKey(form, Qt::Key_F3);
     }
-    QCOMPARE(shownNames(form),
-             QStringLiteral("陳記工程,安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修"));
+    QCOMPARE(shownNames(form), QStringLiteral("陳記工程,安記,黃生,陳_記,陳大文,李氏五金,O'Brien 裝修"));
     QCOMPARE(gridRow(form, 1).mid(3), (QStringList{"3999 0000", "chan@example.com", "3"}));
     QCOMPARE(form.selectedCustomer(), customers_[0]);
     mainDatabase.rollback();
@@ -512,8 +509,7 @@ void TestCustomerListForm::duplicateEmailOnChange() {
     form.grid->selectRow(rowOf(form, QStringLiteral("黃生"))); // shares chan@example.com
     {
         ModalScript script;
-        expectEditor(script,
-                     [](TCustomerForm& f) { f.telephone->setText(QStringLiteral("9000 0001")); });
+        expectEditor(script, [](TCustomerForm& f) { f.telephone->setText(QStringLiteral("9000 0001")); });
         form.updateAction->trigger();
     }
     QCOMPARE(storedCustomers()[5], QStringLiteral("黃生|9000 0001|chan@example.com"));
@@ -540,8 +536,7 @@ void TestCustomerListForm::duplicateEmailOnChange() {
     form.grid->selectRow(rowOf(form, QStringLiteral("陳_記")));
     {
         ModalScript script;
-        expectEditor(script,
-                     [](TCustomerForm& f) { f.email->setText(QStringLiteral("lee@example.com")); });
+        expectEditor(script, [](TCustomerForm& f) { f.email->setText(QStringLiteral("lee@example.com")); });
         expectMessage(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), true);
         form.updateAction->trigger();
     }
@@ -662,6 +657,39 @@ void TestCustomerListForm::filterAfterCategoryChanges() {
     QCOMPARE(filterEntries(form), (QStringList{"所有", "水電", "木工", "油漆", "五金", "電器"}));
     QCOMPARE(form.category->currentText(), QStringLiteral("木工"));
     QCOMPARE(shownNames(form), QStringLiteral("黃生,O'Brien 裝修"));
+}
+
+// A reorder in the editor is committed at once. The editor keeps the
+// category it showed selected, so the customer saves into it; the filter
+// stays on the same category record, now at another place, after OK and
+// after Cancel.
+void TestCustomerListForm::filterAfterReorder() {
+    TCustomerListForm form;
+    form.category->setCurrentIndex(2); // 木工
+    form.searchCustomers();
+    const QString shownBefore = shownNames(form);
+    for (const bool save : {true, false}) {
+        ModalScript script;
+        script.expect<TCustomerForm>([save](TCustomerForm& f) {
+            QCOMPARE(f.category->currentText(), QStringLiteral("木工"));
+            f.name->setText(QStringLiteral("新客"));
+            QTest::mouseClick(f.catPos, Qt::LeftButton); // answered by the next step
+            QCOMPARE(f.category->currentText(), QStringLiteral("木工"));
+            pressKey(f, save ? Qt::Key_F9 : Qt::Key_F12);
+        });
+        script.expect<TCategoryForm>([save](TCategoryForm& f) {
+            // 木工 one up on the first pass (to the top), down again on the second.
+            f.grid->selectRow(save ? 1 : 0);
+            save ? f.moveUpClick() : f.moveDownClick();
+            pressKey(f, Qt::Key_F8);
+        });
+        form.insertAction->trigger();
+        QVERIFY(script.verifyDone());
+        QCOMPARE(filterEntries(form),
+                 save ? (QStringList{"所有", "木工", "水電", "油漆"}) : (QStringList{"所有", "水電", "木工", "油漆"}));
+        QCOMPARE(form.category->currentText(), QStringLiteral("木工"));
+        QCOMPARE(shownNames(form), QStringLiteral("新客,") + shownBefore);
+    }
 }
 
 // With the action bar hidden the list only chooses: the bar's keys do

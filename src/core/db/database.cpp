@@ -523,3 +523,56 @@ void zelvoDatabase::touchDataFile() {
     if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
         throw dbException(errno, QStringLiteral("cannot set the time of %1").arg(file_));
 }
+
+bool zelvoDatabase::copyTo(const QString& file) {
+    if (!db_)
+        return false;
+    sqlite3* target = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    bool ok =
+        sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+        ok = backup != nullptr;
+        if (backup) {
+            // All pages in one step: the caller holds the read lock, so no
+            // writer can come between the steps anyway.
+            const int rc = sqlite3_backup_step(backup, -1);
+            ok = rc == SQLITE_DONE;
+            ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+        }
+        if (!ok)
+            std::fprintf(stderr, "zelvoDatabase: cannot copy the data file to %s: %s\n", path.constData(),
+                         sqlite3_errmsg(target));
+    }
+    ok = sqlite3_close(target) == SQLITE_OK && ok;
+    return ok;
+}
+
+bool zelvoDatabase::isSoundDataFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 100)
+        return false;
+    const QByteArray header = f.read(100);
+    f.close();
+    if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    bool sound = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* stmt = nullptr;
+    if (sound)
+        sound = sqlite3_prepare_v2(db, "pragma application_id", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == applicationId;
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    // The integrity check reports "ok" as its only row when nothing is wrong.
+    if (sound)
+        sound = sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW &&
+                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0 &&
+                sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return sound;
+}

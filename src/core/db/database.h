@@ -256,6 +256,14 @@ public:
     // Sets the data file's last-write time to now.
     void touchDataFile();
 
+    // Writes a copy of the open data file into file (created or replaced)
+    // through SQLite's online backup, so the copy is whole even while the
+    // program works on the data. False when it cannot be written.
+    bool copyTo(const QString& file);
+    // Whether file is a whole data file of ours: our header, and SQLite's
+    // integrity check passes. Only reads the file.
+    static bool isSoundDataFile(const QString& file);
+
     // --- for the cursors and the query helpers of the subsystems ---
     sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
     // The same for a text that lives as long as the program (the table SQL):

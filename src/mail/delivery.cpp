@@ -1,0 +1,406 @@
+#include "mail/delivery.h"
+
+#include <QUrl>
+
+#include <ares.h>
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netdb.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void initLibraries() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        ares_library_init(ARES_LIB_INIT_ALL);
+        return true;
+    }();
+    (void)done;
+}
+
+// ---------------------------------------------------------------------------
+// DNS
+
+constexpr int classIn = 1; // C_IN
+constexpr int typeMx = 15; // T_MX
+
+struct Channel {
+    ares_channel channel = nullptr;
+    Channel() = default;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    ~Channel() {
+        if (channel)
+            ares_destroy(channel);
+    }
+};
+
+// "host", "host:port", "[v6]:port" or a bare IPv6 address, as c-ares wants
+// it: addresses only, so a host name is first resolved by the system.
+QByteArray serverSpec(const QString& text) {
+    QString host = text.trimmed();
+    QString port;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return {};
+        if (close + 1 < host.size() && host[close + 1] == QLatin1Char(':'))
+            port = host.mid(close + 2);
+        host = host.mid(1, close - 1);
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        port = host.section(QLatin1Char(':'), 1);
+        host = host.section(QLatin1Char(':'), 0, 0);
+    }
+    // An address as it is; a host name resolved by the system's resolver.
+    QString address;
+    unsigned char buffer[sizeof(in6_addr)];
+    const QByteArray name = host.toUtf8();
+    if (inet_pton(AF_INET, name.constData(), buffer) == 1) {
+        address = host;
+    } else if (inet_pton(AF_INET6, name.constData(), buffer) == 1) {
+        address = QLatin1Char('[') + host + QLatin1Char(']');
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+            return {};
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* raw = found->ai_family == AF_INET6
+                              ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(found->ai_addr)->sin6_addr)
+                              : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr);
+        const bool v6 = found->ai_family == AF_INET6;
+        inet_ntop(found->ai_family, raw, text, sizeof text);
+        freeaddrinfo(found);
+        address = v6 ? QLatin1Char('[') + QString::fromLatin1(text) + QLatin1Char(']') : QString::fromLatin1(text);
+    }
+    QString spec = address;
+    if (!port.isEmpty())
+        spec += QLatin1Char(':') + port;
+    return spec.toLatin1();
+}
+
+bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
+    initLibraries();
+    ares_options options{};
+    options.timeout = timeoutMs;
+    options.tries = 1;
+    if (ares_init_options(&c.channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) != ARES_SUCCESS) {
+        c.channel = nullptr;
+        return false;
+    }
+    if (dnsServer.trimmed().isEmpty())
+        return true; // the system's resolver
+    const QByteArray spec = serverSpec(dnsServer);
+    return !spec.isEmpty() && ares_set_servers_ports_csv(c.channel, spec.constData()) == ARES_SUCCESS;
+}
+
+// Runs the channel until its queries have ended (answered or timed out).
+void runChannel(ares_channel channel) {
+    for (;;) {
+        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+        const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+        std::vector<pollfd> fds;
+        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+            short events = 0;
+            if (ARES_GETSOCK_READABLE(bits, i))
+                events |= POLLIN;
+            if (ARES_GETSOCK_WRITABLE(bits, i))
+                events |= POLLOUT;
+            if (events)
+                fds.push_back({sockets[i], events, 0});
+        }
+        if (fds.empty())
+            return;
+        timeval limit{};
+        timeval* wait = ares_timeout(channel, nullptr, &limit);
+        const int ms = wait ? int(wait->tv_sec * 1000 + (wait->tv_usec + 999) / 1000) : 1000;
+        const int ready = poll(fds.data(), fds.size(), ms);
+        if (ready <= 0) {
+            ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // time-outs
+            continue;
+        }
+        for (const pollfd& p : fds) {
+            const bool in = p.revents & (POLLIN | POLLERR | POLLHUP);
+            const bool out = p.revents & POLLOUT;
+            if (in || out)
+                ares_process_fd(channel, in ? p.fd : ARES_SOCKET_BAD, out ? p.fd : ARES_SOCKET_BAD);
+        }
+    }
+}
+
+void onMx(void* arg, int status, int /*timeouts*/, unsigned char* answer, int length) {
+    auto* result = static_cast<MxAnswer*>(arg);
+    if (status == ARES_ENODATA || status == ARES_ENOTFOUND) {
+        result->status = MxAnswer::NoExchanger;
+        return;
+    }
+    if (status != ARES_SUCCESS) {
+        result->status = MxAnswer::Failed;
+        return;
+    }
+    ares_mx_reply* replies = nullptr;
+    const int parsed = ares_parse_mx_reply(answer, length, &replies);
+    if (parsed != ARES_SUCCESS && parsed != ARES_ENODATA) {
+        result->status = MxAnswer::Failed;
+        return;
+    }
+    for (ares_mx_reply* r = replies; r; r = r->next) {
+        QString host = QString::fromUtf8(r->host);
+        while (host.endsWith(QLatin1Char('.')))
+            host.chop(1);
+        if (!host.isEmpty()) // "." declares that the domain takes no mail
+            result->exchangers << host;
+    }
+    if (replies)
+        ares_free_data(replies);
+    result->status = result->exchangers.isEmpty() ? MxAnswer::NoExchanger : MxAnswer::Found;
+}
+
+struct AddressLookup {
+    QString address;
+};
+
+void onHost(void* arg, int status, int /*timeouts*/, hostent* host) {
+    auto* result = static_cast<AddressLookup*>(arg);
+    if (status != ARES_SUCCESS || !host || !host->h_addr_list || !host->h_addr_list[0])
+        return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_ntop(host->h_addrtype, host->h_addr_list[0], text, sizeof text))
+        result->address = QString::fromLatin1(text);
+}
+
+// ---------------------------------------------------------------------------
+// SMTP
+
+struct Upload {
+    const QByteArray* data;
+    qsizetype position = 0;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
+    auto* upload = static_cast<Upload*>(user);
+    const size_t n = std::min(size * count, size_t(upload->data->size() - upload->position));
+    std::memcpy(buffer, upload->data->constData() + upload->position, n);
+    upload->position += qsizetype(n);
+    return n;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+Slist appended(Slist list, const QByteArray& entry) {
+    curl_slist* grown = curl_slist_append(list.get(), entry.constData());
+    if (!grown)
+        return list;
+    (void)list.release();
+    return Slist(grown);
+}
+
+QByteArray urlHost(const QString& host) {
+    const QString h = host.trimmed();
+    if (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')))
+        return '[' + h.toLatin1() + ']';
+    return QUrl::toAce(h).isEmpty() ? h.toUtf8() : QUrl::toAce(h);
+}
+
+// A failure before the connection was made (refused, unreachable, no such
+// host, connect time-out), as opposed to one in the SMTP dialogue.
+bool connectFailed(CURL* curl, CURLcode rc) {
+    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST)
+        return true;
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs) {
+    MxAnswer result;
+    Channel c;
+    if (!openChannel(c, dnsServer, timeoutMs))
+        return result;
+    const QByteArray name = QUrl::toAce(domain.trimmed());
+    if (name.isEmpty()) {
+        result.status = MxAnswer::NoExchanger;
+        return result;
+    }
+    ares_query(c.channel, name.constData(), classIn, typeMx, &onMx, &result);
+    runChannel(c.channel);
+    return result;
+}
+
+QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs) {
+    Channel c;
+    if (!openChannel(c, dnsServer, timeoutMs))
+        return {};
+    const QByteArray name = QUrl::toAce(host.trimmed());
+    AddressLookup result;
+    for (int family : {AF_INET, AF_INET6}) {
+        ares_gethostbyname(c.channel, name.constData(), family, &onHost, &result);
+        runChannel(c.channel);
+        if (!result.address.isEmpty())
+            break;
+    }
+    return result.address;
+}
+
+struct SmtpSession::Handle {
+    CURL* curl = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    ~Handle() {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+
+    // One transfer: the options of this sending on the window's handle, whose
+    // connection cache outlives the transfer.
+    CURLcode transfer(const QByteArray& url, curl_usessl tls, bool verify, const MailAddress& from,
+                      const QList<MailAddress>& to, const QByteArray& message, int connectTimeoutMs,
+                      curl_slist* resolve, const SmtpServer* login) {
+        curl_easy_reset(curl);
+        Slist recipients;
+        for (const MailAddress& a : to)
+            recipients = appended(std::move(recipients), '<' + a.address.trimmed().toUtf8() + '>');
+        const QByteArray sender = '<' + from.address.trimmed().toUtf8() + '>';
+        Upload upload{&message};
+        error[0] = 0;
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+        // A server that stops answering ends the sending instead of holding
+        // the window for ever.
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.constData());
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readMessage);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+        if (resolve)
+            curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+        QByteArray user, password;
+        if (login) {
+            user = login->username.toUtf8();
+            password = login->password.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+        }
+        return curl_easy_perform(curl);
+    }
+};
+
+SmtpSession::SmtpSession() : handle_(std::make_unique<Handle>()) {
+    initLibraries();
+    handle_->curl = curl_easy_init();
+}
+
+SmtpSession::~SmtpSession() = default;
+
+SmtpSession::Result SmtpSession::sendViaServer(const SmtpServer& server, const MailAddress& from,
+                                               const QList<MailAddress>& to, const QByteArray& message) {
+    lastAttempts = 0;
+    lastError.clear();
+    if (!handle_->curl)
+        return NoConnection;
+    const bool implicitTls = server.port == 465;
+    const QByteArray url =
+        (implicitTls ? "smtps://" : "smtp://") + urlHost(server.host) + ':' + QByteArray::number(server.port);
+    const bool login = !server.username.trimmed().isEmpty();
+    CURLcode rc = CURLE_OK;
+    while (lastAttempts < maxAttempts) {
+        ++lastAttempts;
+        rc = handle_->transfer(url, implicitTls ? CURLUSESSL_ALL : CURLUSESSL_TRY, true, from, to, message,
+                               connectTimeoutMs, nullptr, login ? &server : nullptr);
+        if (!connectFailed(handle_->curl, rc))
+            break;
+    }
+    if (rc == CURLE_OK)
+        return Sent;
+    lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));
+    return connectFailed(handle_->curl, rc) ? NoConnection : Failed;
+}
+
+SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const QString& address,
+                                                 const MailAddress& from, const QList<MailAddress>& to,
+                                                 const QByteArray& message) {
+    lastAttempts = 1;
+    lastError.clear();
+    if (!handle_->curl)
+        return NoConnection;
+    const QByteArray host = urlHost(exchanger);
+    const QByteArray port = QByteArray::number(directPort);
+    const QByteArray ip = address.contains(QLatin1Char(':')) ? '[' + address.toLatin1() + ']' : address.toLatin1();
+    Slist resolve = appended(Slist(), host + ':' + port + ':' + ip);
+    // Exchangers rarely hold a certificate for their own name: TLS is taken
+    // when offered, without checking the certificate, as mail servers do
+    // among themselves.
+    const CURLcode rc = handle_->transfer("smtp://" + host + ':' + port, CURLUSESSL_TRY, false, from, to, message,
+                                          connectTimeoutMs, resolve.get(), nullptr);
+    if (rc == CURLE_OK)
+        return Sent;
+    lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));
+    return connectFailed(handle_->curl, rc) ? NoConnection : Failed;
+}
+
+DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const MailAddress& from,
+                        const QList<MailAddress>& to, const QByteArray& message) {
+    struct Group {
+        QString domain;
+        QList<MailAddress> recipients;
+        QString exchanger;
+    };
+    std::vector<Group> groups;
+    for (const MailAddress& a : to) {
+        const QString domain = domainOf(a.address);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.domain == domain; });
+        if (it == groups.end())
+            groups.push_back({domain, {a}, {}});
+        else
+            it->recipients << a;
+    }
+    DirectResult result;
+    for (Group& g : groups) {
+        if (g.domain.isEmpty()) {
+            result.notSent = to;
+            return result;
+        }
+        const MxAnswer mx = lookupMx(g.domain, dnsServer);
+        if (mx.status == MxAnswer::NoExchanger) {
+            result.status = DirectResult::NoExchanger;
+            result.domain = g.domain;
+            return result;
+        }
+        if (mx.status == MxAnswer::Failed) {
+            result.notSent = to;
+            return result;
+        }
+        g.exchanger = mx.exchangers.first();
+    }
+    for (const Group& g : groups) {
+        const QString address = lookupAddress(g.exchanger, dnsServer);
+        if (address.isEmpty() ||
+            session.sendToExchanger(g.exchanger, address, from, g.recipients, message) != SmtpSession::Sent)
+            result.notSent << g.recipients;
+    }
+    result.status = result.notSent.isEmpty() ? DirectResult::Sent : DirectResult::Failed;
+    return result;
+}

@@ -1,0 +1,78 @@
+// Delivery of a composed message: through an SMTP server (libcurl), or
+// directly to the mail exchanger of each recipient's domain, found by an MX
+// query (c-ares) to a chosen DNS server.
+#pragma once
+
+#include "mail/message.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct MxAnswer {
+    enum Status { Found, NoExchanger, Failed } status = Failed;
+    QStringList exchangers; // in answer order
+};
+
+// The MX records of a domain. dnsServer: "" for the system's resolver, else
+// an address or host name with an optional ":port" ("192.168.1.1",
+// "127.0.0.1:5353", "[::1]:53"). A domain without MX records, or unknown,
+// gives NoExchanger; a time-out or a refusal gives Failed.
+MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs = 3000);
+// The first IPv4 (or else IPv6) address of a host, asked of the same server.
+QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs = 3000);
+
+struct SmtpServer {
+    QString host;
+    int port = 25;
+    QString username; // blank: no authentication
+    QString password;
+};
+
+// One SMTP client per e-mail window. Its libcurl handle lives as long as the
+// window, so a connection still open after a failed sending is reused by the
+// next one.
+class SmtpSession {
+public:
+    enum Result { Sent, NoConnection, Failed };
+
+    SmtpSession();
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
+
+    // Up to `maxAttempts` connection attempts of connectTimeoutMs each; port
+    // 465 is SMTP over TLS, elsewhere STARTTLS is used when the server
+    // offers it. LOGIN authentication when the user name is not blank.
+    Result sendViaServer(const SmtpServer& server, const MailAddress& from, const QList<MailAddress>& to,
+                         const QByteArray& message);
+    // One attempt to the exchanger at the given address, on directPort,
+    // without authentication; TLS when the exchanger offers it.
+    Result sendToExchanger(const QString& exchanger, const QString& address, const MailAddress& from,
+                           const QList<MailAddress>& to, const QByteArray& message);
+
+    int maxAttempts = 11;
+    int connectTimeoutMs = 5000;
+    int directPort = 25;  // exchangers listen on the SMTP port
+    int lastAttempts = 0; // connection attempts of the last sending
+    QString lastError;    // libcurl's text for the last failure
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+struct DirectResult {
+    enum Status { Sent, NoExchanger, Failed } status = Failed;
+    QString domain;             // NoExchanger: the domain without one
+    QList<MailAddress> notSent; // Failed: the recipients not reached
+};
+
+// Delivers to the exchanger of each recipient domain in turn (the first MX
+// answer, addressed through the same DNS server). Every domain is looked up
+// before anything is sent, so a mistyped domain sends to nobody.
+DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const MailAddress& from,
+                        const QList<MailAddress>& to, const QByteArray& message);

@@ -1,0 +1,94 @@
+// "電郵": writes and sends one message to one customer. Keeps the server
+// settings and the default message in MailSetup and named presets of the
+// message in Mail.
+#pragma once
+
+#include "core/schema.h"
+#include "mail/delivery.h"
+
+#include <QDialog>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+class TEmailForm : public QDialog {
+    Q_OBJECT
+public:
+    // Fills the fields from MailSetup, or stores the defaults there when the
+    // table is empty; lists the presets, none selected.
+    explicit TEmailForm(QWidget* owner = nullptr);
+
+    // Sends the message ("寄出"): the checks, the composition and the
+    // delivery, through the server when one is entered, else directly.
+    void send();
+    // Applies the preset at the list position to the message fields.
+    void applyPreset(int index);
+    // A message about one document: the subject and the document (first in
+    // the attachment list, selected) belong to it alone, so closing keeps
+    // the stored default subject and attachments as they were.
+    void prepareDocument(const QString& subjectText, const QString& path);
+
+    QGroupBox* serverGroup; // "伺服器設定"
+    QLineEdit* smtpServer;
+    QLineEdit* port;
+    QLineEdit* username;
+    QLineEdit* password;
+    QLineEdit* delay; // milliseconds
+    QLineEdit* dns;
+    QLineEdit* mailFrom;
+    QLineEdit* mailTo; // set by the opener; not stored
+    QLineEdit* subject;
+    QListWidget* attachmentList;
+    QLineEdit* greetingHead;
+    QLineEdit* attention; // set by the opener; not stored
+    QLineEdit* greetingTail;
+    QCheckBox* html;
+    QPlainTextEdit* body;
+    QComboBox* mailSetting; // each entry's data: its Mail record's identifier
+
+    QPushButton* sendButton;
+    QPushButton* cCancel;
+    QPushButton* helpButton;
+    QPushButton* insertAttachment;
+    QPushButton* deleteAttachment;
+    QPushButton* insertCategory;
+    QPushButton* updateCategory;
+    QPushButton* deleteCategory;
+
+    QAction* sendAction;   // "寄出"
+    QAction* cancelAction; // "退出": close with Cancel
+    QAction* helpAction;   // F1
+
+    SmtpSession session; // one SMTP client for the window's sendings
+
+public slots:
+    // Every way of closing stores the settings first; a port or pause that
+    // is not a whole number in range keeps the window open instead.
+    void done(int result) override;
+
+private:
+    void insertAttachmentClick();
+    void deleteAttachmentClick();
+    void insertCategoryClick();
+    void updateCategoryClick();
+    void deleteCategoryClick();
+
+    void setupToForm(const MailSetup& setup);
+    void formToSetup(MailSetup& setup) const;
+    // Shows "message" and puts the focus on the field when its text is not
+    // acceptable; false then.
+    bool checkSettings();
+    QStringList attachments() const;
+    void setAttachments(const QStringList& paths);
+    void presetFromForm(Mail& preset) const;
+
+    bool forDocument_ = false;
+    QString storedSubject_;         // for a document: the default subject to keep
+    QStringList storedAttachments_; // for a document: the default attachments to keep
+};

@@ -1,0 +1,29 @@
+#include "mail/mailsettings.h"
+
+#include <QRegularExpression>
+
+std::optional<int> wholeNumberIn(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::int16_t storedPort(int port) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(port));
+}
+
+int portFromStored(std::int16_t stored) {
+    return static_cast<std::uint16_t>(stored);
+}
+
+QString joinedPaths(const QStringList& paths) {
+    return paths.join(QStringLiteral("\r\n"));
+}
+
+QStringList splitPaths(const QString& stored) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList paths = stored.split(lineBreak, Qt::SkipEmptyParts);
+    return paths;
+}

@@ -1,0 +1,28 @@
+#include "maintenance/backupschedule.h"
+
+#include "core/seams.h"
+
+QString timeOfDayText(dbDateTime value) {
+    if (!value.isValid())
+        return QStringLiteral("00:00");
+    const QTime t = value.toDateTime().time();
+    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+dbDateTime withTimeOfDay(dbDateTime value, const QString& text) {
+    if (text.size() < 3 || text[2] != QLatin1Char(':'))
+        return value;
+    bool hourOk = false;
+    bool minuteOk = false;
+    const int hour = text.mid(0, 2).trimmed().toInt(&hourOk);
+    const int minute = text.mid(3, 2).trimmed().toInt(&minuteOk);
+    const QTime time(hour, minute, minute == 59 ? 59 : 0);
+    if (!hourOk || !minuteOk || !time.isValid())
+        return value;
+    const QDateTime base = value.isValid() ? value.toDateTime() : currentClock().now();
+    return dbDateTime::fromDateTime(QDateTime(base.date(), time));
+}
+
+dbDateTime startOfDay(const QDateTime& now) {
+    return dbDateTime::fromDateTime(now.date().startOfDay());
+}

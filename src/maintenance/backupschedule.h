@@ -1,0 +1,17 @@
+// The rules of the backup settings without widgets: the backup time of day
+// kept in lastBackupDate, the daily test and the names of automatic archives.
+#pragma once
+
+#include "core/db/database.h"
+
+#include <QString>
+
+// The time of day of a date-time as "hh:mm"; "00:00" when it is unset.
+QString timeOfDayText(dbDateTime value);
+// The date-time with the time of day written as "hh:mm" (a ":" as the third
+// character): same day, that hour and minute, seconds 0 (59 when the minute
+// is 59). An unset value first becomes now (the clock seam). A text that is
+// not such a time leaves the value as it was.
+dbDateTime withTimeOfDay(dbDateTime value, const QString& text);
+// Local midnight at the start of the day of `now`.
+dbDateTime startOfDay(const QDateTime& now);

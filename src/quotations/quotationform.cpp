@@ -1,0 +1,740 @@
+#include "quotations/quotationform.h"
+
+#include "catalogue/productlistform.h"
+#include "core/appstyle.h"
+#include "core/big5.h"
+#include "core/dialogs.h"
+#include "core/errorreport.h"
+#include "core/formactions.h"
+#include "core/formatting.h"
+#include "core/seams.h"
+#include "customers/customerlistform.h"
+#include "quotations/itemnumbers.h"
+#include "quotations/itemtreemodel.h"
+#include "quotations/qiform.h"
+#include "quotations/quotationlistform.h"
+#include "quotations/uppercasevalidator.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const QString untitled = QStringLiteral("請輸入工程主題");
+// Column widths as designed: 項目, 數量, 單位, 單價, 金額; then a narrow spare.
+constexpr int designedWidths[] = {470, 80, 50, 80, 80};
+constexpr int spareWidth = 10;
+constexpr int rowHeight = 18;
+// The longest description the delete question shows, in Big5 bytes.
+constexpr int questionNameBytes = 60;
+const QString dragFormat = QStringLiteral("application/x-zelquotation-item");
+
+// A description of several lines on one line: the line breaks taken out.
+QString joinedLines(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+QString questionName(const QString& text) {
+    QString name = joinedLines(text);
+    if (big5Length(name) > questionNameBytes)
+        name = big5Left(name, questionNameBytes) + QStringLiteral("......");
+    return name;
+}
+
+// Rows of one fixed height; a description of several lines is drawn on its
+// one row with its lines joined, and shown whole in the row's tooltip.
+class ItemLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight};
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString text = index.sibling(index.row(), 0).data().toString();
+            if (!text.isEmpty()) {
+                QToolTip::showText(event->globalPos(), shownLines(text), view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+};
+
+// The item tree: a drag carries no data of its own; the window remembers the
+// entry dragged and moves it when it is dropped on another entry.
+class ItemTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void()> dragStarted;
+    std::function<bool()> dragging;
+    std::function<void(const QModelIndex&)> dropped;
+
+protected:
+    void startDrag(Qt::DropActions) override {
+        if (!currentIndex().isValid())
+            return;
+        dragStarted();
+        auto* data = new QMimeData;
+        data->setData(dragFormat, {});
+        QDrag drag(this);
+        drag.setMimeData(data);
+        drag.exec(Qt::MoveAction);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->source() == this && dragging())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        QTreeView::dragMoveEvent(event);
+        if (event->source() == this && dragging())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QModelIndex target = indexAt(event->position().toPoint());
+        event->setDropAction(Qt::IgnoreAction); // the window has moved the entry itself
+        event->accept();
+        dropped(target);
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+    }
+};
+
+bool isEnterKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// The quantity as the item dialog is prefilled with it: two decimals at
+// most, or every decimal it has when two would round it.
+template <class Real> QString quantityFieldText(Real quantity) {
+    const QString compact = formatCompact(double(quantity));
+    double back = 0;
+    if (readNumber(compact, back) && Real(back) == quantity)
+        return compact;
+    return generalNumberText(quantity);
+}
+
+} // namespace
+
+TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("報價單表格"));
+
+    auto action = [this](const char* caption, Qt::Key key, void (TQuotationForm::*handler)(),
+                         const QString& hint = QString()) {
+        QAction* a = addFormAction(this, QString::fromUtf8(caption), key, hint);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    helpAction = action("說明 F1", Qt::Key_F1, &TQuotationForm::helpActionExecute);
+    addRootAction = action("加主項目 F2", Qt::Key_F2, &TQuotationForm::addRootActionExecute);
+    addChildAction = action("加子項目 F3", Qt::Key_F3, &TQuotationForm::addChildActionExecute);
+    addBlankAction = action("加入空行 F4", Qt::Key_F4, &TQuotationForm::addBlankActionExecute);
+    deleteAction = action("刪除項目 F5", Qt::Key_F5, &TQuotationForm::deleteActionExecute);
+    updateAction = action("更改項目 F6", Qt::Key_F6, &TQuotationForm::updateActionExecute);
+    expandAction = action("全部展開 F7", Qt::Key_F7, &TQuotationForm::expandActionExecute);
+    collapseAction = action("全部摺疊 F8", Qt::Key_F8, &TQuotationForm::collapseActionExecute);
+    saveAction = action("儲存 F9", Qt::Key_F9, &TQuotationForm::saveActionExecute, QStringLiteral("儲存資料"));
+    printAction = action("列印 F11", Qt::Key_F11, &TQuotationForm::printActionExecute, QStringLiteral("列印資料"));
+    cancelAction = action("取消 F12", Qt::Key_F12, &TQuotationForm::cancelActionExecute);
+
+    // Header area.
+    id = new QLineEdit(this);
+    id->setValidator(new UpperCaseValidator(id));
+    customer = new QLineEdit(this);
+    customer->setReadOnly(true);
+    selectButton = new QPushButton(QStringLiteral("選擇客戶"), this);
+    transDate = new QDateTimeEdit(this);
+    transDate->setCalendarPopup(true);
+    transDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    transDate->setDateTime(currentClock().now());
+    remark = new QPlainTextEdit(this);
+    remark->setLineWrapMode(QPlainTextEdit::NoWrap);
+    remark->setTabChangesFocus(true);
+    remark->setFixedHeight(60);
+    company = new QLineEdit(QStringLiteral("地址: 　　　　　　 電話: 　　　　 傳真: "), this);
+
+    auto* header = new QGridLayout;
+    auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    header->addWidget(label("報價編號:", id), 0, 0);
+    header->addWidget(id, 0, 1);
+    header->addWidget(label("客戶名稱:", customer), 0, 2);
+    header->addWidget(customer, 0, 3);
+    header->addWidget(selectButton, 0, 4);
+    header->addWidget(label("日期:", transDate), 0, 5);
+    header->addWidget(transDate, 0, 6);
+    header->addWidget(label("備註:", remark), 1, 0, Qt::AlignTop);
+    header->addWidget(remark, 1, 1, 1, 6);
+    header->addWidget(label("公司資料", company), 2, 0);
+    header->addWidget(company, 2, 1, 1, 6);
+    header->setColumnStretch(3, 1);
+
+    // Item area.
+    title = new QLineEdit(untitled, this);
+    addRootButton = actionButton(addRootAction, this);
+    insertItemButton = actionButton(addChildAction, this);
+    BitBtn1 = actionButton(addBlankAction, this);
+    deleteItemButton = actionButton(deleteAction, this);
+    updateButton = actionButton(updateAction, this);
+    expandButton = actionButton(expandAction, this);
+    collapseButton = actionButton(collapseAction, this);
+    newPageButton = new QPushButton(QStringLiteral("加入新頁"), this);
+    totalAmount = new QLineEdit(QStringLiteral("0"), this);
+    totalAmount->setReadOnly(true);
+    totalAmount->setAlignment(Qt::AlignRight);
+    totalAmount->setFocusPolicy(Qt::NoFocus);
+    discount = new QLineEdit(QStringLiteral("0"), this);
+    discount->setAlignment(Qt::AlignRight);
+    discount->setFocusPolicy(Qt::ClickFocus); // reached by the mouse, not by Tab
+    for (QLineEdit* amount : {totalAmount, discount})
+        amount->setMaximumWidth(160);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(label("工程:", title));
+    titleRow->addWidget(title, 1);
+    auto* itemButtons = new QHBoxLayout;
+    for (QPushButton* b : {addRootButton, insertItemButton, BitBtn1, newPageButton, deleteItemButton, updateButton,
+                           expandButton, collapseButton})
+        itemButtons->addWidget(b);
+    itemButtons->addStretch();
+    itemButtons->addWidget(label("總金額:", totalAmount));
+    itemButtons->addWidget(totalAmount);
+    itemButtons->addWidget(label("折實額:", discount));
+    itemButtons->addWidget(discount);
+
+    // The tree of lines.
+    items = new ItemTreeModel(this);
+    auto* tree = new ItemTreeView(this);
+    itemTree = tree;
+    tree->setModel(items);
+    QFont treeFont(chineseFontFamily);
+    treeFont.setPixelSize(16);
+    tree->setFont(treeFont);
+    tree->setItemDelegate(new ItemLineDelegate(tree));
+    tree->setHeaderHidden(true);
+    tree->setIndentation(19);
+    tree->setUniformRowHeights(true);
+    tree->setRootIsDecorated(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setExpandsOnDoubleClick(false); // the double-click expands one level and changes the line
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->setDropIndicatorShown(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setMinimumSectionSize(1);
+    for (int c = 0; c < 5; ++c)
+        tree->header()->resizeSection(c, designedWidths[c]);
+    tree->header()->resizeSection(ItemTreeModel::SpareColumn, spareWidth);
+    tree->dragStarted = [this] { itemTreeStartDrag(); };
+    tree->dragging = [this] { return dragged_ != nullptr; };
+    tree->dropped = [this](const QModelIndex& target) { itemTreeDragDrop(target); };
+    connect(tree, &QTreeView::doubleClicked, this, &TQuotationForm::itemTreeDoubleClick);
+    connect(items, &ItemTreeModel::totalChanged, this, &TQuotationForm::showTotal);
+    // Entries are removed by the window only; nothing refers to them after.
+    connect(items, &QAbstractItemModel::modelReset, this, [this] { dragged_ = nullptr; });
+    connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { dragged_ = nullptr; });
+
+    // Bottom area.
+    poPrint = actionButton(printAction, this);
+    helpButton = actionButton(helpAction, this);
+    loadPackage = new QPushButton(QStringLiteral("取得以往報價"), this);
+    loadPackage->setToolTip(QStringLiteral("取得以往報價"));
+    menu = new QCheckBox(QStringLiteral("列印目錄"), this);
+    signature = new QCheckBox(QStringLiteral("列印簽署"), this);
+    main = new QCheckBox(QStringLiteral("列印主價"), this);
+    sub = new QCheckBox(QStringLiteral("列印子價"), this);
+    for (QCheckBox* option : {menu, signature, main, sub})
+        option->setChecked(true);
+    saveButton = actionButton(saveAction, this);
+    cancelButton = actionButton(cancelAction, this);
+    auto* bottom = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{poPrint, helpButton, loadPackage, menu, signature, main, sub})
+        bottom->addWidget(w);
+    bottom->addStretch();
+    bottom->addWidget(saveButton);
+    bottom->addWidget(cancelButton);
+
+    description = new QPlainTextEdit(this);
+    description->hide();
+
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(newPageButton, &QPushButton::clicked, this, &TQuotationForm::newPageButtonClick);
+    connect(selectButton, &QPushButton::clicked, this, &TQuotationForm::selectButtonClick);
+    connect(loadPackage, &QPushButton::clicked, this, &TQuotationForm::loadPackageClick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(titleRow);
+    layout->addLayout(itemButtons);
+    layout->addWidget(itemTree, 1);
+    layout->addLayout(bottom);
+    resize(1000, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, itemTree};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{id, transDate, company, title, itemTree, discount})
+        w->installEventFilter(this);
+    readSettings();
+    id->setFocus();
+}
+
+TQuotationForm::~TQuotationForm() = default;
+
+void TQuotationForm::readSettings() {
+    dbCursor<TreeColumnWidth> widths;
+    if (widths.select() > 0) {
+        const std::int16_t stored[] = {widths->col0, widths->col1, widths->col2, widths->col3, widths->col4};
+        // A column pushed to nothing could no longer be found to pull it out.
+        for (int c = 0; c < 5; ++c)
+            itemTree->header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
+    } else {
+        TreeColumnWidth first;
+        first.col0 = std::int16_t(itemTree->header()->sectionSize(0));
+        first.col1 = std::int16_t(itemTree->header()->sectionSize(1));
+        first.col2 = std::int16_t(itemTree->header()->sectionSize(2));
+        first.col3 = std::int16_t(itemTree->header()->sectionSize(3));
+        first.col4 = std::int16_t(itemTree->header()->sectionSize(4));
+        insert(first);
+    }
+    dbCursor<QuotationConfig> config;
+    if (config.select() > 0) {
+        company->setText(config->company);
+        menu->setChecked(config->menu);
+        signature->setChecked(config->signature);
+        main->setChecked(config->main);
+        sub->setChecked(config->sub);
+    } else {
+        insert(QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
+                               sub->isChecked()});
+    }
+}
+
+// Left to the caller's transaction: they last only when the quotation is saved.
+void TQuotationForm::writeSettings() {
+    dbCursor<TreeColumnWidth> widths(dbCursorForUpdate);
+    if (widths.select() > 0) {
+        auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
+        widths->col0 = width(0);
+        widths->col1 = width(1);
+        widths->col2 = width(2);
+        widths->col3 = width(3);
+        widths->col4 = width(4);
+        widths.update();
+    }
+    dbCursor<QuotationConfig> config(dbCursorForUpdate);
+    if (config.select() > 0) {
+        config->company = company->text();
+        config->menu = menu->isChecked();
+        config->signature = signature->isChecked();
+        config->main = main->isChecked();
+        config->sub = sub->isChecked();
+        config.update();
+    }
+}
+
+void TQuotationForm::done(int result) {
+    writeSettings();
+    QDialog::done(result);
+}
+
+void TQuotationForm::loadQuotation(const Quotation& record) {
+    id->setText(record.id);
+    customer_ = record.customer;
+    customer->clear();
+    zelvoCursor<Customer> c;
+    // Also a customer marked removed: the quotation was made for it.
+    if (c.at(record.customer))
+        customer->setText(c->name);
+    if (record.transDate.isValid())
+        transDate->setDateTime(record.transDate.toDateTime());
+    remark->setPlainText(shownLines(record.remark));
+    title->setText(record.title);
+    discount->setText(formatFixed(record.discount, -1));
+    items->loadQuotation(record);
+    if (!items->tree().isEmpty()) {
+        itemTree->expandAll();
+        selectIndex(items->index(0, 0));
+        itemTree->scrollToTop();
+    }
+    showTotal();
+    loadPackage->hide();
+}
+
+void TQuotationForm::storeQuotation(Quotation& record) const {
+    record.id = id->text();
+    record.customer = customer_;
+    record.transDate = dbDateTime::fromDateTime(transDate->dateTime());
+    record.remark = storedLines(remark->toPlainText());
+    record.title = title->text();
+    double net = 0;
+    readNumber(discount->text(), net); // checked on saving
+    record.discount = net;
+    items->storeQuotation(record);
+}
+
+void TQuotationForm::takeOver(const Quotation& record) {
+    // The former entries go without any bookkeeping: the tree is loaded anew.
+    items->loadQuotation(record);
+    if (!items->tree().isEmpty()) {
+        itemTree->expandAll();
+        selectIndex(items->index(0, 0));
+    }
+    showTotal();
+    remark->setPlainText(shownLines(record.remark));
+    title->setText(record.title);
+}
+
+QuotationSheet TQuotationForm::sheet() const {
+    QuotationSheet s;
+    s.id = id->text();
+    s.customerName = customer->text();
+    s.customer = customer_;
+    s.transDate = transDate->dateTime();
+    s.remark = remark->toPlainText();
+    s.title = title->text();
+    s.company = company->text();
+    s.total = items->total();
+    double net = 0;
+    if (readNumber(discount->text(), net))
+        s.discount = net;
+    s.menu = menu->isChecked();
+    s.signature = signature->isChecked();
+    s.main = main->isChecked();
+    s.sub = sub->isChecked();
+    return s;
+}
+
+void TQuotationForm::showTotal() {
+    totalAmount->setText(formatFixed(items->total(), -1));
+}
+
+QModelIndex TQuotationForm::selectedIndex() const {
+    const QModelIndexList rows = itemTree->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+void TQuotationForm::selectIndex(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    itemTree->setCurrentIndex(index);
+    itemTree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    itemTree->scrollTo(index);
+}
+
+void TQuotationForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("quotation.htm"));
+}
+
+void TQuotationForm::addRootActionExecute() {
+    TQIForm dialog(this);
+    TProductListForm list(this);
+    list.actionPanel->hide();
+    dialog.productList = &list;
+    // A main line usually comes from the first category.
+    if (list.category->count() > 1)
+        list.category->setCurrentIndex(1);
+    list.searchProducts();
+    if (execModal(list) == QDialog::Accepted) {
+        zelvoCursor<Product> product;
+        if (product.at(list.selectedProduct())) {
+            dialog.fillFromProduct(product.record);
+            if (execModal(dialog) == QDialog::Accepted)
+                selectIndex(items->appendLine(dialog.line()));
+        }
+    }
+    itemTree->setFocus();
+}
+
+void TQuotationForm::addChildActionExecute() {
+    const QModelIndex parent = selectedIndex();
+    const ItemEntry* entry = items->entry(parent);
+    if (!entry || !entry->holdsLine())
+        return;
+    if (entry->level() >= 3) {
+        showInfo(QStringLiteral("最多只可以加入三層."), this);
+        return;
+    }
+    TQIForm dialog(this);
+    TProductListForm list(this); // every product
+    list.actionPanel->hide();
+    dialog.productList = &list;
+    auto addChild = [&] {
+        items->appendLine(dialog.line(), parent);
+        itemTree->expandRecursively(parent);
+    };
+    if (entry->level() == 2) {
+        // Lines of the third level are mostly typed: the dialog comes again
+        // for the next line with the unit, price and quantity of the last.
+        while (execModal(dialog) == QDialog::Accepted) {
+            addChild();
+            dialog.description->clear();
+        }
+    } else {
+        while (execModal(list) == QDialog::Accepted) {
+            zelvoCursor<Product> product;
+            if (!product.at(list.selectedProduct()))
+                break;
+            dialog.fillFromProduct(product.record);
+            if (execModal(dialog) != QDialog::Accepted)
+                break;
+            addChild();
+        }
+    }
+    selectIndex(parent);
+    itemTree->setFocus();
+}
+
+void TQuotationForm::insertMarker(EntryKind kind) {
+    // Before the selected entry; at the end of the top level when none is.
+    selectIndex(items->insertMarker(kind, selectedIndex()));
+    itemTree->setFocus();
+}
+
+void TQuotationForm::addBlankActionExecute() {
+    insertMarker(EntryKind::BlankLine);
+}
+
+void TQuotationForm::newPageButtonClick() {
+    insertMarker(EntryKind::NewPage);
+}
+
+void TQuotationForm::deleteActionExecute() {
+    const QModelIndex index = selectedIndex();
+    const ItemEntry* entry = items->entry(index);
+    if (!entry)
+        return;
+    const QString name = questionName(entry->holdsLine() ? entry->line().description : lineText(*entry));
+    if (!askYesNo(QStringLiteral("刪除 '") + name + QStringLiteral("' 和所有子工程嗎?"), this))
+        return;
+    items->removeEntry(index);
+    itemTree->setFocus();
+}
+
+void TQuotationForm::updateActionExecute() {
+    const QModelIndex index = selectedIndex();
+    const ItemEntry* entry = items->entry(index);
+    if (!entry || !entry->holdsLine()) {
+        itemTree->setFocus();
+        return;
+    }
+    const QuotationItem& line = entry->line();
+    if (entry->hasChildren() && entry->level() == 1) {
+        // A main heading takes its description and unit from another product;
+        // its amount stays the sum of its lines.
+        TProductListForm list(this);
+        list.actionPanel->hide();
+        if (list.category->count() > 1)
+            list.category->setCurrentIndex(1);
+        list.searchProducts();
+        zelvoCursor<Product> product;
+        if (execModal(list) == QDialog::Accepted && product.at(list.selectedProduct())) {
+            QuotationItem fields = line;
+            fields.description = product->name;
+            zelvoCursor<Unit> unit;
+            fields.unit = unit.at(product->unit) ? unit->name : QString();
+            items->changeLine(index, fields);
+        }
+        itemTree->setFocus();
+        return;
+    }
+    TQIForm dialog(this);
+    TProductListForm list(this);
+    list.actionPanel->hide();
+    dialog.productList = &list;
+    // A heading below the top level is shown as its amount stands (1 at its
+    // subtotal); only its description and unit can change, so that it stays
+    // the sum of its lines.
+    dialog.quantity->setText(quantityFieldText(line.quantity));
+    dialog.price->setText(priceFieldText(line.price));
+    dialog.description->setPlainText(shownLines(line.description));
+    dialog.unit->setText(line.unit);
+    if (execModal(dialog) == QDialog::Accepted) {
+        QuotationItem fields = dialog.line();
+        if (entry->hasChildren()) {
+            fields.price = line.price;
+            fields.quantity = line.quantity;
+        }
+        items->changeLine(index, fields);
+    }
+    itemTree->setFocus();
+}
+
+void TQuotationForm::expandActionExecute() {
+    itemTree->expandAll();
+}
+
+void TQuotationForm::collapseActionExecute() {
+    itemTree->collapseAll();
+}
+
+bool TQuotationForm::readDiscount(double& value, bool report) {
+    if (readNumber(discount->text(), value))
+        return true;
+    if (report)
+        reportException(
+            NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(discount->text())),
+            this);
+    return false;
+}
+
+void TQuotationForm::saveActionExecute() {
+    if (trimmedOfBlanks(id->text()).isEmpty()) {
+        showInfo(QStringLiteral("編號錯誤"), this);
+        id->setFocus();
+        return;
+    }
+    if (items->tree().isEmpty()) {
+        showInfo(QStringLiteral("最少要輸入一個報價項目"), this);
+        return;
+    }
+    // A net amount that is no number would stop the store half way and lose
+    // what was entered: it is refused here, with the window still open.
+    double net = 0;
+    if (!readDiscount(net, true)) {
+        discount->selectAll();
+        discount->setFocus();
+        return;
+    }
+    accept();
+}
+
+// The printed quotation is laid out by the print preview.
+void TQuotationForm::printActionExecute() {}
+
+void TQuotationForm::cancelActionExecute() {
+    reject();
+}
+
+void TQuotationForm::selectButtonClick() {
+    TCustomerListForm list(this);
+    list.actionPanel->hide();
+    if (execModal(list) != QDialog::Accepted)
+        return;
+    zelvoCursor<Customer> chosen;
+    if (!chosen.at(list.selectedCustomer()))
+        return;
+    if (chosen->removed) {
+        showInfo(QStringLiteral("客戶 '") + chosen->name + QStringLiteral("' 己被刪除, 不能報價."), this);
+        customer_ = {};
+        customer->clear();
+        return;
+    }
+    customer_ = chosen.currentId();
+    customer->setText(chosen->name);
+}
+
+void TQuotationForm::loadPackageClick() {
+    if (!items->tree().isEmpty() && !askYesNo(QStringLiteral("取得以往報價會刪除現在記錄, 繼續嗎?"), this))
+        return;
+    TQuotationListForm list(this);
+    list.actionPanel->hide();
+    if (execModal(list) != QDialog::Accepted)
+        return;
+    zelvoCursor<Quotation> former;
+    if (former.at(list.selectedQuotation()))
+        takeOver(former.record);
+}
+
+void TQuotationForm::itemTreeDoubleClick() {
+    const QModelIndex index = selectedIndex();
+    if (items->rowCount(index) > 0)
+        itemTree->setExpanded(index, !itemTree->isExpanded(index));
+    updateActionExecute();
+}
+
+void TQuotationForm::itemTreeStartDrag() {
+    dragged_ = items->entry(selectedIndex());
+}
+
+void TQuotationForm::itemTreeDragDrop(const QModelIndex& target) {
+    ItemEntry* entry = dragged_;
+    dragged_ = nullptr;
+    // Nothing moves onto no entry, nor into its own subtree; the model keeps
+    // every heading the sum of its lines on a move.
+    if (!entry || !target.isValid())
+        return;
+    const QModelIndex moving = items->indexOf(entry);
+    const QModelIndex before = target.sibling(target.row(), 0);
+    if (items->moveBefore(moving, before))
+        selectIndex(items->indexOf(entry));
+}
+
+void TQuotationForm::discountEntered() {
+    double value = 0;
+    if (!readDiscount(value, true))
+        return;
+    discount->setText(formatFixed(value, -1));
+    title->selectAll();
+    title->setFocus();
+}
+
+bool TQuotationForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == itemTree && isEnterKey(key)) {
+            itemTreeDoubleClick();
+            return true;
+        }
+        if (watched == itemTree && key->key() == Qt::Key_Delete) {
+            deleteActionExecute();
+            return true;
+        }
+        if (watched == discount && isEnterKey(key)) {
+            discountEntered();
+            return true;
+        }
+        // Enter in a single-line field moves on to the next one.
+        if (isEnterKey(key) && (watched == id || watched == transDate || watched == company || watched == title)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    if (watched == discount && event->type() == QEvent::MouseButtonRelease) {
+        discount->selectAll();
+        return false;
+    }
+    return QDialog::eventFilter(watched, event);
+}

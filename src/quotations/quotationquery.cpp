@@ -1,0 +1,168 @@
+#include "quotations/quotationquery.h"
+
+#include "core/formatting.h"
+#include "quotations/itemtree.h"
+
+#include <QLocale>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr oid_t firstRecordOid = 2; // 0 and 1 are the markers in item arrays
+
+const QString noCustomer = QStringLiteral("非客戶");
+
+// The amount of one stored line: quantity × price, a heading's being its
+// stored subtotal at quantity 1.
+double storedLineAmount(sqlite3_stmt* lookup, oid_t oid) {
+    sqlite3_reset(lookup);
+    dbdetail::bindInt(lookup, 1, oid);
+    if (!mainDatabase.step(lookup))
+        return 0; // a line that is gone counts nothing, as a marker
+    const double amount = dbdetail::columnReal(lookup, 0);
+    sqlite3_reset(lookup);
+    return amount;
+}
+
+double topLevelSum(const std::vector<oid_t>& items) {
+    static const QString sql = QStringLiteral("select quantity*price from QuotationItem where oid=?");
+    sqlite3_stmt* lookup = mainDatabase.prepareStatic(sql);
+    double sum = 0;
+    for (oid_t oid : items)
+        if (oid >= firstRecordOid)
+            sum += storedLineAmount(lookup, oid);
+    return sum;
+}
+
+bool isWholeNumber(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString withoutLeadingZeros(const QString& digits) {
+    qsizetype i = 0;
+    while (i + 1 < digits.size() && digits[i] == QLatin1Char('0'))
+        ++i;
+    return digits.mid(i);
+}
+
+} // namespace
+
+// One statement for the quotations of the range (through the index on
+// transDate) with their customers' names; the amounts of those without a net
+// amount then come from their top-level lines, each found by its identifier.
+std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
+    QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
+                                 " q.quotationItems from Quotation q left join Customer c on c.oid=q.customer"
+                                 " where (q.transDate between ? and ?)");
+    dbParams params{filter.from, filter.to};
+    switch (filter.field) {
+    case QuotationFilter::Field::Id:
+        sql += QStringLiteral(" and ") + dbLikeCondition(QStringLiteral("q.id"));
+        break;
+    case QuotationFilter::Field::CustomerName:
+        sql += QStringLiteral(" and q.customer is not null and ") + dbLikeCondition(QStringLiteral("c.name"));
+        break;
+    case QuotationFilter::Field::Title:
+        sql += QStringLiteral(" and ") + dbLikeCondition(QStringLiteral("q.title"));
+        break;
+    case QuotationFilter::Field::None:
+        break;
+    }
+    if (filter.field != QuotationFilter::Field::None)
+        params.emplace_back(dbLikeContains(filter.text));
+    sql += QStringLiteral(" order by q.transDate desc, q.oid desc");
+
+    mainDatabase.beginIfNeeded();
+    sqlite3_stmt* stmt = mainDatabase.prepare(sql);
+    mainDatabase.bindParams(stmt, params);
+    const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    // Quotations come in date order, many on one day: each day's text is
+    // made once, and a time zone is asked only when the day changes.
+    std::int64_t dayStart = 0, dayEnd = -1;
+    QString dayText;
+    std::vector<QStringList> rows;
+    while (mainDatabase.step(stmt)) {
+        const std::int64_t stamp = dbdetail::columnInt(stmt, 1);
+        if (stamp < dayStart || stamp >= dayEnd) {
+            const QDate day = dbDateTime(stamp).toDateTime().date();
+            dayStart = day.startOfDay().toSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toSecsSinceEpoch();
+            dayText = day.toString(dateFormat);
+        }
+        const bool hasCustomer = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+        double amount = dbdetail::columnReal(stmt, 6);
+        if (!(amount > 0))
+            amount = topLevelSum(dbdetail::columnOidArray(stmt, 7));
+        QStringList row;
+        row.reserve(6);
+        row << QString::number(dbdetail::columnInt(stmt, 0)) << dayText << dbdetail::columnText(stmt, 2)
+            << (hasCustomer ? dbdetail::columnText(stmt, 4) : noCustomer) << dbdetail::columnText(stmt, 5)
+            << formatFixed(amount, -1);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+double quotationListAmount(const Quotation& record) {
+    if (record.discount > 0)
+        return record.discount;
+    std::vector<oid_t> items;
+    items.reserve(record.quotationItems.size());
+    for (const auto& r : record.quotationItems)
+        items.push_back(r.getOid());
+    mainDatabase.beginIfNeeded();
+    return topLevelSum(items);
+}
+
+QString nextWholeNumber(const QString& digits) {
+    QString next = withoutLeadingZeros(digits);
+    for (qsizetype i = next.size() - 1; i >= 0; --i) {
+        if (next[i] != QLatin1Char('9')) {
+            next[i] = QChar(next[i].unicode() + 1);
+            return next;
+        }
+        next[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + next;
+}
+
+std::optional<QString> proposedQuotationNumber(const QDate& today) {
+    if (mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation)")) == 0)
+        return QString::number(today.year()).rightJustified(4, QLatin1Char('0')) +
+               QString::number(today.month()).rightJustified(2, QLatin1Char('0')) + QStringLiteral("0001");
+    // Only numbers that start with a digit can be whole numbers; they are
+    // compared by their value, of any length.
+    sqlite3_stmt* stmt = mainDatabase.prepare(QStringLiteral("select id from Quotation where id >= '0' and id < ':'"));
+    QString greatest;
+    while (mainDatabase.step(stmt)) {
+        const QString id = dbdetail::columnText(stmt, 0);
+        if (!isWholeNumber(id))
+            continue;
+        const QString value = withoutLeadingZeros(id);
+        if (greatest.isEmpty() || value.size() > greatest.size() ||
+            (value.size() == greatest.size() && value > greatest))
+            greatest = value;
+    }
+    if (greatest.isEmpty())
+        return std::nullopt;
+    return nextWholeNumber(greatest);
+}
+
+bool quotationNumberTaken(const QString& id) {
+    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation where id=?)"), {id}) != 0;
+}
+
+void deleteQuotation(dbReference<Quotation> quotation) {
+    zelvoCursor<Quotation> record(dbCursorForUpdate);
+    if (!record.at(quotation))
+        return;
+    for (const auto& item : record->quotationItems)
+        deleteStoredLine(item);
+    record.remove();
+}

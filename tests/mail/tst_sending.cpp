@@ -1,0 +1,368 @@
+// "寄出" against real servers on 127.0.0.1: an SMTP server that requires AUTH
+// LOGIN, a DNS server answering MX for test domains, and what arrives as
+// Python's e-mail package reads it (subject, names, text, attachments).
+#include "mail/emailform.h"
+
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "support/mailservers.h"
+#include "support/modalscript.h"
+#include "support/testseams.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void expectInfo(ModalScript& script, const QString& message) {
+    script.expect<TYesNoForm>([message](TYesNoForm& f) {
+        QCOMPARE(f.msg->text(), message);
+        pressKey(f, Qt::Key_F4);
+    });
+}
+
+QStringList strings(const QJsonValue& array) {
+    QStringList out;
+    for (const QJsonValue& v : array.toArray())
+        out << v.toString();
+    return out;
+}
+
+// [["name","address"],...] as "name <address>" texts.
+QStringList addresses(const QJsonValue& array) {
+    QStringList out;
+    for (const QJsonValue& v : array.toArray())
+        out << v.toArray()[0].toString() + QStringLiteral(" <") + v.toArray()[1].toString() + QLatin1Char('>');
+    return out;
+}
+
+QStringList textLines(const QJsonObject& message) {
+    QString text = message[QStringLiteral("text")].toString();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text.split(QLatin1Char('\n'));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSending : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void checksBeforeSending_data();
+    void checksBeforeSending();
+    void throughServerWithLogin_data();
+    void throughServerWithLogin();
+    void refusedLoginKeepsWindowForAnotherTry();
+    void unreachableServer();
+    void directToExchangers_data();
+    void directToExchangers();
+    void directWithoutExchanger_data();
+    void directWithoutExchanger();
+    void directWithDeadDnsServer();
+
+private:
+    // A window addressed as the customer editor leaves it.
+    std::unique_ptr<TEmailForm> openWindow(const QString& to);
+    QString writeFile(const QString& name, const QByteArray& data);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScopedClock> clock_;
+};
+
+void TestSending::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    clock_ = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+    registerSchema();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    mainDatabase.startFolder = dir_->path();
+}
+
+void TestSending::cleanup() {
+    mainDatabase.close();
+    clock_.reset();
+    dir_.reset();
+}
+
+std::unique_ptr<TEmailForm> TestSending::openWindow(const QString& to) {
+    auto form = std::make_unique<TEmailForm>();
+    form->mailTo->setText(to);
+    form->attention->setText(QStringLiteral("陳大文"));
+    form->mailFrom->setText(QStringLiteral("陳記工程 <info@office.example>"));
+    form->subject->setText(QStringLiteral("報價單 Q-2024-001 九龍灣商業大廈（第二期）機電及裝修工程"));
+    form->body->setPlainText(QStringLiteral("附上報價單，請查收。\n如有查詢，請致電 2345 6789。"));
+    showAsModal(*form);
+    return form;
+}
+
+QString TestSending::writeFile(const QString& name, const QByteArray& data) {
+    const QString path = dir_->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// No "@" in the recipient, then in the sender: the field is selected and
+// focused, nothing is sent and nothing is stored.
+void TestSending::checksBeforeSending_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("recipient") << "陳大文"
+                               << "info@office.example"
+                               << "mailTo";
+    QTest::newRow("sender") << "chan@test.example"
+                            << "請輸入你的電郵"
+                            << "mailFrom";
+}
+
+void TestSending::checksBeforeSending() {
+    QFETCH(QString, to);
+    QFETCH(QString, from);
+    QFETCH(QString, field);
+    auto form = openWindow(to);
+    form->mailFrom->setText(from);
+    ModalScript script;
+    expectInfo(script, QStringLiteral("請輸入電郵."));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(form->isVisible());
+    QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
+    QCOMPARE(form->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+    form->cCancel->click();
+}
+
+void TestSending::throughServerWithLogin_data() {
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<bool>("withAttachments");
+    QTest::newRow("plain text, two attachments") << false << true;
+    QTest::newRow("HTML, no attachment") << true << false;
+}
+
+void TestSending::throughServerWithLogin() {
+    QFETCH(bool, html);
+    QFETCH(bool, withAttachments);
+    LocalSmtpServer server(QStringLiteral("office"), QStringLiteral("s3cret"));
+    QVERIFY(server.isRunning());
+
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary += char(i * 7 % 256);
+    const QString pdf = writeFile(QStringLiteral("報價單 Q-2024-001.pdf"), "%PDF-1.4\n" + binary);
+    const QString sheet = writeFile(QStringLiteral("prices.csv"), "a,b\r\n1,2\r\n");
+
+    auto form = openWindow(QStringLiteral("陳大文 <chan@test.example>, lee@other.example"));
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(server.port()));
+    form->username->setText(QStringLiteral("office"));
+    form->password->setText(QStringLiteral("s3cret"));
+    form->html->setChecked(html);
+    if (html)
+        form->body->setPlainText(QStringLiteral("<p>附上<b>報價單</b></p>\n<p>謝謝</p>"));
+    if (withAttachments)
+        form->attachmentList->addItems({pdf, sheet});
+
+    ModalScript script;
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example, lee@other.example"));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(form->session.lastAttempts, 1);
+
+    const QList<QJsonObject> received = server.messages();
+    QCOMPARE(received.size(), 1);
+    const QJsonObject& m = received[0];
+    QCOMPARE(m[QStringLiteral("auth")].toString(), QStringLiteral("LOGIN"));
+    QCOMPARE(m[QStringLiteral("login")].toString(), QStringLiteral("office"));
+    QCOMPARE(m[QStringLiteral("mail_from")].toString(), QStringLiteral("info@office.example"));
+    QCOMPARE(strings(m[QStringLiteral("rcpt_tos")]),
+             QStringList({QStringLiteral("chan@test.example"), QStringLiteral("lee@other.example")}));
+    QCOMPARE(m[QStringLiteral("subject")].toString(), form->subject->text());
+    QCOMPARE(addresses(m[QStringLiteral("from")]), QStringList{QStringLiteral("陳記工程 <info@office.example>")});
+    QCOMPARE(addresses(m[QStringLiteral("to")]),
+             QStringList({QStringLiteral("陳大文 <chan@test.example>"), QStringLiteral(" <lee@other.example>")}));
+    QCOMPARE(m[QStringLiteral("text_type")].toString(),
+             html ? QStringLiteral("text/html") : QStringLiteral("text/plain"));
+    QCOMPARE(m[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
+    QCOMPARE(m[QStringLiteral("multipart")].toBool(), withAttachments);
+    // The greeting line first, then the body as typed; no markup added.
+    QStringList expected{QStringLiteral("親愛的陳大文你好,")};
+    expected << form->body->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(textLines(m), expected);
+    QVERIFY(strings(m[QStringLiteral("defects")]).isEmpty());
+    QVERIFY(m[QStringLiteral("max_line")].toInt() <= 78);
+
+    const QJsonArray attachments = m[QStringLiteral("attachments")].toArray();
+    QCOMPARE(attachments.size(), withAttachments ? 2 : 0);
+    if (withAttachments) {
+        QCOMPARE(attachments[0][QStringLiteral("filename")].toString(), QStringLiteral("報價單 Q-2024-001.pdf"));
+        QCOMPARE(attachments[0][QStringLiteral("type")].toString(), QStringLiteral("application/pdf"));
+        QCOMPARE(QByteArray::fromBase64(attachments[0][QStringLiteral("data")].toString().toLatin1()), fileBytes(pdf));
+        QCOMPARE(attachments[1][QStringLiteral("filename")].toString(), QStringLiteral("prices.csv"));
+        QCOMPARE(QByteArray::fromBase64(attachments[1][QStringLiteral("data")].toString().toLatin1()),
+                 fileBytes(sheet));
+    }
+    // Closing after the sending stored the settings.
+    dbCursor<MailSetup> setup;
+    QCOMPARE(setup.select(), 1);
+    QCOMPARE(setup->smtpServer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(setup->username, QStringLiteral("office"));
+}
+
+// A refused login: "無法傳送.", the window stays open with nothing stored;
+// the next "寄出" with the right password goes through.
+void TestSending::refusedLoginKeepsWindowForAnotherTry() {
+    LocalSmtpServer server(QStringLiteral("office"), QStringLiteral("s3cret"));
+    QVERIFY(server.isRunning());
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->smtpServer->setText(QStringLiteral(" 127.0.0.1 "));
+    form->port->setText(QString::number(server.port()));
+    form->username->setText(QStringLiteral("office"));
+    form->password->setText(QStringLiteral("wrong"));
+    {
+        ModalScript script;
+        expectInfo(script, QStringLiteral("無法傳送."));
+        form->sendButton->click();
+        QVERIFY(script.verifyDone());
+    }
+    QVERIFY(form->isVisible());
+    QCOMPARE(server.messages().size(), 0);
+    dbCursor<MailSetup> setup;
+    QCOMPARE(setup.select(), 1);
+    QCOMPARE(setup->smtpServer, QString()); // stored only when the window closes
+
+    form->password->setText(QStringLiteral("s3cret"));
+    {
+        ModalScript script;
+        expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
+        form->sendButton->click();
+        QVERIFY(script.verifyDone());
+    }
+    QVERIFY(!form->isVisible());
+    QCOMPARE(server.messages().size(), 1);
+}
+
+// Nothing listens on the port: 11 attempts, each refused at once, then
+// "無法連線." with the window still open.
+void TestSending::unreachableServer() {
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(closedTcpPort()));
+    ModalScript script;
+    expectInfo(script, QStringLiteral("無法連線."));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QCOMPARE(form->session.lastAttempts, 11);
+    QVERIFY(form->isVisible());
+    form->cCancel->click();
+}
+
+// No server entered (blanks only): each recipient's domain is looked up at
+// the DNS server of the window and the message goes to its exchanger. A
+// recipient written with a name is found by the address in its brackets.
+void TestSending::directToExchangers_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("envelopes"); // the recipients of each delivery, in order
+    QTest::newRow("name and address") << "陳大文 <chan@test.example >" << QStringList{"chan@test.example"};
+    QTest::newRow("two domains") << "chan@test.example, Lee <lee@Other.Example>, wong@test.example"
+                                 << QStringList{"chan@test.example,wong@test.example", "lee@Other.Example"};
+}
+
+void TestSending::directToExchangers() {
+    QFETCH(QString, to);
+    QFETCH(QStringList, envelopes);
+    LocalSmtpServer exchanger; // takes mail without login, as exchangers do
+    QVERIFY(exchanger.isRunning());
+    LocalDnsServer dns(
+        {QStringLiteral("test.example,mx.test.example,10"), QStringLiteral("other.example,mail.other.example,5")},
+        {QStringLiteral("mx.test.example,127.0.0.1"), QStringLiteral("mail.other.example,127.0.0.1")},
+        {QStringLiteral("test.example"), QStringLiteral("other.example")});
+    QVERIFY(dns.isRunning());
+
+    auto form = openWindow(to);
+    form->smtpServer->setText(QStringLiteral("   "));
+    form->username->setText(QStringLiteral("office")); // not used for direct sending
+    form->dns->setText(dns.address());
+    form->session.directPort = exchanger.port();
+    ModalScript script;
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(parseAddressList(to)));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(!form->isVisible());
+
+    const QList<QJsonObject> received = exchanger.messages();
+    QCOMPARE(received.size(), envelopes.size());
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        QCOMPARE(strings(received[i][QStringLiteral("rcpt_tos")]).join(QLatin1Char(',')), envelopes[i]);
+        QVERIFY(received[i][QStringLiteral("auth")].isNull());
+        QCOMPARE(received[i][QStringLiteral("subject")].toString(), form->subject->text());
+        QCOMPARE(textLines(received[i]).first(), QStringLiteral("親愛的陳大文你好,"));
+    }
+}
+
+// A domain without an exchanger: "找不到 … 的IP." and nobody gets the
+// message, not even the recipients whose domain has one.
+void TestSending::directWithoutExchanger_data() {
+    QTest::addColumn<QString>("to");
+    QTest::newRow("alone") << "someone@nomx.example";
+    QTest::newRow("with a deliverable one") << "chan@test.example, someone@nomx.example";
+}
+
+void TestSending::directWithoutExchanger() {
+    QFETCH(QString, to);
+    LocalSmtpServer exchanger;
+    QVERIFY(exchanger.isRunning());
+    LocalDnsServer dns({QStringLiteral("test.example,mx.test.example,10")},
+                       {QStringLiteral("mx.test.example,127.0.0.1")},
+                       {QStringLiteral("test.example"), QStringLiteral("nomx.example")});
+    QVERIFY(dns.isRunning());
+    auto form = openWindow(to);
+    form->dns->setText(dns.address());
+    form->session.directPort = exchanger.port();
+    ModalScript script;
+    expectInfo(script, QStringLiteral("找不到 nomx.example 的IP."));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(form->isVisible());
+    QCOMPARE(exchanger.messages().size(), 0);
+    form->cCancel->click();
+}
+
+// No DNS server at the given address: the lookup fails (at the latest after
+// its time-out) and the message is not sent.
+void TestSending::directWithDeadDnsServer() {
+    auto form = openWindow(QStringLiteral("陳大文 <chan@test.example>"));
+    form->dns->setText(QStringLiteral("127.0.0.1:%1").arg(closedTcpPort()));
+    ModalScript script;
+    expectInfo(script, QStringLiteral("無法傳送給 陳大文 <chan@test.example>"));
+    QElapsedTimer timer;
+    timer.start();
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(timer.elapsed() < 15000);
+    QVERIFY(form->isVisible());
+    form->cCancel->click();
+}
+
+QTEST_MAIN(TestSending)
+#include "tst_sending.moc"

@@ -1,0 +1,318 @@
+// The workbook writer behind the lists' export (TZelExcel): its steps from
+// start to quit, and the product and customer lists' F5 on a real data file,
+// the workbooks read back with openpyxl.
+#include "catalogue/productlistform.h"
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "core/stringgrid.h"
+#include "customers/customerlistform.h"
+#include "printing/zelexcel.h"
+#include "support/externalreader.h"
+#include "support/modalscript.h"
+#include "support/testseams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// Each sheet of the workbook as openpyxl reads it, as rows of texts; a cell
+// that is not a string reads as "<type>:<value>", an empty one as "".
+QList<Rows> workbookSheets(const QString& path) {
+    const QByteArray out = runPython(QStringLiteral(R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+def text(v):
+    if v is None: return ""
+    return v if isinstance(v, str) else type(v).__name__ + ":" + str(v)
+print(json.dumps([[[text(c.value) for c in row] for row in s.iter_rows()] for s in book.worksheets],
+                 ensure_ascii=False))
+)"),
+                                     {path});
+    QList<Rows> sheets;
+    for (const QJsonValue& s : QJsonDocument::fromJson(out).array()) {
+        Rows rows;
+        for (const QJsonValue& r : s.toArray()) {
+            QStringList cells;
+            for (const QJsonValue& c : r.toArray())
+                cells << c.toString();
+            rows << cells;
+        }
+        sheets << rows;
+    }
+    return sheets;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void expectMessage(ModalScript& script, const QString& message) {
+    script.expect<TYesNoForm>([message](TYesNoForm& f) {
+        QCOMPARE(f.msg->text(), message);
+        pressKey(f, Qt::Key_F4);
+    });
+}
+
+void expectQuestion(ModalScript& script, const QString& question, bool yes) {
+    script.expect<TYesNoForm>([question, yes](TYesNoForm& f) {
+        QCOMPARE(f.msg->text(), question);
+        pressKey(f, yes ? Qt::Key_F4 : Qt::Key_Escape);
+    });
+}
+
+} // namespace
+
+class TestZelExcel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newWorkbookCellsAndSheets();
+    void quitKeepsOtherWorkbooks();
+    void failedSave();
+    void productListExport();
+    void customerListExport();
+    void exportWithoutHeadingRow();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    void openDatabase();
+};
+
+void TestZelExcel::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestZelExcel::cleanup() {
+    if (mainDatabase.isOpen())
+        mainDatabase.close();
+    dir_.reset();
+}
+
+void TestZelExcel::openDatabase() {
+    registerSchema();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), path("t.zel")));
+    mainDatabase.startFolder = dir_->path();
+}
+
+// A new workbook: no name of its own; cells by column then row, texts kept
+// as strings (also those that look like numbers); a sheet number out of range
+// leaves the active sheet.
+void TestZelExcel::newWorkbookCellsAndSheets() {
+    const QString file = path("book.xlsx");
+    TZelExcel xls(file);
+    QVERIFY(xls.applicationStarted);
+    QVERIFY(xls.workbookOpen);
+    QCOMPARE(xls.fileName, QString());
+    QCOMPARE(int(xls.workbook->sheets.size()), 1);
+
+    xls.setVisible(false);
+    QCOMPARE(xls.application->visible, false);
+    xls.setCell(2, 3, QStringLiteral("乙三"));
+    xls.setCell(1, 1, QStringLiteral("1,234.50"));
+    xls.setCell(0, 1, QStringLiteral("no column 0"));
+    xls.setCell(1, 0, QStringLiteral("no row 0"));
+
+    xls.workbook->sheets.push_back(WorksheetData{QStringLiteral("第二頁"), {}, {}});
+    xls.selectSheet(2);
+    xls.selectSheet(0);
+    xls.selectSheet(3);
+    xls.setCell(1, 2, QStringLiteral("on sheet 2"));
+    xls.selectSheet(1);
+    xls.setCell(3, 1, QStringLiteral("C1"));
+
+    QVERIFY(!QFile::exists(file)); // nothing is written before the save
+    QVERIFY(xls.saveWorkbook(file));
+    QCOMPARE(xls.fileName, QString());
+    xls.quitApplication();
+    QVERIFY(!xls.applicationStarted);
+    QVERIFY(!xls.workbookOpen);
+
+    const QList<Rows> sheets = workbookSheets(file);
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets[0], (Rows{{"1,234.50", "", "C1"}, {"", "", ""}, {"", "乙三", ""}}));
+    QCOMPARE(sheets[1], (Rows{{""}, {"on sheet 2"}}));
+}
+
+// Quitting closes only this workbook: the application keeps running while
+// another export holds a workbook in it.
+void TestZelExcel::quitKeepsOtherWorkbooks() {
+    auto first = std::make_unique<TZelExcel>(path("a.xlsx"));
+    const std::weak_ptr<WorkbookApplication> application = first->application;
+    {
+        TZelExcel second(path("b.xlsx"));
+        QCOMPARE(second.application, application.lock());
+        QCOMPARE(application.lock()->count(), 2);
+        second.quitApplication();
+        QVERIFY(!second.application);
+        QCOMPARE(application.lock()->count(), 1);
+        QVERIFY(first->workbookOpen);
+    } // destroying after a quit does nothing more
+    QCOMPARE(application.lock()->count(), 1);
+    // The last workbook closed: the application is gone.
+    first.reset();
+    QVERIFY(application.expired());
+}
+
+// A save that cannot be written says why and leaves the former file.
+void TestZelExcel::failedSave() {
+    TZelExcel xls(path("missing/book.xlsx"));
+    xls.setCell(1, 1, QStringLiteral("a"));
+    QVERIFY(!xls.saveWorkbook(path("missing/book.xlsx")));
+    QVERIFY(xls.saveError.contains(QStringLiteral("book.xlsx")));
+
+    QVERIFY(writeFile(path("old.xlsx"), "former contents"));
+    xls.setCell(1, 2, QString(40000, QLatin1Char('x'))); // longer than a cell holds
+    QVERIFY(!xls.saveWorkbook(path("old.xlsx")));
+    QCOMPARE(fileBytes(path("old.xlsx")), QByteArray("former contents"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+}
+
+void TestZelExcel::productListExport() {
+    openDatabase();
+    const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 1});
+    const auto can = insert(Unit{QStringLiteral("罐"), 1});
+    TProductListForm empty;
+    showAsModal(empty);
+    {
+        // Nothing listed: nothing to export, no file dialog.
+        ScopedFileChooser chooser;
+        ModalScript script;
+        expectMessage(script, QStringLiteral("沒有資料."));
+        pressKey(empty, Qt::Key_F5);
+        QVERIFY(script.verifyDone());
+        QVERIFY(chooser->calls.isEmpty());
+    }
+    empty.close();
+
+    Product p;
+    p.category = paint;
+    p.unit = can;
+    p.name = QStringLiteral("白色乳膠漆, \"5L\"");
+    p.price = 1234.5;
+    p.position = 1;
+    insert(p);
+    p.name = QStringLiteral("光油");
+    p.price = 80;
+    p.position = 2;
+    insert(p);
+    mainDatabase.commit();
+
+    TProductListForm list;
+    showAsModal(list);
+    const QString file = path("products.xlsx");
+    QVERIFY(writeFile(file, "former contents"));
+    ScopedShell opened;
+    ScopedFileChooser chooser;
+    chooser->saveAnswers = {QString(), file, file, path("missing/products.xlsx")};
+    {
+        // Cancel, then No to replacing: the former file stays.
+        ModalScript script;
+        pressKey(list, Qt::Key_F5);
+        expectQuestion(script, QStringLiteral("檔案存在, 取代它嗎?"), false);
+        pressKey(list, Qt::Key_F5);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(fileBytes(file), QByteArray("former contents"));
+        QCOMPARE(chooser->calls.size(), 2);
+        QCOMPARE(chooser->calls[0].filter, QStringLiteral("Excel File (*.xlsx)"));
+    }
+    {
+        ModalScript script;
+        expectQuestion(script, QStringLiteral("檔案存在, 取代它嗎?"), true);
+        expectQuestion(script, QStringLiteral("2資料已成功輸出到") + file + QStringLiteral(", 開啟嗎?"), true);
+        pressKey(list, Qt::Key_F5);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(opened->opened, QStringList{file});
+    }
+    QCOMPARE(workbookSheets(file), (QList<Rows>{{{"類別", "項目", "單位", "價格"},
+                                                 {"油漆", "白色乳膠漆, \"5L\"", "罐", "1,234.50"},
+                                                 {"油漆", "光油", "罐", "80.00"}}}));
+    {
+        // A workbook that cannot be written: the error, no success question.
+        ModalScript script;
+        script.expect<QMessageBox>([](QMessageBox& box) {
+            QVERIFY(box.text().contains(QStringLiteral("products.xlsx")));
+            box.accept();
+        });
+        pressKey(list, Qt::Key_F5);
+        QVERIFY(script.verifyDone());
+    }
+    QCOMPARE(opened->opened.size(), 1);
+    list.close();
+}
+
+void TestZelExcel::customerListExport() {
+    openDatabase();
+    const auto trade = insert(CustomerCategory{QStringLiteral("水電"), 1});
+    Customer c;
+    c.name = QStringLiteral("陳大文");
+    c.telephone = QStringLiteral("2345 6789");
+    c.email = QStringLiteral("chan@example.com");
+    c.category = trade;
+    const auto chan = insert(c);
+    Quotation q;
+    q.id = QStringLiteral("1");
+    q.customer = chan;
+    insert(q);
+    mainDatabase.commit();
+
+    TCustomerListForm list;
+    showAsModal(list);
+    const QString file = path("customers.xlsx");
+    ScopedShell opened;
+    ScopedFileChooser chooser;
+    chooser->saveAnswers = {path("customers")}; // the workbook ending is added
+    ModalScript script;
+    expectQuestion(script, QStringLiteral("1資料已成功輸出到") + file + QStringLiteral(", 開啟嗎?"), false);
+    pressKey(list, Qt::Key_F5);
+    QVERIFY(script.verifyDone());
+    QVERIFY(opened->opened.isEmpty());
+    QCOMPARE(workbookSheets(file), (QList<Rows>{{{"類別", "名稱", "電話", "電郵", "報價"},
+                                                 {"水電", "陳大文", "2345 6789", "chan@example.com", "1"}}}));
+    list.close();
+}
+
+// The quotation list's grid leaves its heading row out: three quotations
+// fill rows 1 to 3.
+void TestZelExcel::exportWithoutHeadingRow() {
+    StringGrid grid;
+    grid.setHeading({"ID", "日期", "編號", "客戶名稱", "工程主題", "總金額"});
+    grid.gridModel()->appendRow({"9", "2024-03-15", "2024030003", "陳大文", "廚房", "1,200.00"});
+    grid.gridModel()->appendRow({"8", "2024-03-14", "2024030002", "非客戶", "浴室", "800.00"});
+    grid.gridModel()->appendRow({"7", "2024-03-01", "2024030001", "李小明", "", "0.00"});
+    const QString file = path("quotations.xlsx");
+    ScopedShell opened;
+    ScopedFileChooser chooser;
+    chooser->saveAnswers = {file};
+    ModalScript script;
+    expectQuestion(script, QStringLiteral("3資料已成功輸出到") + file + QStringLiteral(", 開啟嗎?"), false);
+    exportListToWorkbook(nullptr, grid, HeadingRow::skipped);
+    QVERIFY(script.verifyDone());
+    QCOMPARE(workbookSheets(file), (QList<Rows>{{{"2024-03-15", "2024030003", "陳大文", "廚房", "1,200.00"},
+                                                 {"2024-03-14", "2024030002", "非客戶", "浴室", "800.00"},
+                                                 {"2024-03-01", "2024030001", "李小明", "", "0.00"}}}));
+}
+
+QTEST_MAIN(TestZelExcel)
+#include "tst_zelexcel.moc"

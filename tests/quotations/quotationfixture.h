@@ -1,0 +1,61 @@
+// A fresh data file in a temporary folder with a small catalogue and a few
+// customers, for the tests of the quotation windows.
+#pragma once
+
+#include "core/db/database.h"
+#include "core/schema.h"
+#include "support/testseams.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+struct QuotationFixture {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedClock> clock;
+    // 螺絲 12.3 個 and 油漆 12.5 罐 in 五金 (the first category), 人工 0 工 in 雜項.
+    dbReference<Product> screws, paint, labour;
+    // 陳記工程, and 李氏五金 marked removed.
+    dbReference<Customer> chan, lee;
+
+    bool open(const QDateTime& now = QDateTime(QDate(2024, 3, 15), QTime(10, 30))) {
+        dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            return false;
+        clock = std::make_unique<ScopedClock>(now);
+        registerSchema();
+        if (!mainDatabase.open(QStringLiteral("t"), dir->filePath(QStringLiteral("t.zel"))))
+            return false;
+        mainDatabase.startFolder = dir->path();
+        // 雜項 is stored first but listed second: the first category is 五金.
+        const auto misc = insert(ProductCategory{QStringLiteral("雜項"), 2});
+        const auto hardware = insert(ProductCategory{QStringLiteral("五金"), 1});
+        const auto piece = insert(Unit{QStringLiteral("個"), 1});
+        const auto can = insert(Unit{QStringLiteral("罐"), 2});
+        const auto work = insert(Unit{QStringLiteral("工"), 3});
+        screws = insert(Product{QStringLiteral("螺絲"), 12.3, hardware, piece, 1});
+        paint = insert(Product{QStringLiteral("油漆"), 12.5, hardware, can, 2});
+        labour = insert(Product{QStringLiteral("人工"), 0, misc, work, 3});
+        Customer c;
+        c.name = QStringLiteral("陳記工程");
+        chan = insert(c);
+        c.name = QStringLiteral("李氏五金");
+        c.removed = true;
+        lee = insert(c);
+        mainDatabase.commit();
+        return true;
+    }
+
+    void close() {
+        mainDatabase.close();
+        clock.reset();
+        dir.reset();
+    }
+};
+
+template <class T> int countRecords() {
+    dbCursor<T> cursor;
+    return cursor.select();
+}

@@ -1,0 +1,334 @@
+// The quotation item dialog on a real data file: the save checks with their
+// messages and focus, the product choice through F5, the focus on show, the
+// keys that move between fields, and the texts a price is shown with.
+#include "quotations/qiform.h"
+
+#include "catalogue/productlistform.h"
+#include "core/dialogs.h"
+#include "core/stringgrid.h"
+#include "quotationfixture.h"
+#include "quotations/itemnumbers.h"
+#include "support/modalscript.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// Selects the product's row in the list and closes it with OK.
+void chooseProduct(ModalScript& script, dbReference<Product> product) {
+    script.expect<TProductListForm>([product](TProductListForm& list) {
+        for (int row = 1; row < list.grid->rowCount(); ++row)
+            if (list.grid->cells(0, row) == QString::number(product.getOid()))
+                list.grid->selectRow(row);
+        QCOMPARE(list.selectedProduct(), product);
+        list.accept();
+    });
+}
+
+} // namespace
+
+class TestQIForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(fixture.open()); }
+    void cleanup() { fixture.close(); }
+
+    void layout();
+    void saveChecks_data();
+    void saveChecks();
+    void chooseProductWithF5();
+    void focusOnShow();
+    void keys();
+    void priceTexts_data();
+    void priceTexts();
+
+private:
+    QuotationFixture fixture;
+};
+
+void TestQIForm::layout() {
+    TQIForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("報價項目"));
+    QCOMPARE(form.descriptionLabel->text(), QStringLiteral("項目摘要:"));
+    QCOMPARE(form.unitLabel->text(), QStringLiteral("單位:"));
+    QCOMPARE(form.priceLabel->text(), QStringLiteral("單價:"));
+    QCOMPARE(form.quantityLabel->text(), QStringLiteral("數量:"));
+    QCOMPARE(form.description->toPlainText(), QString());
+    QCOMPARE(form.unit->text(), QString());
+    QCOMPARE(form.price->text(), QStringLiteral("0"));
+    QCOMPARE(form.quantity->text(), QStringLiteral("1"));
+    const QList<std::tuple<QAction*, QPushButton*, QString, int, QString>> actions{
+        {form.saveAction, form.saveButton, "儲存 F9", Qt::Key_F9, "儲存資料"},
+        {form.selectAction, form.selectProductButton, "選擇項目 F5", Qt::Key_F5, ""},
+        {form.cancelAction, form.cancelButton, "取消 F12", Qt::Key_F12, ""}};
+    for (const auto& [action, button, caption, key, hint] : actions) {
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(action->shortcut(), QKeySequence(key));
+        QCOMPARE(button->toolTip(), hint);
+    }
+    const QList<QWidget*> order{form.description,         form.unit,        form.price, form.quantity, form.saveButton,
+                                form.selectProductButton, form.cancelButton};
+    QList<QWidget*> chain;
+    QWidget* w = form.description;
+    do {
+        if (order.contains(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != form.description);
+    QCOMPARE(chain, order);
+}
+
+// Each case fills the fields and presses F9: OK, or the message with the
+// widget that has the focus afterwards.
+void TestQIForm::saveChecks_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message"); // empty: closes with OK
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("quantity 0") << "門"
+                                << "10"
+                                << "0"
+                                << ""
+                                << "";
+    QTest::newRow("negative price") << "折扣"
+                                    << "-50.5"
+                                    << "1"
+                                    << ""
+                                    << "";
+    QTest::newRow("exponent and blanks") << "門"
+                                         << " 1.5e2 "
+                                         << "+2"
+                                         << ""
+                                         << "";
+    QTest::newRow("negative quantity") << "門"
+                                       << "10"
+                                       << "-1"
+                                       << "數量必須是正數."
+                                       << "quantity";
+    QTest::newRow("blanks only") << " \n\t "
+                                 << "10"
+                                 << "1"
+                                 << "請選擇或輸入項目."
+                                 << "selectProductButton";
+    QTest::newRow("description before price") << ""
+                                              << "x"
+                                              << "x"
+                                              << "請選擇或輸入項目."
+                                              << "selectProductButton";
+    QTest::newRow("thousands separator") << "門"
+                                         << "1,000"
+                                         << "1"
+                                         << "單價錯誤"
+                                         << "unit";
+    QTest::newRow("empty price") << "門"
+                                 << ""
+                                 << "1"
+                                 << "單價錯誤"
+                                 << "unit";
+    QTest::newRow("price too large") << "門"
+                                     << "1e12"
+                                     << "1"
+                                     << "單價錯誤"
+                                     << "unit";
+    QTest::newRow("infinite price") << "門"
+                                    << "inf"
+                                    << "1"
+                                    << "單價錯誤"
+                                    << "unit";
+    QTest::newRow("price before quantity") << "門"
+                                           << "abc"
+                                           << "-1"
+                                           << "單價錯誤"
+                                           << "unit";
+    QTest::newRow("quantity not a number") << "門"
+                                           << "10"
+                                           << "2x"
+                                           << "數量錯誤"
+                                           << "quantity";
+    QTest::newRow("quantity too large") << "門"
+                                        << "10"
+                                        << "-1e13"
+                                        << "數量錯誤"
+                                        << "quantity";
+}
+
+void TestQIForm::saveChecks() {
+    QFETCH(QString, description);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    TQIForm form;
+    ModalScript script;
+    if (!message.isEmpty())
+        script.expect<TYesNoForm>([message](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), message);
+            pressKey(f, Qt::Key_Escape);
+        });
+    form.description->setPlainText(description);
+    form.price->setText(price);
+    form.quantity->setText(quantity);
+    showAsModal(form);
+    form.unit->setFocus(); // where the user happens to be
+    pressKey(form, Qt::Key_F9);
+    QVERIFY(script.verifyDone());
+    if (message.isEmpty()) {
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QuotationItem line = form.line();
+        double p = 0, q = 0;
+        QVERIFY(readNumber(price, p) && readNumber(quantity, q));
+        QCOMPARE(line.price, decltype(line.price)(p));
+        QCOMPARE(line.quantity, decltype(line.quantity)(q));
+        QCOMPARE(line.description, description);
+        return;
+    }
+    QVERIFY(form.isVisible());
+    const QHash<QString, QWidget*> widgets{
+        {"quantity", form.quantity}, {"unit", form.unit}, {"selectProductButton", form.selectProductButton}};
+    QCOMPARE(form.focusWidget(), widgets.value(focus));
+    if (focus == QLatin1String("quantity"))
+        QCOMPARE(form.quantity->selectedText(), quantity);
+    // The texts stay as the user typed them.
+    QCOMPARE(form.price->text(), price);
+    QCOMPARE(form.quantity->text(), quantity);
+    form.reject();
+}
+
+void TestQIForm::chooseProductWithF5() {
+    TProductListForm list;
+    list.actionPanel->hide();
+    TQIForm form;
+    form.productList = &list;
+    showAsModal(form);
+    form.quantity->setText(QStringLiteral("7"));
+
+    // A product without a price: the price is given next.
+    {
+        ModalScript script;
+        chooseProduct(script, fixture.labour);
+        pressKey(form, Qt::Key_F5);
+    }
+    QCOMPARE(form.description->toPlainText(), QStringLiteral("人工"));
+    QCOMPARE(form.unit->text(), QStringLiteral("工"));
+    QCOMPARE(form.price->text(), QStringLiteral("0"));
+    QCOMPARE(form.quantity->text(), QStringLiteral("1"));
+    QCOMPARE(form.focusWidget(), form.price);
+    QCOMPARE(form.price->selectedText(), QStringLiteral("0"));
+    QVERIFY(!mainDatabase.inTransaction()); // the choice's read is committed
+
+    // A priced product: the quantity is given next.
+    form.quantity->setText(QStringLiteral("7"));
+    {
+        ModalScript script;
+        chooseProduct(script, fixture.screws);
+        pressKey(form, Qt::Key_F5);
+    }
+    QCOMPARE(form.description->toPlainText(), QStringLiteral("螺絲"));
+    QCOMPARE(form.unit->text(), QStringLiteral("個"));
+    QCOMPARE(form.price->text(), QStringLiteral("12.3"));
+    QCOMPARE(form.quantity->text(), QStringLiteral("1"));
+    QCOMPARE(form.focusWidget(), form.quantity);
+    QCOMPARE(form.quantity->selectedText(), QStringLiteral("1"));
+
+    // Cancel in the list changes nothing.
+    form.unit->setText(QStringLiteral("打"));
+    {
+        ModalScript script;
+        script.expectKey<TProductListForm>(Qt::Key_F12);
+        pressKey(form, Qt::Key_F5);
+    }
+    QCOMPARE(form.description->toPlainText(), QStringLiteral("螺絲"));
+    QCOMPARE(form.unit->text(), QStringLiteral("打"));
+
+    // Filled before it is shown, the dialog keeps its quantity.
+    TQIForm hidden;
+    hidden.quantity->setText(QStringLiteral("4"));
+    zelvoCursor<Product> paint;
+    hidden.fillFromProduct(*paint.at(fixture.paint));
+    QCOMPARE(hidden.price->text(), QStringLiteral("12.5"));
+    QCOMPARE(hidden.quantity->text(), QStringLiteral("4"));
+    form.reject();
+}
+
+void TestQIForm::focusOnShow() {
+    TQIForm empty;
+    showAsModal(empty);
+    QCOMPARE(QApplication::focusWidget(), empty.description);
+    empty.reject();
+
+    TQIForm prefilled;
+    prefilled.description->setPlainText(QStringLiteral("門"));
+    prefilled.quantity->setText(QStringLiteral("2.5"));
+    showAsModal(prefilled);
+    QCOMPARE(QApplication::focusWidget(), prefilled.quantity);
+    QCOMPARE(prefilled.quantity->selectedText(), QStringLiteral("2.5"));
+    prefilled.reject();
+}
+
+void TestQIForm::keys() {
+    TQIForm form;
+    showAsModal(form);
+    form.description->setFocus();
+    pressKey(*form.description, Qt::Key_Return);
+    QCOMPARE(form.description->toPlainText(), QStringLiteral("\n")); // a line break, not a move
+    form.unit->setFocus();
+    pressKey(*form.unit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.price);
+    pressKey(*form.price, Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), form.quantity);
+    pressKey(*form.quantity, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), form.price);
+    form.quantity->setFocus();
+    pressKey(*form.quantity, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.saveButton);
+    QVERIFY(form.isVisible()); // Enter saves nothing by itself
+    form.reject();
+}
+
+void TestQIForm::priceTexts_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("general"); // as a chosen product fills the field
+    QTest::addColumn<QString>("change");  // as the editor's change action fills it
+
+    QTest::newRow("12.3") << 12.3 << "12.3"
+                          << "12.30";
+    QTest::newRow("12.5") << 12.5 << "12.5"
+                          << "12.50";
+    QTest::newRow("whole") << 1000000.0 << "1000000"
+                           << "1000000.00";
+    QTest::newRow("three decimals") << 0.125 << "0.125"
+                                    << "0.125";
+    QTest::newRow("negative") << -7.25 << "-7.25"
+                              << "-7.25";
+    QTest::newRow("cents above 2^17") << 123456.78 << "123456.78"
+                                      << "123456.78";
+    QTest::newRow("zero") << 0.0 << "0"
+                          << "0";
+}
+
+void TestQIForm::priceTexts() {
+    QFETCH(double, price);
+    QFETCH(QString, general);
+    QFETCH(QString, change);
+    QCOMPARE(generalNumberText(price), general);
+    QCOMPARE(priceFieldText(price), change);
+    // Whatever the field's precision, the texts read back to the same value.
+    double back = 0;
+    QVERIFY(readNumber(generalNumberText(price), back));
+    QCOMPARE(back, price);
+    QVERIFY(readNumber(priceFieldText(price), back));
+    QCOMPARE(back, price);
+}
+
+QTEST_MAIN(TestQIForm)
+#include "tst_qiform.moc"

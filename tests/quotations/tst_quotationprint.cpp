@@ -1,0 +1,562 @@
+// The printed quotation, checked on the page model (texts, positions in
+// millimetres, fonts and page breaks) and in one real PDF read back with
+// pdftotext: the header, the column headings, numbering of nested lines with
+// markers, the index part, wrapping and moving blocks to the next page, the
+// four print options, the totals and the terms block with and without the
+// signature and chop pictures.
+#include "quotations/quotationprint.h"
+
+#include "core/formatting.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "printing/pagemodel.h"
+#include "quotations/itemtree.h"
+#include "support/pdftext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QuotationItem item(const QString& description, double quantity = 1, double price = 0,
+                   const QString& unit = QStringLiteral("項")) {
+    QuotationItem l;
+    l.description = description;
+    l.quantity = float(quantity);
+    l.price = float(price);
+    l.unit = unit;
+    return l;
+}
+
+// 1 拆除舊地台 (5 × 70); 2 水電工程 with 2.1 更換電線 (2 × 200), a blank
+// line and 2.2 安裝燈具 (4 × 150). Total 1,350.
+void sampleTree(ItemTree& tree) {
+    tree.appendLine(item(QStringLiteral("拆除舊地台"), 5, 70));
+    ItemEntry* heading = tree.appendLine(item(QStringLiteral("水電工程")));
+    tree.appendLine(item(QStringLiteral("更換電線"), 2, 200, QStringLiteral("套")), heading);
+    ItemEntry* second = tree.appendLine(item(QStringLiteral("安裝燈具"), 4, 150, QStringLiteral("個")), heading);
+    tree.insertMarker(EntryKind::BlankLine, second);
+}
+
+QuotationPrintFields sampleFields() {
+    QuotationPrintFields f;
+    f.companyName = QStringLiteral("利達工程有限公司");
+    f.company = QStringLiteral("九龍觀塘道1號 電話 2345 6789");
+    f.id = QStringLiteral("Q2024-001");
+    f.customer = QStringLiteral("陳記工程");
+    f.transDate = QDate(2024, 3, 15);
+    f.title = QStringLiteral("觀塘寫字樓裝修");
+    f.totalAmount = QStringLiteral("1,350.00");
+    f.discount = QStringLiteral("0");
+    f.main = true;
+    f.sub = true;
+    f.pictureFolder = QDir::tempPath() + QStringLiteral("/no such folder");
+    return f;
+}
+
+// A text as placed: page, left and right edge, top, font.
+struct Placed {
+    int page = 0;
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    QString text;
+    CanvasFont font;
+};
+
+QList<Placed> placedTexts(PageModel& pages) {
+    QList<Placed> out;
+    const CanvasFont saved = pages.font;
+    for (int p = 1; p <= pages.numPages(); ++p)
+        for (const PageObject& o : pages.objects(p))
+            if (o.kind == PageObject::Text) {
+                pages.font = o.font;
+                out.append(Placed{p, o.from.x(), o.from.x() + pages.textWidth(o.text), o.from.y(), o.text, o.font});
+            }
+    pages.font = saved;
+    return out;
+}
+
+QList<PageObject> objectsOf(const PageModel& pages, PageObject::Kind kind, int page) {
+    QList<PageObject> out;
+    for (const PageObject& o : pages.objects(page))
+        if (o.kind == kind)
+            out.append(o);
+    return out;
+}
+
+class Layout {
+public:
+    Layout(const QuotationPrintFields& fields, const ItemTree& tree) {
+        layOutQuotation(pages, fields, tree);
+        texts = placedTexts(pages);
+    }
+    // The first text equal to `text` (on `page` when given); fails the test when there is none.
+    Placed find(const QString& text, int page = 0) const {
+        for (const Placed& p : texts)
+            if (p.text == text && (page == 0 || p.page == page))
+                return p;
+        QTest::qFail(qPrintable(QStringLiteral("no text \"%1\" on page %2").arg(text).arg(page)), __FILE__, __LINE__);
+        return Placed{};
+    }
+    bool has(const QString& text, int page = 0) const {
+        for (const Placed& p : texts)
+            if (p.text == text && (page == 0 || p.page == page))
+                return true;
+        return false;
+    }
+    // The number printed in the number column at this height, or "".
+    QString numberAt(int page, double top) const {
+        for (const Placed& p : texts)
+            if (p.page == page && near(p.left, 12) && near(p.top, top))
+                return p.text;
+        return QString();
+    }
+    static bool near(double a, double b) { return qAbs(a - b) < 1e-6; }
+    // Whether the text is on the page at (x, y), x being its left edge or, with
+    // rightAligned, its right edge. Says where it is otherwise.
+    bool placedAt(const QString& text, int page, double x, double y, bool rightAligned) const {
+        QStringList found;
+        for (const Placed& p : texts)
+            if (p.text == text && p.page == page) {
+                if (near(rightAligned ? p.right : p.left, x) && near(p.top, y))
+                    return true;
+                found << QStringLiteral("(%1..%2, %3)").arg(p.left).arg(p.right).arg(p.top);
+            }
+        qWarning("%s on page %d is at %s", qPrintable(text), page, qPrintable(found.join(QLatin1Char(' '))));
+        return false;
+    }
+
+    PageModel pages;
+    QList<Placed> texts;
+};
+
+// A text of the page placed with its left edge (or its right edge) at x and its top at y.
+#define CHECK_AT(layout, text, page, x, y) QVERIFY2((layout).placedAt(text, page, x, y, false), qPrintable(text))
+#define CHECK_RIGHT(layout, text, page, x, y) QVERIFY2((layout).placedAt(text, page, x, y, true), qPrintable(text))
+
+} // namespace
+
+class TestQuotationPrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installChineseFonts(); }
+    void itemPart();
+    void printOptions_data();
+    void printOptions();
+    void indexPart();
+    void markersAndNumbering();
+    void blocksMoveToTheNextPage();
+    void totalsNearTheLimit();
+    void termsBlock_data();
+    void termsBlock();
+    void termsBlockAfterLongRemark_data();
+    void termsBlockAfterLongRemark();
+    void netAmountNotANumber();
+    void pdf();
+    void fieldsOfAStoredQuotation();
+};
+
+void TestQuotationPrint::itemPart() {
+    ItemTree tree;
+    sampleTree(tree);
+    const Layout l(sampleFields(), tree);
+    QCOMPARE(l.pages.numPages(), 1);
+
+    // Header: centred on the 210 mm page, then the four fields.
+    for (const auto& [text, top, size] : std::initializer_list<std::tuple<const char*, double, double>>{
+             {"利達工程有限公司", 10, 20}, {"九龍觀塘道1號 電話 2345 6789", 18, 12}, {"報價單", 26, 18}}) {
+        const Placed p = l.find(QString::fromUtf8(text));
+        QVERIFY2(Layout::near(p.left + p.right, 210), text);
+        QCOMPARE(p.top, top);
+        QCOMPARE(p.font.size, size);
+        QVERIFY(p.font.bold);
+        QCOMPARE(p.font.underline, size == 18);
+    }
+    CHECK_AT(l, QStringLiteral("工程: 觀塘寫字樓裝修"), 1, 12, 36);
+    CHECK_RIGHT(l, QStringLiteral("報價編號: Q2024-001"), 1, 194, 36);
+    CHECK_AT(l, QStringLiteral("客戶: 陳記工程"), 1, 12, 42);
+    CHECK_RIGHT(l, QStringLiteral("日期: ") + QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat), 1,
+                194, 42);
+    QVERIFY(l.find(QStringLiteral("客戶: 陳記工程")).font.bold &&
+            l.find(QStringLiteral("客戶: 陳記工程")).font.size == 14);
+
+    // Column headings at 48 mm.
+    CHECK_AT(l, QStringLiteral("項目"), 1, 12, 48);
+    CHECK_AT(l, QStringLiteral("摘要"), 1, 25, 48);
+    CHECK_RIGHT(l, QStringLiteral("數量"), 1, 130, 48);
+    CHECK_RIGHT(l, QStringLiteral("單位"), 1, 146, 48);
+    CHECK_RIGHT(l, QStringLiteral("單價"), 1, 168, 48);
+    CHECK_RIGHT(l, QStringLiteral("金額"), 1, 194, 48);
+
+    // A top-level line at 58 mm: number bold 14, figures plain 12, the
+    // description bold underlined 14.
+    QCOMPARE(l.numberAt(1, 58), QStringLiteral("1"));
+    CHECK_AT(l, QStringLiteral("拆除舊地台"), 1, 25, 58);
+    QVERIFY(l.find(QStringLiteral("拆除舊地台")).font.underline);
+    CHECK_RIGHT(l, QStringLiteral("5"), 1, 130, 58);
+    CHECK_RIGHT(l, QStringLiteral("項"), 1, 146, 58);
+    CHECK_RIGHT(l, QStringLiteral("70.00"), 1, 168, 58);
+    CHECK_RIGHT(l, QStringLiteral("350.00"), 1, 194, 58);
+    QCOMPARE(l.find(QStringLiteral("350.00")).font.size, 12.0);
+
+    // The heading: 2 at 66, its lines 2.1 at 75, a blank of 6 mm, 2.2 at 89,
+    // then its subtotal 5 mm below the last line's block.
+    QCOMPARE(l.numberAt(1, 66), QStringLiteral("2"));
+    CHECK_AT(l, QStringLiteral("水電工程"), 1, 25, 66);
+    QCOMPARE(l.numberAt(1, 75), QStringLiteral("2.1"));
+    CHECK_AT(l, QStringLiteral("更換電線"), 1, 25, 75);
+    CHECK_RIGHT(l, QStringLiteral("400.00"), 1, 194, 75);
+    QCOMPARE(l.numberAt(1, 89), QStringLiteral("2.2"));
+    CHECK_RIGHT(l, QStringLiteral("600.00"), 1, 194, 89);
+    QVERIFY(!l.find(QStringLiteral("2.2")).font.bold && l.find(QStringLiteral("2.2")).font.size == 12);
+    CHECK_RIGHT(l, QStringLiteral("金額: 1,000.00"), 1, 194, 102);
+    QVERIFY(!l.has(QStringLiteral("1,000.00"))); // a heading prints no amount on its own line
+
+    // Closing: a rule and the total; a net amount of 0 prints nothing.
+    const QList<PageObject> rules = objectsOf(l.pages, PageObject::Line, 1);
+    QCOMPARE(rules.size(), 1);
+    QCOMPARE(rules[0].from, QPointF(12, 123));
+    QCOMPARE(rules[0].to, QPointF(194, 123));
+    QCOMPARE(rules[0].pen.width, 1.0);
+    CHECK_RIGHT(l, QStringLiteral("總額: 1,350.00"), 1, 194, 129);
+    QVERIFY(!l.has(QStringLiteral("折實額: 0.00")));
+    QVERIFY(!l.has(QStringLiteral("同意及接受以上條款")));
+}
+
+void TestQuotationPrint::printOptions_data() {
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<bool>("sub");
+    QTest::addColumn<QString>("discount");
+    QTest::newRow("sub off") << true << false << "0";
+    QTest::newRow("main off") << false << true << "";
+    QTest::newRow("both off, net 1000") << false << false << "1000";
+    QTest::newRow("net amount with separators") << true << true << "1,234.5";
+}
+
+void TestQuotationPrint::printOptions() {
+    QFETCH(bool, main);
+    QFETCH(bool, sub);
+    QFETCH(QString, discount);
+    ItemTree tree;
+    sampleTree(tree);
+    QuotationPrintFields fields = sampleFields();
+    fields.main = main;
+    fields.sub = sub;
+    fields.discount = discount;
+    const Layout l(fields, tree);
+    for (const char* text : {"單價", "70.00", "350.00", "400.00", "600.00"})
+        QCOMPARE(l.has(QString::fromUtf8(text)), sub);
+    QCOMPARE(l.has(QStringLiteral("金額")), sub);
+    QCOMPARE(l.has(QStringLiteral("金額: 1,000.00")), main);
+    // Quantities and units always print.
+    CHECK_RIGHT(l, QStringLiteral("5"), 1, 130, 58);
+    CHECK_RIGHT(l, QStringLiteral("套"), 1, 146, 75);
+    if (discount == QLatin1String("1000"))
+        CHECK_RIGHT(l, QStringLiteral("折實額: 1,000.00"), 1, 194, 137);
+    else if (discount == QLatin1String("1,234.5"))
+        CHECK_RIGHT(l, QStringLiteral("折實額: 1,234.50"), 1, 194, 137);
+    else
+        QVERIFY(!l.texts.isEmpty() && !l.texts.last().text.startsWith(QStringLiteral("折實額")));
+}
+
+void TestQuotationPrint::indexPart() {
+    ItemTree tree;
+    sampleTree(tree);
+    tree.insertMarker(EntryKind::NewPage, tree.topLevel(1)); // skipped by the index
+    QuotationPrintFields fields = sampleFields();
+    fields.menu = true;
+    fields.remark = QStringLiteral("價格有效期三十天\r\n");
+    const Layout l(fields, tree);
+    QCOMPARE(l.pages.numPages(), 3); // index with closing; lines; the marker's page
+
+    CHECK_AT(l, QStringLiteral("報價目錄"), 1, 12, 50);
+    const QList<PageObject> rules = objectsOf(l.pages, PageObject::Line, 1);
+    QCOMPARE(rules.size(), 2);
+    QCOMPARE(rules[0].from, QPointF(12, 57));
+    QCOMPARE(rules[0].pen.width, 2.0);
+    CHECK_AT(l, QStringLiteral("項目"), 1, 12, 63);
+    CHECK_AT(l, QStringLiteral("工程"), 1, 25, 63);
+    CHECK_RIGHT(l, QStringLiteral("金額"), 1, 194, 63);
+    QCOMPARE(l.numberAt(1, 71), QStringLiteral("1"));
+    CHECK_RIGHT(l, QStringLiteral("350.00"), 1, 194, 71);
+    CHECK_AT(l, QStringLiteral("拆除舊地台"), 1, 25, 71);
+    QCOMPARE(l.numberAt(1, 79), QStringLiteral("2"));
+    CHECK_RIGHT(l, QStringLiteral("1,000.00"), 1, 194, 79);
+    // The totals and the remark follow the index, with the index's pen.
+    QCOMPARE(rules[1].from, QPointF(12, 93));
+    QCOMPARE(rules[1].pen.width, 2.0);
+    CHECK_RIGHT(l, QStringLiteral("總額: 1,350.00"), 1, 194, 99);
+    CHECK_AT(l, QStringLiteral("備註"), 1, 12, 109);
+    CHECK_AT(l, QStringLiteral("價格有效期三十天"), 1, 15, 117);
+
+    // The lines start on a new page with the column headings.
+    CHECK_AT(l, QStringLiteral("項目"), 2, 12, 48);
+    CHECK_AT(l, QStringLiteral("摘要"), 2, 25, 48);
+    QCOMPARE(l.numberAt(2, 58), QStringLiteral("1"));
+    CHECK_AT(l, QStringLiteral("報價單"), 2, l.find(QStringLiteral("報價單"), 1).left, 26);
+    QCOMPARE(l.numberAt(3, 58), QStringLiteral("2"));
+    QVERIFY(!l.has(QStringLiteral("總額: 1,350.00"), 2) && !l.has(QStringLiteral("總額: 1,350.00"), 3));
+}
+
+void TestQuotationPrint::markersAndNumbering() {
+    ItemTree tree;
+    ItemEntry* top = tree.appendLine(item(QStringLiteral("裝修工程")));
+    tree.appendLine(item(QStringLiteral("甲"), 1, 10), top);
+    ItemEntry* nested = tree.appendLine(item(QStringLiteral("乙")), top);
+    tree.appendLine(item(QStringLiteral("丙"), 1, 20), nested);
+    ItemEntry* last = tree.appendLine(item(QStringLiteral("丁"), 1, 30), nested);
+    tree.insertMarker(EntryKind::NewPage, nested);
+    tree.insertMarker(EntryKind::BlankLine, last);
+    tree.appendLine(item(QStringLiteral("戊"), 1, 40));
+    const Layout l(sampleFields(), tree);
+    QCOMPARE(l.pages.numPages(), 2);
+
+    QCOMPARE(l.numberAt(1, 58), QStringLiteral("1"));
+    QCOMPARE(l.numberAt(1, 67), QStringLiteral("1.1"));
+    // The marker starts page 2 with the header and the column headings; the
+    // numbers go on as if it were not there.
+    CHECK_AT(l, QStringLiteral("工程: 觀塘寫字樓裝修"), 2, 12, 36);
+    CHECK_RIGHT(l, QStringLiteral("單價"), 2, 168, 48);
+    QCOMPARE(l.numberAt(2, 58), QStringLiteral("1.2"));
+    QVERIFY(l.find(QStringLiteral("1.2")).font.bold); // a heading's number
+    QCOMPARE(l.numberAt(2, 67), QStringLiteral("1.2.1"));
+    QCOMPARE(l.numberAt(2, 81), QStringLiteral("1.2.2")); // after a blank of 6 mm
+    CHECK_RIGHT(l, QStringLiteral("金額: 60.00"), 2, 194, 94);
+    QCOMPARE(l.numberAt(2, 109), QStringLiteral("2"));
+    QVERIFY(!l.has(QStringLiteral("1.3")));
+}
+
+void TestQuotationPrint::blocksMoveToTheNextPage() {
+    ItemTree tree;
+    for (int i = 1; i <= 20; ++i)
+        tree.appendLine(item(QStringLiteral("項目%1").arg(i), 1, i, QStringLiteral("U%1").arg(i)));
+    // 20 lines of 8 mm end at 218; ten lines more would end at 278.
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("第%1行").arg(i);
+    tree.appendLine(item(ten.join(QLatin1Char('\n')), 2, 5, QStringLiteral("長")));
+    // A description wider than 400 pixels wraps at 12 points under a heading.
+    ItemEntry* heading = tree.appendLine(item(QStringLiteral("總結")));
+    const QString longText = QStringLiteral("供應及安裝不銹鋼洗手盆連龍頭及去水配件，包括拆除舊有設備及運走廢料");
+    tree.appendLine(item(longText, 1, 1), heading);
+    const Layout l(sampleFields(), tree);
+
+    QCOMPARE(l.numberAt(1, 210), QStringLiteral("20"));
+    QVERIFY(!l.has(QStringLiteral("第1行"), 1) && !l.has(QStringLiteral("長"), 1));
+    QCOMPARE(l.numberAt(2, 58), QStringLiteral("21"));
+    CHECK_RIGHT(l, QStringLiteral("長"), 2, 146, 58);
+    for (int i = 1; i <= 10; ++i)
+        CHECK_AT(l, QStringLiteral("第%1行").arg(i), 2, 25, 58 + 6 * (i - 1));
+
+    // 21 ends at 58 + 60 + 2 = 120; heading 22 there, its line 22.1 at 129.
+    QCOMPARE(l.numberAt(2, 120), QStringLiteral("22"));
+    QCOMPARE(l.numberAt(2, 129), QStringLiteral("22.1"));
+    QStringList wrapped;
+    double top = 129;
+    for (const Placed& p : l.texts)
+        if (p.page == 2 && Layout::near(p.left, 25) && p.top >= 129) {
+            QVERIFY(Layout::near(p.top, top));
+            QVERIFY2(p.right - p.left <= 400 * 25.4 / 96 + 1e-6, qPrintable(p.text));
+            QCOMPARE(p.font.size, 12.0);
+            wrapped << p.text;
+            top += 6;
+        }
+    QVERIFY(wrapped.size() >= 2);
+    QCOMPARE(wrapped.join(QString()), longText);
+}
+
+void TestQuotationPrint::totalsNearTheLimit() {
+    ItemTree tree;
+    for (int i = 1; i <= 26; ++i) // the 26th line ends at 266
+        tree.appendLine(item(QStringLiteral("項目%1").arg(i), 1, 10));
+    QuotationPrintFields fields = sampleFields();
+    fields.totalAmount = QStringLiteral("260");
+    const Layout l(fields, tree);
+    QCOMPARE(l.numberAt(1, 258), QStringLiteral("26"));
+    QCOMPARE(l.pages.numPages(), 2);
+    QVERIFY(objectsOf(l.pages, PageObject::Line, 1).isEmpty());
+    const QList<PageObject> rules = objectsOf(l.pages, PageObject::Line, 2);
+    QCOMPARE(rules.size(), 1);
+    QCOMPARE(rules[0].from, QPointF(12, 50));
+    CHECK_RIGHT(l, QStringLiteral("總額: 260.00"), 2, 194, 56);
+    CHECK_AT(l, QStringLiteral("報價單"), 2, l.find(QStringLiteral("報價單"), 1).left, 26);
+    QVERIFY(!l.has(QStringLiteral("項目"), 2)); // no column headings above the totals
+}
+
+void TestQuotationPrint::termsBlock_data() {
+    QTest::addColumn<bool>("pictures");
+    QTest::newRow("with signature.bmp and chop.png") << true;
+    QTest::newRow("without pictures") << false;
+}
+
+void TestQuotationPrint::termsBlock() {
+    QFETCH(bool, pictures);
+    QTemporaryDir dir;
+    QuotationPrintFields fields = sampleFields();
+    fields.signature = true;
+    fields.pictureFolder = dir.path();
+    if (pictures) {
+        QImage signature(96, 48, QImage::Format_RGB32);
+        signature.fill(Qt::blue);
+        QVERIFY(signature.save(dir.filePath(QStringLiteral("signature.bmp"))));
+        QImage chop(60, 60, QImage::Format_ARGB32);
+        chop.fill(Qt::red);
+        QVERIFY(chop.save(dir.filePath(QStringLiteral("chop.png"))));
+    }
+    ItemTree tree;
+    sampleTree(tree);
+    const Layout l(fields, tree);
+    QCOMPARE(l.pages.numPages(), 1); // 139 + 50 fits
+
+    CHECK_AT(l, QStringLiteral("同意及接受以上條款"), 1, 20, 235);
+    CHECK_AT(l, QStringLiteral("利達工程有限公司"), 1, 120, 235);
+    CHECK_AT(l, QStringLiteral("客戶簽署及蓋章"), 1, 20, 270);
+    CHECK_AT(l, QStringLiteral("簽署及蓋章"), 1, 120, 270);
+    QVERIFY(l.find(QStringLiteral("同意及接受以上條款")).font.underline); // the totals' font
+    QVERIFY(!l.find(QStringLiteral("客戶簽署及蓋章")).font.bold);
+    const QList<PageObject> rules = objectsOf(l.pages, PageObject::Line, 1);
+    QCOMPARE(rules.size(), 3);
+    QCOMPARE(QLineF(rules[1].from, rules[1].to), QLineF(20, 267, 87, 267));
+    QCOMPARE(QLineF(rules[2].from, rules[2].to), QLineF(120, 267, 187, 267));
+    QCOMPARE(rules[2].pen.width, 2.0);
+
+    const QList<PageObject> drawn = objectsOf(l.pages, PageObject::Picture, 1);
+    if (!pictures) {
+        QVERIFY(drawn.isEmpty());
+        return;
+    }
+    QCOMPARE(drawn.size(), 2);
+    const double mm = 25.4 / 96;
+    QCOMPARE(drawn[0].box, QRectF(120, 245, 96 * mm, 48 * mm));
+    QCOMPARE(drawn[0].picture.pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(drawn[1].box, QRectF(165, 240, 60 * mm, 60 * mm));
+}
+
+void TestQuotationPrint::termsBlockAfterLongRemark_data() {
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<int>("remarkLines");
+    QTest::addColumn<int>("termsPage");
+    QTest::addColumn<int>("pageCount");
+    // The remark ends at 237: 139 + 8 + 15 × 6 without the index, 117 + 20 × 6 with it.
+    QTest::newRow("index off") << false << 15 << 2 << 2;
+    QTest::newRow("index on") << true << 20 << 2 << 3;
+    QTest::newRow("index off, short remark") << false << 4 << 1 << 1;
+}
+
+void TestQuotationPrint::termsBlockAfterLongRemark() {
+    QFETCH(bool, menu);
+    QFETCH(int, remarkLines);
+    QFETCH(int, termsPage);
+    QFETCH(int, pageCount);
+    QuotationPrintFields fields = sampleFields();
+    fields.menu = menu;
+    fields.signature = true;
+    QStringList remark;
+    for (int i = 1; i <= remarkLines; ++i)
+        remark << QStringLiteral("備註%1").arg(i);
+    fields.remark = remark.join(QLatin1String("\r\n"));
+    ItemTree tree;
+    sampleTree(tree);
+    const Layout l(fields, tree);
+    QCOMPARE(l.pages.numPages(), pageCount);
+    const Placed lastRemark = l.find(remark.last());
+    QCOMPARE(lastRemark.page, 1);
+    QCOMPARE(lastRemark.left, 15.0);
+    QCOMPARE(lastRemark.top + 6, remarkLines > 10 ? 237.0 : 139 + 8 + 6.0 * remarkLines);
+    CHECK_AT(l, QStringLiteral("同意及接受以上條款"), termsPage, 20, 235);
+    CHECK_AT(l, QStringLiteral("報價單"), termsPage, l.find(QStringLiteral("報價單"), 1).left, 26);
+}
+
+void TestQuotationPrint::netAmountNotANumber() {
+    QTemporaryDir dir;
+    ItemTree tree;
+    sampleTree(tree);
+    QuotationPrintFields fields = sampleFields();
+    fields.discount = QStringLiteral("12a");
+    PageModel pages;
+    QVERIFY_THROWS_EXCEPTION(NumberConversionError, layOutQuotation(pages, fields, tree));
+    QVERIFY(!pages.updating());
+    QString error;
+    const QString file = dir.filePath(QStringLiteral("q.pdf"));
+    QVERIFY(!writeQuotationPdf(fields, tree, file, &error));
+    QCOMPARE(error, QStringLiteral("'12a' is not a valid floating point value."));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestQuotationPrint::pdf() {
+    QTemporaryDir dir;
+    ItemTree tree;
+    sampleTree(tree);
+    QuotationPrintFields fields = sampleFields();
+    fields.discount = QStringLiteral("1000");
+    const QString file = dir.filePath(QStringLiteral("Q2024-001.pdf"));
+    QString error;
+    QVERIFY2(writeQuotationPdf(fields, tree, file, &error), qPrintable(error));
+
+    const QList<PdfWord> words = pdfWords(file);
+    auto within = [](double a, double b) { return qAbs(a - b) <= 1; };
+    const PdfWord company = pdfWord(words, QStringLiteral("利達工程有限公司"));
+    QVERIFY(within(company.box.top(), 10) && within(company.box.center().x(), 105));
+    const PdfWord heading = pdfWord(words, QStringLiteral("報價單"));
+    QVERIFY(within(heading.box.top(), 26) && within(heading.box.center().x(), 105));
+    const PdfWord project = pdfWord(words, QStringLiteral("工程:"));
+    QVERIFY(within(project.box.left(), 12) && within(project.box.top(), 36));
+    const PdfWord number = pdfWord(words, QStringLiteral("Q2024-001"));
+    QVERIFY(within(number.box.right(), 194) && within(number.box.top(), 36));
+    const PdfWord customer = pdfWord(words, QStringLiteral("陳記工程"));
+    QVERIFY(within(customer.box.top(), 42));
+    const PdfWord columns = pdfWord(words, QStringLiteral("摘要"));
+    QVERIFY(within(columns.box.left(), 25) && within(columns.box.top(), 48));
+    const PdfWord first = pdfWord(words, QStringLiteral("拆除舊地台"));
+    QVERIFY(within(first.box.left(), 25) && within(first.box.top(), 58));
+    const PdfWord net = pdfWord(words, QStringLiteral("1,000.00"));
+    QVERIFY(within(net.box.right(), 194));
+
+    const QString text = pdfText(file);
+    QVERIFY(text.contains(QStringLiteral("折實額: 1,000.00")));
+    QVERIFY(text.indexOf(QStringLiteral("更換電線")) < text.indexOf(QStringLiteral("安裝燈具")));
+    for (const QString& f : pdfFonts(file))
+        QVERIFY2(f.contains(QRegularExpression(QStringLiteral("yes\\s+(yes|no)\\s+yes"))), qPrintable(f));
+}
+
+void TestQuotationPrint::fieldsOfAStoredQuotation() {
+    QTemporaryDir dir;
+    registerSchema();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir.filePath(QStringLiteral("t.zel"))));
+    mainDatabase.startFolder = dir.path();
+    companyName = QStringLiteral("利達工程有限公司");
+    Customer customer;
+    customer.name = QStringLiteral("陳記工程");
+    QuotationConfig config;
+    config.company = QStringLiteral("觀塘道1號");
+    config.menu = true;
+    config.sub = true;
+    insert(config);
+    Quotation record;
+    record.id = QStringLiteral("Q7");
+    record.customer = insert(customer);
+    record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    record.discount = 1234567.5f;
+    ItemTree tree;
+    sampleTree(tree);
+
+    const QuotationPrintFields f = quotationPrintFields(record, tree);
+    QCOMPARE(f.companyName, QStringLiteral("利達工程有限公司"));
+    QCOMPARE(f.customer, QStringLiteral("陳記工程"));
+    QCOMPARE(f.company, QStringLiteral("觀塘道1號"));
+    QVERIFY(f.menu && f.sub && !f.main && !f.signature);
+    QCOMPARE(f.transDate, QDate(2024, 3, 15));
+    QCOMPARE(f.totalAmount, QStringLiteral("1,350.00"));
+    QCOMPARE(f.discount, QStringLiteral("1,234,567.50"));
+    QCOMPARE(f.pictureFolder, dir.path());
+    mainDatabase.close();
+}
+
+QTEST_MAIN(TestQuotationPrint)
+#include "tst_quotationprint.moc"

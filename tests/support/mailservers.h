@@ -1,0 +1,53 @@
+// Real mail servers for the tests, on 127.0.0.1 only: an SMTP server that
+// records what it receives (parsed by Python's e-mail package, not by our
+// code) and a DNS server answering MX and address queries for test domains.
+// Each lives as long as its object.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class LocalSmtpServer {
+public:
+    // With a user name the server requires AUTH with that login.
+    explicit LocalSmtpServer(const QString& user = QString(), const QString& password = QString());
+    ~LocalSmtpServer();
+    LocalSmtpServer(const LocalSmtpServer&) = delete;
+    LocalSmtpServer& operator=(const LocalSmtpServer&) = delete;
+
+    bool isRunning() const { return port_ > 0; }
+    int port() const { return port_; }
+    // The messages received so far, in order of arrival.
+    QList<QJsonObject> messages() const;
+
+private:
+    QTemporaryDir out_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+class LocalDnsServer {
+public:
+    // mxHosts: "domain,exchanger" pairs; hosts: "name,address" pairs. Every
+    // domain named in `local` is answered from these alone (no MX: none).
+    LocalDnsServer(const QStringList& mxHosts, const QStringList& hosts, const QStringList& local);
+    ~LocalDnsServer();
+    LocalDnsServer(const LocalDnsServer&) = delete;
+    LocalDnsServer& operator=(const LocalDnsServer&) = delete;
+
+    bool isRunning() const { return port_ > 0; }
+    int port() const { return port_; }
+    // "127.0.0.1:<port>", as the e-mail window's DNS field takes it.
+    QString address() const;
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on (TCP), for refused connections.
+int closedTcpPort();
