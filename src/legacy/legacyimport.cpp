@@ -403,9 +403,14 @@ bool offerLegacyImport(const QString& dataFile, QWidget* owner) {
         return false;
     if (!askYesNo(QStringLiteral("發現舊版資料檔, 要匯入嗎?"), owner))
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LegacyImportResult result = importLegacyFileInPlace(dataFile);
-    QApplication::restoreOverrideCursor();
+    LegacyImportResult result;
+    {
+        struct BusyCursor {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        } busy;
+        result = importLegacyFileInPlace(dataFile);
+    }
     if (!result.ok)
         showInfo(result.error, owner);
     return result.ok;
