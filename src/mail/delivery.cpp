@@ -81,10 +81,10 @@ QByteArray serverSpec(const QString& text) {
         freeaddrinfo(found);
         address = v6 ? QLatin1Char('[') + QString::fromLatin1(text) + QLatin1Char(']') : QString::fromLatin1(text);
     }
-    QString spec = address;
+    QString server = address;
     if (!port.isEmpty())
-        spec += QLatin1Char(':') + port;
-    return spec.toLatin1();
+        server += QLatin1Char(':') + port;
+    return server.toLatin1();
 }
 
 bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
@@ -98,8 +98,8 @@ bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
     }
     if (dnsServer.trimmed().isEmpty())
         return true; // the system's resolver
-    const QByteArray spec = serverSpec(dnsServer);
-    return !spec.isEmpty() && ares_set_servers_ports_csv(c.channel, spec.constData()) == ARES_SUCCESS;
+    const QByteArray servers = serverSpec(dnsServer);
+    return !servers.isEmpty() && ares_set_servers_ports_csv(c.channel, servers.constData()) == ARES_SUCCESS;
 }
 
 // Runs the channel until its queries have ended (answered or timed out).
