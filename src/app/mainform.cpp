@@ -126,7 +126,10 @@ bool TMainForm::startUp() {
     }
     showCompanyName(companyName);
     mainDatabase.commit();
-    // The automatic start backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runStartBackup();
+    }
     startUpDone_ = true;
     return true;
 }
@@ -225,7 +228,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    // The automatic exit backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runExitBackup();
+    }
     mainDatabase.commit();
     event->accept();
 }

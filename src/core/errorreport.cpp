@@ -75,10 +75,9 @@ QString exceptionText(const std::exception& error) {
 
 void reportException(const std::exception& error, QWidget* owner) {
     if (!owner)
-        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                  : QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error),
-                    QMessageBox::Ok, owner);
+        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error), QMessageBox::Ok,
+                    owner);
     // The text may quote what the user typed ("'<12>' is not a valid ...").
     box.setTextFormat(Qt::PlainText);
     execModal(box);

@@ -39,9 +39,13 @@ long long tenThousandths(long double v, long double g) {
     return static_cast<long long>(std::trunc((v - g + 0.00001L) * 10000.0L));
 }
 
-bool nearZero(double value) { return -0.0001 < value && value < 0.0001; }
+bool nearZero(double value) {
+    return -0.0001 < value && value < 0.0001;
+}
 
-QString digits(long long n) { return QString::number(n); }
+QString digits(long long n) {
+    return QString::number(n);
+}
 
 } // namespace
 
@@ -335,4 +339,3 @@ QString formatEditText(double value) {
         text += QString(defaultDecimals - decimals, QLatin1Char('0'));
     return text;
 }
-

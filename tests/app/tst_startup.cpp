@@ -192,8 +192,8 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("takenOver"); // whose content ends up in Quote.zel; empty: none
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("only ZelQuotation.zel") << QStringList{"ZelQuotation.zel"} << "ZelQuotation.zel"
-                                               << QStringList{"Quote.zel"};
+        QTest::newRow("only ZelQuotation.zel")
+            << QStringList{"ZelQuotation.zel"} << "ZelQuotation.zel" << QStringList{"Quote.zel"};
         QTest::newRow("another .zel only") << QStringList{"old.zel"} << "old.zel" << QStringList{"Quote.zel"};
         QTest::newRow("several others: first by name")
             << QStringList{"b.zel", "a.zel"} << "a.zel" << QStringList{"Quote.zel", "b.zel"};
@@ -567,9 +567,9 @@ private slots:
         QDir().mkpath(folder);
 
         QProcess x;
-        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1024x768x24")});
+        x.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
         QVERIFY(x.waitForReadyRead(20000));
         const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -632,7 +632,8 @@ private slots:
         x.waitForFinished();
 
         QProcess query;
-        query.start(sqlite, {folder + QStringLiteral("/Quote.zel"), QStringLiteral("select version, regName from AboutConfig")});
+        query.start(sqlite, {folder + QStringLiteral("/Quote.zel"),
+                             QStringLiteral("select version, regName from AboutConfig")});
         QVERIFY(query.waitForFinished());
         QCOMPARE(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("5|示範有限公司"));
     }

@@ -13,11 +13,13 @@
 #include <sqlite3.h>
 
 #include <csignal>
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
-QString fileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("t.zel")); }
+QString fileIn(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("t.zel"));
+}
 
 Product makeProduct(const QString& name, int position, double price = 1.5, oid_t category = 0) {
     Product p;
@@ -525,9 +527,9 @@ private slots:
     void dateTimePartsAndTouchingTheFile() {
         // 2023-11-15 06:13:20 in Hong Kong (the tests' time zone), a Wednesday.
         const dbDateTime t(1700000000);
-        QCOMPARE(QList<int>({t.year(), t.month(), t.day(), t.dayOfYear(), t.dayOfWeek(), t.hour(), t.minute(),
-                             t.second()}),
-                 QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
+        QCOMPARE(
+            QList<int>({t.year(), t.month(), t.day(), t.dayOfYear(), t.dayOfWeek(), t.hour(), t.minute(), t.second()}),
+            QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
         QVERIFY(!dbDateTime().isValid());
         QCOMPARE(dbDateTime::fromDateTime(t.toDateTime()), t);
 

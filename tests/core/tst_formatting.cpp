@@ -62,8 +62,7 @@ void TestFormatting::helpers_data() {
     QTest::addColumn<QString>("expected");
 
     auto fixed = [](const char* name, double v, int decimals, const char* expected) {
-        QTest::newRow(name) << "formatFixed" << v << double(decimals) << QString()
-                            << QString::fromUtf8(expected);
+        QTest::newRow(name) << "formatFixed" << v << double(decimals) << QString() << QString::fromUtf8(expected);
     };
     fixed("fixed tiny positive", 0.00005, 2, "0");
     fixed("fixed tiny negative", -0.00005, 2, "0");
@@ -107,8 +106,7 @@ void TestFormatting::helpers_data() {
     compact("compact 1234567.5 ungrouped", 1234567.5, "1234567.50");
 
     auto text = [](const char* name, const char* call, const char* input, const char* expected) {
-        QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input)
-                            << QString::fromUtf8(expected);
+        QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input) << QString::fromUtf8(expected);
     };
     text("group 1234567", "groupThousands", "1234567", "1,234,567");
     text("group 123", "groupThousands", "123", "123");
@@ -225,8 +223,7 @@ void TestFormatting::textsThatAreNoNumberAreRefused() {
 void TestFormatting::amountIsTheGroupedFixedText() {
     std::mt19937_64 random(20240315);
     for (int exponent = -4; exponent < 14; ++exponent) {
-        std::uniform_real_distribution<double> values(std::pow(10.0, exponent),
-                                                      std::pow(10.0, exponent + 1));
+        std::uniform_real_distribution<double> values(std::pow(10.0, exponent), std::pow(10.0, exponent + 1));
         for (int i = 0; i < 2000; ++i) {
             double v = values(random);
             if (i % 2)
@@ -235,8 +232,8 @@ void TestFormatting::amountIsTheGroupedFixedText() {
                 v = -v;
             const QString expected = groupNumberText(formatFixed(v, -1));
             QVERIFY2(formatAmount(v) == expected,
-                     qPrintable(QStringLiteral("%1: %2, not %3")
-                                    .arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
+                     qPrintable(
+                         QStringLiteral("%1: %2, not %3").arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
         }
     }
 }

@@ -32,8 +32,7 @@ constexpr int schemaVersion = 1;
 
 dbException::dbException(int code, const QString& message, int argument)
     : code_(code), message_(message), argument_(argument) {
-    what_ = message.isEmpty() ? std::string("database error ") + std::to_string(code)
-                              : message.toStdString();
+    what_ = message.isEmpty() ? std::string("database error ") + std::to_string(code) : message.toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -42,30 +41,58 @@ dbDateTime dbDateTime::fromDateTime(const QDateTime& dt) {
     return dt.isValid() ? dbDateTime(dt.toSecsSinceEpoch()) : dbDateTime();
 }
 
-dbDateTime dbDateTime::current() { return fromDateTime(currentClock().now()); }
+dbDateTime dbDateTime::current() {
+    return fromDateTime(currentClock().now());
+}
 
 QDateTime dbDateTime::toDateTime() const {
     return isValid() ? QDateTime::fromSecsSinceEpoch(stamp) : QDateTime();
 }
 
-int dbDateTime::year() const { return toDateTime().date().year(); }
-int dbDateTime::month() const { return toDateTime().date().month(); }
-int dbDateTime::day() const { return toDateTime().date().day(); }
-int dbDateTime::dayOfYear() const { return toDateTime().date().dayOfYear(); }
-int dbDateTime::dayOfWeek() const { return toDateTime().date().dayOfWeek(); }
-int dbDateTime::hour() const { return toDateTime().time().hour(); }
-int dbDateTime::minute() const { return toDateTime().time().minute(); }
-int dbDateTime::second() const { return toDateTime().time().second(); }
+int dbDateTime::year() const {
+    return toDateTime().date().year();
+}
+int dbDateTime::month() const {
+    return toDateTime().date().month();
+}
+int dbDateTime::day() const {
+    return toDateTime().date().day();
+}
+int dbDateTime::dayOfYear() const {
+    return toDateTime().date().dayOfYear();
+}
+int dbDateTime::dayOfWeek() const {
+    return toDateTime().date().dayOfWeek();
+}
+int dbDateTime::hour() const {
+    return toDateTime().time().hour();
+}
+int dbDateTime::minute() const {
+    return toDateTime().time().minute();
+}
+int dbDateTime::second() const {
+    return toDateTime().time().second();
+}
 
 // ---------------------------------------------------------------------------
 
 namespace dbdetail {
 // Never a null pointer: SQLite would bind NULL instead of an empty text.
-const void* textData(const QString& v) { return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData()); }
-void bindInt(sqlite3_stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
-void finishStatement(sqlite3_stmt* s) { sqlite3_reset(s); }
-void bindNull(sqlite3_stmt* s, int i) { sqlite3_bind_null(s, i); }
-void bindReal(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
+const void* textData(const QString& v) {
+    return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData());
+}
+void bindInt(sqlite3_stmt* s, int i, std::int64_t v) {
+    sqlite3_bind_int64(s, i, v);
+}
+void finishStatement(sqlite3_stmt* s) {
+    sqlite3_reset(s);
+}
+void bindNull(sqlite3_stmt* s, int i) {
+    sqlite3_bind_null(s, i);
+}
+void bindReal(sqlite3_stmt* s, int i, double v) {
+    sqlite3_bind_double(s, i, v);
+}
 void bindText(sqlite3_stmt* s, int i, const QString& v) {
     // The text stays alive until the statement has run (the record outlives it).
     sqlite3_bind_text16(s, i, textData(v), int(v.size() * 2), SQLITE_STATIC);
@@ -73,8 +100,12 @@ void bindText(sqlite3_stmt* s, int i, const QString& v) {
 void bindBlob(sqlite3_stmt* s, int i, const void* data, int size) {
     sqlite3_bind_blob(s, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
-std::int64_t columnInt(sqlite3_stmt* s, int c) { return sqlite3_column_int64(s, c); }
-double columnReal(sqlite3_stmt* s, int c) { return sqlite3_column_double(s, c); }
+std::int64_t columnInt(sqlite3_stmt* s, int c) {
+    return sqlite3_column_int64(s, c);
+}
+double columnReal(sqlite3_stmt* s, int c) {
+    return sqlite3_column_double(s, c);
+}
 QString columnText(sqlite3_stmt* s, int c) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
     const int bytes = sqlite3_column_bytes16(s, c);
@@ -118,7 +149,9 @@ QString dbLikeContains(const QString& text) {
     return escaped;
 }
 
-QString dbLikeCondition(const QString& column) { return column + QStringLiteral(" like ? escape '\\'"); }
+QString dbLikeCondition(const QString& column) {
+    return column + QStringLiteral(" like ? escape '\\'");
+}
 
 // ---------------------------------------------------------------------------
 
@@ -161,7 +194,9 @@ void zelvoDatabase::registerTable(const dbTableDescriptor& descriptor) {
     r.push_back(&descriptor);
 }
 
-const std::vector<const dbTableDescriptor*>& zelvoDatabase::tables() { return registry(); }
+const std::vector<const dbTableDescriptor*>& zelvoDatabase::tables() {
+    return registry();
+}
 
 const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
     static std::unordered_map<const dbTableDescriptor*, dbTableSql> cache;
@@ -477,8 +512,8 @@ sqlite3_stmt* zelvoDatabase::prepare(const QString& sql) {
         return *it;
     }
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                        nullptr);
+    const int rc =
+        sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         raise(rc, sql);
     cache_->statements.insert(sql, stmt);
@@ -551,9 +586,13 @@ std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params)
     return v;
 }
 
-bool zelvoDatabase::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool zelvoDatabase::inTransaction() const {
+    return db_ && !sqlite3_get_autocommit(db_);
+}
 
-oid_t zelvoDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+oid_t zelvoDatabase::lastInsertId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 void zelvoDatabase::beginIfNeeded() {
     if (!db_)

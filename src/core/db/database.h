@@ -191,7 +191,8 @@ template <class M> constexpr dbFieldKind kindOf() {
 } // namespace dbdetail
 
 // One field of a descriptor: dbField("name", &Product::name).
-template <class R, class M> dbFieldDescriptor dbField(const char* name, M R::*member, const char* referencedTable = "") {
+template <class R, class M>
+dbFieldDescriptor dbField(const char* name, M R::*member, const char* referencedTable = "") {
     return dbFieldDescriptor{QString::fromLatin1(name), dbdetail::kindOf<M>(), QString::fromLatin1(referencedTable),
                              std::make_shared<dbdetail::MemberField<R, M>>(member)};
 }
