@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,7 +28,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     regName = new QLabel(defaultCompanyName, this);
     regName->setAlignment(Qt::AlignCenter);
     QFont big = regName->font();
-    big.setPointSize(22);
+    big.setPointSize(companyNamePointSize);
     big.setBold(true);
     regName->setFont(big);
     regName->setToolTip(QStringLiteral("連按兩下可更改公司名稱"));
@@ -123,7 +124,7 @@ bool TMainForm::startUp() {
         mainDatabase.rollback();
         throw;
     }
-    regName->setText(companyName);
+    showCompanyName(companyName);
     mainDatabase.commit();
     {
         TBackupForm backup(this);
@@ -143,6 +144,32 @@ bool TMainForm::openDataFile(const QString& base, const QString& file) {
     if (mainDatabase.isReadOnly())
         showInfo(readOnlyMessage(), this);
     return true;
+}
+
+// A long company name is set in smaller type until it fits the window's
+// width; one that does not fit even at the smallest size is cut at its end,
+// with the whole name in the tooltip.
+void TMainForm::showCompanyName(const QString& name) {
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    QFont font = regName->font();
+    int size = companyNamePointSize;
+    for (; size > 10; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(name) <= available)
+            break;
+    }
+    font.setPointSize(size);
+    regName->setFont(font);
+    const QFontMetrics metrics(font);
+    const QString hint = QStringLiteral("連按兩下可更改公司名稱");
+    if (metrics.horizontalAdvance(name) <= available) {
+        regName->setText(name);
+        regName->setToolTip(hint);
+    } else {
+        regName->setText(metrics.elidedText(name, Qt::ElideRight, available));
+        regName->setToolTip(name + QLatin1Char('\n') + hint);
+    }
 }
 
 void TMainForm::helpActionExecute() {
@@ -230,5 +257,5 @@ void TMainForm::changeCompanyName() {
     about.update();
     mainDatabase.commit();
     companyName = about->regName;
-    regName->setText(companyName);
+    showCompanyName(companyName);
 }

@@ -53,6 +53,8 @@ private:
     // Opens the data file, or tells why it cannot and sets the exit code;
     // a file that can only be read is said so once.
     bool openDataFile(const QString& base, const QString& file);
+    static constexpr int companyNamePointSize = 22;
+    void showCompanyName(const QString& name);
     bool shownOnce_ = false;
     bool startUpDone_ = false;
     int exitCode_ = 0;

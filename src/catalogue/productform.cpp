@@ -32,7 +32,9 @@ using Units = LookupTable<Unit>;
 bool parsePrice(const QString& text, double& value) {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     constexpr double priceLimit = 1e12;
-    const QString t = text.trimmed();
+    // Full-width digits and point count as plain ones, blanks of any kind
+    // around the price are ignored.
+    const QString t = trimmedOfBlanks(asciiNumberText(text));
     if (!number.match(t).hasMatch())
         return false;
     bool ok = false;
@@ -52,6 +54,8 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     category->setEditable(false);
     unit = new QComboBox(this);
     unit->setEditable(false);
+    keepListNarrow(*category);
+    keepListNarrow(*unit);
     price = new QLineEdit(QStringLiteral("0"), this);
     name = new QPlainTextEdit(this);
     name->setTabChangesFocus(true);
@@ -175,7 +179,9 @@ void TProductForm::loadProduct(const Product& product) {
     Categories::select(*category, product.category);
     name->setPlainText(shownLines(product.name));
     Units::select(*unit, product.unit);
-    price->setText(formatFixed(product.price, -1));
+    price->setText(formatEditText(product.price));
+    loadedPrice_ = product.price;
+    loadedPriceText_ = price->text();
 }
 
 bool TProductForm::storeProduct(Product& product) const {
@@ -187,7 +193,8 @@ bool TProductForm::storeProduct(Product& product) const {
     product.category = categoryRef;
     product.name = storedLines(name->toPlainText());
     product.unit = unitRef;
-    product.price = value;
+    // A price the user did not touch keeps its stored value to the last bit.
+    product.price = price->text() == loadedPriceText_ ? loadedPrice_ : value;
     return true;
 }
 

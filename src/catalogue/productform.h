@@ -72,6 +72,9 @@ private:
     void cancelActionExecute();
     void helpActionExecute();
 
+    // The price loadProduct showed, and its text.
+    double loadedPrice_ = 0;
+    QString loadedPriceText_;
     // After a roll back: the tables may have lost inserts, renames and
     // deletions, so both lists are listed again from them.
     void reloadLists();

@@ -4,6 +4,7 @@
 #include "catalogue/productquery.h"
 #include "core/big5.h"
 #include "core/dialogs.h"
+#include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
@@ -212,7 +213,7 @@ void TProductListForm::moveDownClick() {
 }
 
 void TProductListForm::moveRow(int step) {
-    if (category->currentIndex() <= 0 || selectionMode())
+    if (category->currentIndex() <= 0 || selectionMode() || refusedAsReadOnly(this))
         return;
     const int row = grid->selectedRow();
     const int other = row + step;

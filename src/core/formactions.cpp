@@ -1,11 +1,46 @@
 #include "core/formactions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 
+namespace {
+// Blanks and control characters up to the space, and every Unicode blank
+// (the full-width U+3000 a Chinese input method types, no-break spaces).
+bool isBlank(QChar c) {
+    return c.unicode() <= 32 || c.isSpace();
+}
+
+// Enter on a focused button presses it, as Space does; Enter elsewhere still
+// never presses a button. Installed once on every window with actions.
+class EnterPressesFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!button || !window || button->window() != window || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+} // namespace
+
 QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key, const QString& hint) {
+    if (!form->findChild<EnterPressesFocusedButton*>(QString(), Qt::FindDirectChildrenOnly))
+        form->installEventFilter(new EnterPressesFocusedButton(form));
     auto* action = new QAction(caption, form);
     action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -50,9 +85,14 @@ QString shownLines(const QString& stored) {
 QString trimmedOfBlanks(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
+    while (first < last && isBlank(text[first]))
         ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
+    while (last > first && isBlank(text[last - 1]))
         --last;
     return text.mid(first, last - first);
+}
+
+void keepListNarrow(QComboBox& list) {
+    list.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list.setMinimumContentsLength(20);
 }

@@ -6,12 +6,14 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QEvent;
 class QPushButton;
 class QWidget;
 
 // An action of the window: its caption, key (active anywhere in the window)
-// and hint. The window owns it.
+// and hint. The window owns it. The first action also makes Enter press the
+// window's focused button.
 QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key, const QString& hint = QString());
 
 // A button that shows the action's caption and hint, fires it, and follows
@@ -28,5 +30,11 @@ QString storedLines(const QString& shown);
 QString shownLines(const QString& stored);
 
 // The text without the blanks and control characters (code 32 or below)
-// around it, as searches and name checks see it.
+// and the Unicode blanks (the full-width U+3000 among them) around it, as
+// searches and name checks see it.
 QString trimmedOfBlanks(const QString& text);
+
+// A list of names the user typed (categories, units) takes the width of some
+// twenty characters whatever its entries: a long name is cut in the closed
+// list instead of widening the window beyond the screen.
+void keepListNarrow(QComboBox& list);

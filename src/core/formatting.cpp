@@ -325,7 +325,9 @@ QString formatEditText(double value) {
     // 12.3 came back as 12.300000190734863. Such a value shows as typed.
     const auto narrowed = static_cast<float>(value);
     if (std::isfinite(narrowed) && static_cast<double>(narrowed) == value) {
-        const QString typed = QString::number(narrowed, 'f', QLocale::FloatingPointShortest);
+        char digits[64];
+        const auto written = std::to_chars(digits, digits + sizeof digits, narrowed, std::chars_format::fixed);
+        const QString typed = QString::fromLatin1(digits, written.ptr - digits);
         if (typed.size() < text.size())
             text = typed;
     }

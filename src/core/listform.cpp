@@ -1,5 +1,6 @@
 #include "core/listform.h"
 
+#include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
@@ -29,15 +30,23 @@ TListForm::TListForm(QWidget* owner, const QString& caption, const QString& help
     closeAction = addFormAction(this, QStringLiteral("關閉 F12"), Qt::Key_F12);
     // The actions that write or hand the list on do nothing while the window
     // serves a choice.
-    const std::pair<QAction*, void (TListForm::*)()> maintenance[] = {{insertAction, &TListForm::insertActionExecute},
-                                                                      {updateAction, &TListForm::updateActionExecute},
-                                                                      {deleteAction, &TListForm::deleteActionExecute},
-                                                                      {exportAction, &TListForm::exportActionExecute},
-                                                                      {printAction, &TListForm::printActionExecute}};
-    for (const auto& [action, execute] : maintenance)
-        connect(action, &QAction::triggered, this, [this, execute] {
-            if (!selectionMode())
-                (this->*execute)();
+    // On a data file that can only be read, the three that write say so
+    // before an editor opens, instead of losing what the user typed.
+    struct Maintenance {
+        QAction* action;
+        void (TListForm::*execute)();
+        bool writes;
+    };
+    const Maintenance maintenance[] = {{insertAction, &TListForm::insertActionExecute, true},
+                                       {updateAction, &TListForm::updateActionExecute, true},
+                                       {deleteAction, &TListForm::deleteActionExecute, true},
+                                       {exportAction, &TListForm::exportActionExecute, false},
+                                       {printAction, &TListForm::printActionExecute, false}};
+    for (const auto& [action, execute, writes] : maintenance)
+        connect(action, &QAction::triggered, this, [this, execute, writes] {
+            if (selectionMode() || (writes && refusedAsReadOnly(this)))
+                return;
+            (this->*execute)();
         });
     connect(helpAction, &QAction::triggered, this, [this] { helpActionExecute(); });
     connect(closeAction, &QAction::triggered, this, [this] { closeActionExecute(); });

@@ -50,6 +50,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     category = new QComboBox(this);
     category->setEditable(false);
     category->setMinimumWidth(200);
+    keepListNarrow(*category);
     name = new QLineEdit(this);
     address = new QPlainTextEdit(this);
     address->setTabChangesFocus(true);
@@ -222,7 +223,7 @@ void TCustomerForm::saveActionExecute() {
         name->setFocus();
         return;
     }
-    email->setText(email->text().toLower());
+    email->setText(trimmedOfBlanks(email->text()).toLower());
     accept();
 }
 
@@ -317,11 +318,14 @@ void TCustomerForm::mailButtonClick() {
 // Opens the customer's web address in the browser unless the field still
 // holds only the "http://" it starts with. An address typed without a scheme
 // ("www.example.com") gets "http://" in front: the desktop would otherwise
-// take it for a file name.
+// take it for a file name. Only a real scheme counts as one: "http:",
+// "https:", "ftp:", "mailto:" or any "name://"; "www.x.hk:8080" and
+// "localhost:3000" are a host and a port.
 void TCustomerForm::websiteButtonClick() {
-    const QString address = website->text().trimmed();
+    const QString address = trimmedOfBlanks(website->text());
     if (address == websitePrefix || address.isEmpty())
         return;
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    static const QRegularExpression scheme(QStringLiteral("^(?:(?:https?|ftp|mailto):|[a-z][a-z0-9+.-]*://)"),
+                                           QRegularExpression::CaseInsensitiveOption);
     shell().open(scheme.match(address).hasMatch() ? address : websitePrefix + address);
 }

@@ -1,19 +1,25 @@
 // Start-up, data file resolution, data-version steps and exit of the main
 // window, on real data files in a temporary start folder.
 #include "app/mainform.h"
+#include "catalogue/productlistform.h"
 #include "core/dialogs.h"
+#include "core/errorreport.h"
 #include "core/schema.h"
 #include "core/startup.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -83,16 +89,24 @@ void makeOldDatabase(const QString& file, int version) {
     zelvoDatabase db;
     QVERIFY(db.open(QStringLiteral("Quote"), file));
     insert(AboutConfig{QStringLiteral("舊公司"), std::int16_t(version)}, db);
-    const auto box = insert(Unit{QStringLiteral("箱"), 1}, db);
+    // Positions as old versions left them: repeated and with gaps.
+    const auto box = insert(Unit{QStringLiteral("箱"), 4}, db);
+    insert(Unit{QStringLiteral("包"), 4}, db);
+    insert(ProductCategory{QStringLiteral("五金"), 9}, db);
+    insert(ProductCategory{QStringLiteral("木料"), 0}, db);
+    insert(CustomerCategory{QStringLiteral("地產"), 3}, db);
     Product cement;
     cement.name = QStringLiteral("水泥\r\n50公斤");
     cement.unit = box;
+    cement.position = 7;
     const auto cementRef = insert(cement, db);
     Product noUnit;
     noUnit.name = QStringLiteral("人工");
+    noUnit.position = 7;
     const auto noUnitRef = insert(noUnit, db);
     QuotationItem item;
     item.description = QStringLiteral("old text");
+    item.unit = QStringLiteral("舊單位");
     item.product = cementRef;
     insert(item, db);
     item.product = noUnitRef;
@@ -107,6 +121,64 @@ void makeOldDatabase(const QString& file, int version) {
     insert(q, db);
     db.commit();
     db.close();
+}
+// Positions of units, product categories, customer categories and products,
+// in storage order.
+template <class T> QString positionsOf() {
+    dbCursor<T> c;
+    QStringList out;
+    for (int i = 0, n = c.select(); i < n; ++i) {
+        c.moveToIndex(i);
+        out << QString::number(c->position);
+    }
+    return out.join(QLatin1Char(','));
+}
+QString dataPositions() {
+    return positionsOf<Unit>() + QLatin1Char('|') + positionsOf<ProductCategory>() + QLatin1Char('|') +
+           positionsOf<CustomerCategory>() + QLatin1Char('|') + positionsOf<Product>();
+}
+
+// "description/unit" of every quotation item, in storage order.
+QString itemTexts() {
+    dbCursor<QuotationItem> items;
+    QStringList out;
+    for (int i = 0, n = items.select(); i < n; ++i) {
+        items.moveToIndex(i);
+        out << items->description + QLatin1Char('/') + items->unit;
+    }
+    return out.join(QLatin1Char(','));
+}
+// The child of readOnlyFolderIsSaidOnceAndEditorsStayShut: starts the
+// program in a folder it may not write (as a user without root's rights),
+// then tries to add a product. Returns 0 when the message came once at the
+// start and F2 said so again instead of opening the editor.
+int runReadOnlyStart(const char* folder) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return 4;
+    if (!QDir::setCurrent(QString::fromLocal8Bit(folder)))
+        return 5;
+    registerSchema();
+    int messages = 0;
+    ModalScript script;
+    const auto readOnlyInfo = [&messages](TYesNoForm& f) {
+        if (f.msg->text() == readOnlyMessage())
+            ++messages;
+        pressKey(f, Qt::Key_F4);
+    };
+    script.expect<TYesNoForm>(readOnlyInfo);
+    script.expect<TProductListForm>([&](TProductListForm& list) {
+        pressKey(list, Qt::Key_F2);
+        pressKey(list, Qt::Key_F12);
+    });
+    script.expect<TYesNoForm>(readOnlyInfo);
+    TMainForm form;
+    if (!form.startUp() || !mainDatabase.isReadOnly())
+        return 6;
+    form.productAction->trigger();
+    const QStringList failures = script.takeFailures();
+    for (const QString& f : failures)
+        std::fprintf(stderr, "%s\n", qPrintable(f));
+    return failures.isEmpty() && messages == 2 ? 0 : 7;
 }
 } // namespace
 
@@ -208,6 +280,127 @@ private slots:
         dbCursor<AboutConfig> about;
         about.select();
         QCOMPARE(int(about->version), 5);
+    }
+
+    // Each data step turns a small file of its version into the current
+    // data: the company name after the first, positions 1..n after the
+    // second, item texts from their products after the third (cleared, unit
+    // included, where the product is gone), quotations dated at the fourth.
+    // A current file is left as it is.
+    void dataStepsFromEachVersion_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("helpOpened");
+        QTest::addColumn<QString>("positions"); // units | product categories | customer categories | products
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<bool>("redated");
+        const QString renumbered = QStringLiteral("1,2|1,2|1|1,2");
+        const QString asStored = QStringLiteral("4,4|9,0|3|7,7");
+        const QString fromProducts = QStringLiteral("水泥\r\n50公斤/箱,人工/,/,/");
+        const QString old = QStringLiteral("old text/舊單位,old text/舊單位,old text/舊單位,old text/舊單位");
+        QTest::newRow("1") << 1 << "示範有限公司" << true << renumbered << fromProducts << true;
+        QTest::newRow("2") << 2 << "舊公司" << false << renumbered << fromProducts << true;
+        QTest::newRow("3") << 3 << "舊公司" << false << asStored << fromProducts << true;
+        QTest::newRow("4") << 4 << "舊公司" << false << asStored << old << true;
+        QTest::newRow("5") << 5 << "舊公司" << false << asStored << old << false;
+    }
+    void dataStepsFromEachVersion() {
+        QFETCH(int, version);
+        QFETCH(QString, company);
+        QFETCH(bool, helpOpened);
+        QFETCH(QString, positions);
+        QFETCH(QString, items);
+        QFETCH(bool, redated);
+        StartFolder folder;
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), version);
+        ScopedShell shell;
+        ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QCOMPARE(form.regName->text(), company);
+        QCOMPARE(!shell->opened.isEmpty(), helpOpened);
+        QCOMPARE(dataPositions(), positions);
+        QCOMPARE(itemTexts(), items);
+        dbCursor<Quotation> q;
+        QCOMPARE(q.select(), 1);
+        QCOMPARE(q->transDate.stamp, redated ? dbDateTime::fromDateTime(clock->current).stamp : 1000000000);
+        dbCursor<AboutConfig> about;
+        about.select();
+        QCOMPARE(int(about->version), 5);
+    }
+
+    // Starting again on a file in use, days later, changes nothing of its
+    // quotations, positions or texts.
+    void startingAgainChangesNothing() {
+        StartFolder folder;
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), 3);
+        const auto snapshot = [] {
+            dbCursor<Quotation> q;
+            q.select();
+            return QStringList{dataPositions(), itemTexts(), QString::number(q->transDate.stamp), q->id};
+        };
+        QStringList first;
+        {
+            ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
+            TMainForm form;
+            QVERIFY(form.startUp());
+            first = snapshot();
+        }
+        for (int day = 1; day <= 2; ++day) {
+            mainDatabase.close();
+            ScopedClock clock(QDateTime(QDate(2026, 12, 12 + day), QTime(10, 0)));
+            TMainForm form;
+            QVERIFY(form.startUp());
+            QCOMPARE(snapshot(), first);
+        }
+    }
+
+    // A data file of zero bytes (a copy that failed, a file made by hand) is
+    // a new data file.
+    void zeroByteFileOpensAsANewFile() {
+        StartFolder folder;
+        writeFile(folder.file(QStringLiteral("Quote.zel")), QByteArray());
+        ScopedShell shell;
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QCOMPARE(form.regName->text(), QStringLiteral("示範有限公司"));
+        dbCursor<AboutConfig> about;
+        QCOMPARE(about.select(), 1);
+        QCOMPARE(int(about->version), 5);
+        dbCursor<Product> products;
+        QCOMPARE(products.select(), 0);
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("Quote.zel"))).size() > 0);
+    }
+
+    // A data file in a folder the user may not write opens for reading: the
+    // user is told once at the start, and an editor that could never save
+    // is not opened at all, so nothing typed is lost.
+    void readOnlyFolderIsSaidOnceAndEditorsStayShut() {
+        StartFolder folder;
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), 5);
+        {
+            zelvoDatabase db;
+            QVERIFY(db.open(QStringLiteral("Quote"), folder.file(QStringLiteral("Quote.zel"))));
+            Product p;
+            p.name = QStringLiteral("水泥");
+            insert(p, db);
+            db.commit();
+        }
+        QFile::setPermissions(folder.file(QStringLiteral("Quote.zel")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                  QFileDevice::WriteOther);
+        QFile::setPermissions(folder.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(folder.tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther);
+        const QByteArray before = readFile(folder.file(QStringLiteral("Quote.zel")));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-only-start"), folder.path});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+        QCOMPARE(readFile(folder.file(QStringLiteral("Quote.zel"))), before);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Quote.zel-journal"))));
     }
 
     void failedDataStepLeavesTheFileAsItWas() {
@@ -446,5 +639,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read-only-start") == 0)
+        return runReadOnlyStart(argv[2]);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

@@ -293,6 +293,13 @@ void TestProductForm::saveChecks_data() {
     for (const char* huge : {"1e20", "1e39", "1e400", "1000000000000", "-1e12"})
         QTest::newRow(huge) << ok << true << true << huge << "價格錯誤."
                             << "price" << 0.;
+    // What a Chinese input method types.
+    QTest::newRow("full-width price") << ok << true << true << "\u3000１２３．５ "
+                                      << ""
+                                      << "" << 123.5;
+    QTest::newRow("full-width blank name") << "\u3000\n\u3000" << true << true << "1"
+                                           << "請輸入項目"
+                                           << "name" << 0.;
     QTest::newRow("largest price") << ok << true << true << "999999999999.99"
                                    << ""
                                    << "" << 999999999999.99;
@@ -385,10 +392,26 @@ void TestProductForm::loadAndStore() {
     QCOMPARE(copy.category, product.category);
     QCOMPARE(copy.unit, product.unit);
 
-    // Prices show with two decimals and no thousands separators.
-    product.price = 1234.567;
-    form.loadProduct(product);
-    QCOMPARE(form.price->text(), QStringLiteral("1234.57"));
+    // Prices show every decimal they have, at least two, and no thousands
+    // separators; one narrowed to single precision by an earlier version
+    // shows as it was typed.
+    const QList<std::pair<double, QString>> shown{
+        {1234.567, "1234.567"}, {0.125, "0.125"}, {150000.01, "150000.01"}, {-3, "-3.00"}, {double(12.3f), "12.30"}};
+    for (const auto& [value, text] : shown) {
+        product.price = value;
+        form.loadProduct(product);
+        QCOMPARE(form.price->text(), text);
+        // Saved with only the description changed, the price stays to the bit.
+        form.name->setPlainText(QStringLiteral("另一個說明"));
+        Product saved;
+        QVERIFY(form.storeProduct(saved));
+        QVERIFY2(saved.price == value, qPrintable(text));
+    }
+    // A price the user changed is stored as typed.
+    form.price->setText(QStringLiteral("12.3"));
+    Product changed;
+    QVERIFY(form.storeProduct(changed));
+    QCOMPARE(changed.price, 12.3);
 
     // A reference to a removed record leaves that list's selection as it was.
     Product orphan = product;

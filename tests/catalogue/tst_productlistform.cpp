@@ -132,6 +132,7 @@ private slots:
     void largePricesKeepTheirCents();
     void deleteProduct_data();
     void deleteProduct();
+    void deletingTheLastRowSelectsTheNewLastRow();
     void moveWithinCategory();
     void filterAfterEditor_data();
     void filterAfterEditor();
@@ -510,6 +511,21 @@ void TestProductListForm::deleteProduct() {
     QCOMPARE(rowOf(form, target) != 0, !yes);
     QCOMPARE(form.grid->rowCount(), yes ? rowsBefore - 1 : rowsBefore);
     QCOMPARE(form.grid->selectedRow(), row); // the place in the list is kept
+}
+
+void TestProductListForm::deletingTheLastRowSelectsTheNewLastRow() {
+    TProductListForm form;
+    showAsModal(form);
+    const int last = form.grid->rowCount() - 1;
+    const QString secondLast = form.grid->cells(2, last - 1);
+    form.grid->selectRow(last);
+    ModalScript script;
+    script.expect<TYesNoForm>([](TYesNoForm& f) { pressKey(f, Qt::Key_F4); });
+    pressKey(form, Qt::Key_F4);
+    QVERIFY(script.verifyDone());
+    QCOMPARE(form.grid->rowCount(), last);
+    QCOMPARE(form.grid->selectedRow(), last - 1);
+    QCOMPARE(form.grid->cells(2, form.grid->selectedRow()), secondLast);
 }
 
 void TestProductListForm::moveWithinCategory() {

@@ -3,9 +3,12 @@
 #include "core/formactions.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class TestFormActions : public QObject {
@@ -17,6 +20,7 @@ private slots:
     void trimmedOfBlanks_data();
     void trimmedOfBlanks();
     void buttonFollowsItsAction();
+    void enterPressesOnlyTheFocusedButton();
 };
 
 void TestFormActions::lineBreaks_data() {
@@ -48,8 +52,10 @@ void TestFormActions::trimmedOfBlanks_data() {
                                  << "";
     QTest::newRow("empty") << ""
                            << "";
-    QTest::newRow("full-width space is a character") << "\u3000甲"
-                                                     << "\u3000甲";
+    QTest::newRow("full-width and no-break blanks") << "\u3000甲 乙\u00a0\u2003"
+                                                    << "甲 乙";
+    QTest::newRow("only full-width blanks") << "\u3000\u3000"
+                                            << "";
 }
 
 void TestFormActions::trimmedOfBlanks() {
@@ -76,6 +82,45 @@ void TestFormActions::buttonFollowsItsAction() {
     QVERIFY(!button->isEnabled());
     action->setText(QStringLiteral("確定 F9"));
     QCOMPARE(button->text(), QStringLiteral("確定 F9"));
+}
+
+// Enter on a focused button presses it, on an action button and on a plain
+// one; Enter in a field presses none.
+void TestFormActions::enterPressesOnlyTheFocusedButton() {
+    QDialog form;
+    QAction* action = addFormAction(&form, QStringLiteral("儲存 F9"), Qt::Key_F9);
+    QPushButton* save = actionButton(action, &form);
+    auto* plain = new QPushButton(QStringLiteral("加入類別"), &form);
+    plain->setAutoDefault(false);
+    auto* field = new QLineEdit(&form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, save, plain})
+        layout->addWidget(w);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QSignalSpy fired(action, &QAction::triggered);
+    QSignalSpy plainClicked(plain, &QPushButton::clicked);
+
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    QCOMPARE(fired.count(), 1);
+    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(fired.count(), 2);
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Return);
+    QCOMPARE(plainClicked.count(), 1);
+    QCOMPARE(fired.count(), 2);
+    QVERIFY(form.isVisible()); // Enter did not close the dialog either
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(fired.count(), 2);
+    QCOMPARE(plainClicked.count(), 1);
+    // A disabled button does nothing.
+    action->setEnabled(false);
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    QCOMPARE(fired.count(), 2);
 }
 
 QTEST_MAIN(TestFormActions)

@@ -18,6 +18,7 @@ private slots:
     void textsThatAreNoNumberAreRefused_data();
     void textsThatAreNoNumberAreRefused();
     void amountIsTheGroupedFixedText();
+    void compactIsTheFixedTextWithoutAZeroFraction();
 };
 
 namespace {
@@ -100,6 +101,9 @@ void TestFormatting::helpers_data() {
     compact("compact 0.05", 0.05, "0.05");
     compact("compact -12.5", -12.5, "-12.50");
     compact("compact tiny", -0.00009, "0");
+    compact("compact 2.094", 2.094, "2.09");
+    compact("compact 2.095 rounds up", 2.095, "2.10");
+    compact("compact 1234567.5 ungrouped", 1234567.5, "1234567.50");
 
     auto text = [](const char* name, const char* call, const char* input, const char* expected) {
         QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input) << QString::fromUtf8(expected);
@@ -230,6 +234,37 @@ void TestFormatting::amountIsTheGroupedFixedText() {
             QVERIFY2(formatAmount(v) == expected,
                      qPrintable(
                          QStringLiteral("%1: %2, not %3").arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
+        }
+    }
+}
+
+// A quantity shows as its two-decimal text, a zero fraction without
+// decimals: checked against that form, written independently here, over
+// quantities of every size with up to three decimals.
+void TestFormatting::compactIsTheFixedTextWithoutAZeroFraction() {
+    std::mt19937_64 random(20261212);
+    for (int exponent = -3; exponent < 12; ++exponent) {
+        std::uniform_real_distribution<double> values(std::pow(10.0, exponent), std::pow(10.0, exponent + 1));
+        for (int i = 0; i < 2000; ++i) {
+            double v = values(random);
+            if (i % 2)
+                v = std::round(v * 1000) / 1000;
+            if (i % 3 == 0)
+                v = -v;
+            // Cents rounded half up from the thousandths as written (plus a
+            // ten-thousandth against binary fractions held just below).
+            const long double magnitude = std::fabs(static_cast<long double>(v));
+            const auto thousandths = static_cast<long long>(std::floor(magnitude * 1000 + 0.1L));
+            const long long cents = (thousandths + 5) / 10;
+            QString expected = QString::number(cents / 100);
+            if (cents % 100 != 0)
+                expected += QStringLiteral(".%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+            if (v < 0) // a negative quantity that rounds to zero shows as "-0"
+                expected.prepend(QLatin1Char('-'));
+            QVERIFY2(
+                formatCompact(v) == expected,
+                qPrintable(
+                    QStringLiteral("%1: %2, not %3").arg(QString::number(v, 'g', 17), formatCompact(v), expected)));
         }
     }
 }

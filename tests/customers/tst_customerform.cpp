@@ -241,6 +241,12 @@ void TestCustomerForm::saveChecks_data() {
     QTest::newRow("blanks and a tab") << 1 << "  \t "
                                       << "名稱錯誤"
                                       << "name";
+    QTest::newRow("full-width blank") << 1 << "\u3000"
+                                      << "名稱錯誤"
+                                      << "name";
+    QTest::newRow("no-break and full-width blanks") << 1 << "\u00a0\u3000 \u2003"
+                                                    << "名稱錯誤"
+                                                    << "name";
     QTest::newRow("leading blanks are fine") << 0 << "  陳"
                                              << ""
                                              << "";
@@ -297,6 +303,12 @@ void TestCustomerForm::storeAndLoad() {
         ModalScript script;
         pressKey(form, Qt::Key_F9);
         QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.email->text(), QStringLiteral("info@chankee.com.hk"));
+
+        // Blanks around it (full-width ones too) are no part of an address.
+        form.email->setText(QStringLiteral("\u3000 Info@ChanKee.COM.HK\t\u3000"));
+        showAsModal(form);
+        pressKey(form, Qt::Key_F9);
         QCOMPARE(form.email->text(), QStringLiteral("info@chankee.com.hk"));
 
         // Unicode lower case, not only ASCII.
@@ -540,6 +552,14 @@ void TestCustomerForm::websiteButton_data() {
     QTest::newRow("https with blanks") << " https://x.hk " << QStringList{"https://x.hk"};
     QTest::newRow("no scheme") << "www.chankee.com.hk" << QStringList{"http://www.chankee.com.hk"};
     QTest::newRow("http:// with more text") << "http:// x" << QStringList{"http:// x"};
+    // Only a real scheme counts as one: a host with a port is an address.
+    QTest::newRow("host and port") << "www.x.hk:8080" << QStringList{"http://www.x.hk:8080"};
+    QTest::newRow("localhost and port") << "localhost:3000" << QStringList{"http://localhost:3000"};
+    QTest::newRow("ftp") << "ftp://files.x.hk" << QStringList{"ftp://files.x.hk"};
+    QTest::newRow("mailto") << "mailto:info@x.hk" << QStringList{"mailto:info@x.hk"};
+    QTest::newRow("upper-case scheme") << "HTTPS://X.HK" << QStringList{"HTTPS://X.HK"};
+    QTest::newRow("any name://") << "webcal://x.hk/a.ics" << QStringList{"webcal://x.hk/a.ics"};
+    QTest::newRow("full-width blanks around") << "\u3000www.x.hk\u3000" << QStringList{"http://www.x.hk"};
 }
 
 void TestCustomerForm::websiteButton() {

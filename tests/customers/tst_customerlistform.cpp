@@ -116,6 +116,7 @@ private slots:
     void search();
     void clear();
     void newestFirstAfterAddAndChange();
+    void sameSecondNewerFirstAndFirstCategoryPreselected();
     void duplicateEmailOnAdd();
     void duplicateEmailOnChange();
     void deleteCustomer();
@@ -430,6 +431,30 @@ void TestCustomerListForm::newestFirstAfterAddAndChange() {
         pressKey(*form.grid, Qt::Key_Return); // Enter on the grid changes the row
     }
     QCOMPARE(shownNames(form), QStringLiteral("黃生"));
+}
+
+// Two customers saved within one second list the one saved later first; a
+// list filtered on its first category hands that category to a new
+// customer's editor (index 1 of the filter, the first after "all").
+void TestCustomerListForm::sameSecondNewerFirstAndFirstCategoryPreselected() {
+    TCustomerListForm form;
+    showAsModal(form);
+    (*clock_)->current = now.addSecs(5);
+    form.category->setCurrentIndex(1); // 水電, the first category
+    form.searchCustomers();
+    for (const char* name : {"甲記", "乙記"}) {
+        ModalScript script;
+        expectEditor(script, [name](TCustomerForm& f) {
+            QCOMPARE(f.category->currentText(), QStringLiteral("水電"));
+            f.name->setText(QString::fromUtf8(name));
+        });
+        pressKey(form, Qt::Key_F2);
+        QVERIFY(script.verifyDone());
+    }
+    QVERIFY(shownNames(form).startsWith(QStringLiteral("乙記,甲記,")));
+    form.category->setCurrentIndex(0);
+    form.searchCustomers();
+    QVERIFY(shownNames(form).startsWith(QStringLiteral("乙記,甲記,")));
 }
 
 // An existing address asks before adding; No goes back to the editor with

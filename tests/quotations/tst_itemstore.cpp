@@ -1,9 +1,11 @@
 // Storing and loading item trees on real data files: markers at every level,
 // headings recomputed on load, new records at every save, no orphans.
 #include "quotations/itemtree.h"
+#include "quotations/itemtreemodel.h"
 
 #include "core/formatting.h"
 
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +86,9 @@ private slots:
     void deleteStoredLineRemovesWholeSubtree();
     void missingRecordRaises();
     void linesReferringToEachOtherRaiseInsteadOfLooping();
+    void editsOfALoadedQuotation_data();
+    void editsOfALoadedQuotation();
+    void storedLineIsNeverHungUnderAMarker();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -325,6 +330,170 @@ void TestItemStore::linesReferringToEachOtherRaiseInsteadOfLooping() {
     QVERIFY_THROWS_EXCEPTION(dbException, loadQuotationItems(tree, q));
     QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(a));
     QCOMPARE(c.select(), 2); // nothing was removed
+}
+
+namespace {
+// The quotation as the editor shows it: descriptions in display order,
+// children in braces, a heading with its subtotal.
+QString shape(const ItemTree& tree, const ItemEntry* parent = nullptr) {
+    QStringList parts;
+    for (int i = 0; i < tree.childCount(parent); ++i) {
+        const ItemEntry* e = tree.child(parent, i);
+        QString part = e->isMarker() ? QStringLiteral("-") : e->line().description;
+        if (e->isHeading())
+            part +=
+                QLatin1Char('=') + formatCompact(lineAmount(*e)) + QLatin1Char('{') + shape(tree, e) + QLatin1Char('}');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// "H.1" is the second child of the first top-level entry; "G" the third
+// top-level entry; as the editor finds them, through the model's indexes.
+QModelIndex at(const ItemTreeModel& model, const QString& path) {
+    QModelIndex index;
+    for (const QString& step : path.split(QLatin1Char('.')))
+        index = model.index(step == QLatin1String("H") ? 0 : step == QLatin1String("G") ? 2 : step.toInt(), 0, index);
+    return index;
+}
+} // namespace
+
+// A stored quotation H{a 10, b 20, c 30}, T 5, G{g 7} is loaded and edited
+// as the quotation editor does it, through the model's indexes: each move,
+// removal and change acts on the line the user pointed at, the amounts
+// follow, and the result survives saving and loading again.
+void TestItemStore::editsOfALoadedQuotation_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("before"); // for moves
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<double>("total");
+    QTest::newRow("loaded as stored") << "none"
+                                      << ""
+                                      << ""
+                                      << "H=60{a,b,c},T,G=7{g}" << 72.0;
+    QTest::newRow("b before its predecessor") << "move"
+                                              << "H.1"
+                                              << "H.0"
+                                              << "H=60{b,a,c},T,G=7{g}" << 72.0;
+    QTest::newRow("c before its predecessor") << "move"
+                                              << "H.2"
+                                              << "H.1"
+                                              << "H=60{a,c,b},T,G=7{g}" << 72.0;
+    QTest::newRow("c to the front") << "move"
+                                    << "H.2"
+                                    << "H.0"
+                                    << "H=60{c,a,b},T,G=7{g}" << 72.0;
+    QTest::newRow("a before its successor: no move") << "move"
+                                                     << "H.0"
+                                                     << "H.1"
+                                                     << "H=60{a,b,c},T,G=7{g}" << 72.0;
+    QTest::newRow("a down one place") << "move"
+                                      << "H.0"
+                                      << "H.2"
+                                      << "H=60{b,a,c},T,G=7{g}" << 72.0;
+    QTest::newRow("b into the other heading") << "move"
+                                              << "H.1"
+                                              << "G.0"
+                                              << "H=40{a,c},T,G=27{b,g}" << 72.0;
+    QTest::newRow("b out to the top level") << "move"
+                                            << "H.1"
+                                            << "1"
+                                            << "H=40{a,c},b,T,G=7{g}" << 72.0;
+    QTest::newRow("T into the first heading") << "move"
+                                              << "1"
+                                              << "H.1"
+                                              << "H=65{a,T,b,c},G=7{g}" << 72.0;
+    QTest::newRow("remove the middle child") << "remove"
+                                             << "H.1"
+                                             << ""
+                                             << "H=40{a,c},T,G=7{g}" << 52.0;
+    QTest::newRow("change the middle child") << "change"
+                                             << "H.1"
+                                             << ""
+                                             << "H=80{a,b2,c},T,G=7{g}" << 92.0;
+    QTest::newRow("change the last child") << "change"
+                                           << "H.2"
+                                           << ""
+                                           << "H=70{a,b,b2},T,G=7{g}" << 82.0;
+}
+
+void TestItemStore::editsOfALoadedQuotation() {
+    QFETCH(QString, operation);
+    QFETCH(QString, entry);
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+    QFETCH(double, total);
+    {
+        ItemTree tree;
+        ItemEntry* h = tree.appendLine(fields(QStringLiteral("H"), 1, 0));
+        tree.appendLine(fields(QStringLiteral("a"), 1, 10), h);
+        tree.appendLine(fields(QStringLiteral("b"), 1, 20), h);
+        tree.appendLine(fields(QStringLiteral("c"), 1, 30), h);
+        tree.appendLine(fields(QStringLiteral("T"), 1, 5));
+        ItemEntry* g = tree.appendLine(fields(QStringLiteral("G"), 1, 0));
+        tree.appendLine(fields(QStringLiteral("g"), 1, 7), g);
+        Quotation q;
+        storeQuotationItems(tree, q);
+        insert(q);
+        mainDatabase.commit();
+    }
+    dbCursor<Quotation> stored;
+    QCOMPARE(stored.select(), 1);
+    ItemTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.loadQuotation(stored.record);
+
+    const QModelIndex target = at(model, entry);
+    if (operation == QLatin1String("move")) {
+        ItemEntry* moved = model.entry(target);
+        ItemEntry* next = model.entry(at(model, before));
+        QVERIFY(model.moveBefore(target, at(model, before)));
+        // The line pointed at now stands right before the other one.
+        QCOMPARE(moved->parent(), next->parent());
+        QCOMPARE(moved->row() + 1, next->row());
+    } else if (operation == QLatin1String("remove")) {
+        model.removeEntry(target);
+    } else if (operation == QLatin1String("change")) {
+        QCOMPARE(model.data(model.index(target.row(), ItemTreeModel::DescriptionColumn, target.parent())).toString(),
+                 model.entry(target)->line().description);
+        QVERIFY(model.changeLine(target, fields(QStringLiteral("b2"), 2, 20)));
+    }
+    QCOMPARE(shape(model.tree()), expected);
+    QCOMPARE(model.total(), total);
+    // Every entry knows its place: the model's index of it names it again.
+    model.tree().forEach([&](const ItemEntry& e) {
+        const QModelIndex i = model.indexOf(&e);
+        QCOMPARE(model.entry(model.index(i.row(), 0, i.parent())), &e);
+    });
+
+    // Saved and loaded again, the quotation is as the user left it.
+    stored.record.quotationItems.clear();
+    Quotation again = stored.record;
+    model.storeQuotation(again);
+    ItemTree reloaded;
+    loadQuotationItems(reloaded, again);
+    QCOMPARE(shape(reloaded), expected);
+    QCOMPARE(reloaded.total(), total);
+}
+
+// Loading under a marker would hang a line where no line can be: nothing is
+// loaded and nothing changes.
+void TestItemStore::storedLineIsNeverHungUnderAMarker() {
+    ItemTree source;
+    source.appendLine(fields(QStringLiteral("x"), 2, 3));
+    const dbReference<QuotationItem> ref = storeItemLine(*source.topLevel(0));
+    ItemTree tree;
+    ItemEntry* blank = tree.insertMarker(EntryKind::BlankLine, nullptr);
+    ItemEntry* page = tree.insertMarker(EntryKind::NewPage, nullptr);
+    QCOMPARE(loadItemLine(tree, ref, blank), 0.0);
+    QCOMPARE(loadItemLine(tree, ref, page), 0.0);
+    QCOMPARE(blank->childCount(), 0);
+    QCOMPARE(page->childCount(), 0);
+    QCOMPARE(tree.topLevelCount(), 2);
+    QCOMPARE(tree.total(), 0.0);
+    QCOMPARE(loadItemLine(tree, ref), 6.0);
+    QCOMPARE(shape(tree), QStringLiteral("-,-,x"));
 }
 
 QTEST_GUILESS_MAIN(TestItemStore)
