@@ -15,6 +15,8 @@ private slots:
     void helpers_data();
     void helpers();
     void conversionErrorNamesTheText();
+    void textsThatAreNoNumberAreRefused_data();
+    void textsThatAreNoNumberAreRefused();
     void amountIsTheGroupedFixedText();
 };
 
@@ -131,6 +133,13 @@ void TestFormatting::helpers_data() {
     text("parse inf", "parseNumberText", "inf", "<throws>");
     text("parse nan", "parseNumberText", "nan", "<throws>");
     text("parse overflow", "parseNumberText", "1e999", "<throws>");
+    // What a Chinese input method types: full-width digits, point, comma, minus.
+    text("parse full-width", "parseNumberText", "１２３．５", "123.5");
+    text("parse full-width minus and comma", "parseNumberText", "－１，２３４", "-1234");
+    text("parse ideographic blanks", "parseNumberText", "\u3000１２\u00a0", "12");
+    text("group full-width", "groupNumberText", "１２３４．５", "1,234.50");
+    text("groupNumber negative zero keeps its sign", "groupNumberText", "-0.00", "-0");
+    text("groupNumber blank before the sign", "groupNumberText", " -123", "-123.00");
 
     auto amount = [](const char* name, double v, const char* expected) {
         QTest::newRow(name) << "formatAmount" << v << 0.0 << QString() << QString::fromUtf8(expected);
@@ -174,6 +183,34 @@ void TestFormatting::conversionErrorNamesTheText() {
         QCOMPARE(e.message(), QStringLiteral("'abc' is not a valid floating point value."));
         QCOMPARE(QString::fromUtf8(e.what()), e.message());
     }
+}
+
+// Texts with several signs, an exponent without digits, or of the greatest
+// length an edit holds: every helper refuses them as it refuses any text that
+// is not a number, without deep recursion (a stack overflow) or backtracking.
+void TestFormatting::textsThatAreNoNumberAreRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("--2") << QStringLiteral("--2");
+    QTest::newRow("- -4") << QStringLiteral("- -4");
+    QTest::newRow("+-1") << QStringLiteral("+-1");
+    QTest::newRow("-+1") << QStringLiteral("-+1");
+    QTest::newRow("1e") << QStringLiteral("1e");
+    QTest::newRow("1e999") << QStringLiteral("1e999");
+    QTest::newRow("-1e999") << QStringLiteral("-1e999");
+    QTest::newRow("32,767 digits and x") << QString(32767, QLatin1Char('9')) + QLatin1Char('x');
+    QTest::newRow("32,767 digits") << QString(32767, QLatin1Char('9'));
+    QTest::newRow("32,766 dashes and a digit") << QString(32766, QLatin1Char('-')) + QLatin1Char('1');
+    QTest::newRow("32,766 commas and a dash") << QString(32766, QLatin1Char(',')) + QLatin1Char('-');
+}
+
+void TestFormatting::textsThatAreNoNumberAreRefused() {
+    QFETCH(QString, text);
+    for (const char* call : {"parseNumberText", "reformatNumberText", "groupNumberText"})
+        QVERIFY2(evaluate(QString::fromLatin1(call), 0, 0, text) == throws, call);
+    // groupThousands takes any text as plain characters: it groups even this one.
+    const QString grouped = groupThousands(text);
+    QCOMPARE(grouped.size(), text.size() + (text.size() - 1) / 3);
+    QCOMPARE(QString(grouped).remove(QLatin1Char(',')).size(), text.size() - text.count(QLatin1Char(',')));
 }
 
 // formatAmount groups the fixed text in one pass; it must give exactly what
