@@ -6,6 +6,7 @@
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "customers/customerlistform.h"
+#include "listmemory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -150,6 +151,23 @@ void BM_SearchAllDirect(benchmark::State& state) {
     state.counters["rows"] = double(n);
 }
 
+// The memory of the grid filled with all 10,000 customers; emptied between
+// fillings by a name search that finds nothing.
+void BM_SearchAllListMemory(benchmark::State& state) {
+    dataFile();
+    TCustomerListForm form;
+    measureFilledGrid(
+        state, *form.grid, dataFile().direct, "Customer",
+        [&form] {
+            form.name->setText(QStringLiteral("沒有這個客戶"));
+            form.searchCustomers();
+        },
+        [&form] {
+            form.name->clear();
+            form.searchCustomers();
+        });
+}
+
 void BM_SearchNameList(benchmark::State& state) {
     dataFile();
     TCustomerListForm form;
@@ -175,6 +193,7 @@ void BM_SearchNameDirect(benchmark::State& state) {
 
 BENCHMARK(BM_SearchAllList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchNameList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNameDirect)->Unit(benchmark::kMillisecond);
 

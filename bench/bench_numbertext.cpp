@@ -14,12 +14,18 @@ void run(benchmark::State& state, const QString& text) {
     }
 }
 
-void BM_DigitsThenLetter(benchmark::State& state) { run(state, QString(32767, QLatin1Char('9')) + QLatin1Char('x')); }
-void BM_DashesThenDigit(benchmark::State& state) { run(state, QString(32766, QLatin1Char('-')) + QLatin1Char('1')); }
+void BM_DigitsThenLetter(benchmark::State& state) {
+    run(state, QString(32767, QLatin1Char('9')) + QLatin1Char('x'));
+}
+void BM_DashesThenDigit(benchmark::State& state) {
+    run(state, QString(32766, QLatin1Char('-')) + QLatin1Char('1'));
+}
 void BM_LongNumber(benchmark::State& state) {
     run(state, QString(300, QLatin1Char('1')) + QLatin1Char('.') + QString(32000, QLatin1Char('5')));
 }
-void BM_Price(benchmark::State& state) { run(state, QStringLiteral("1,234,567.89")); }
+void BM_Price(benchmark::State& state) {
+    run(state, QStringLiteral("1,234,567.89"));
+}
 } // namespace
 
 BENCHMARK(BM_DigitsThenLetter)->Unit(benchmark::kMicrosecond);

@@ -90,7 +90,9 @@ void runCheck(benchmark::State& state, const char* sql) {
     }
 }
 
-void BM_QuickCheck(benchmark::State& state) { runCheck(state, "pragma quick_check(1)"); }
+void BM_QuickCheck(benchmark::State& state) {
+    runCheck(state, "pragma quick_check(1)");
+}
 void BM_QuickCheckMapped(benchmark::State& state) {
     runCheck(state, "pragma mmap_size=1000000000; pragma quick_check(1)");
 }

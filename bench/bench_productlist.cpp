@@ -9,6 +9,7 @@
 #include "core/formatting.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
+#include "listmemory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,7 +97,7 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* category, const cha
     std::string sql = "select p.oid, c.name, p.name, u.name, p.price from Product p"
                       " left join ProductCategory c on c.oid=p.category left join Unit u on u.oid=p.unit";
     if (category)
-        sql += " where p.category in (select oid from ProductCategory where name=?)";
+        sql += " where p.category=(select oid from ProductCategory where name=?)";
     if (namePart)
         sql += category ? " and p.name like ?" : " where p.name like ?";
     sql += " order by p.category, p.position";
@@ -174,6 +175,23 @@ void BM_AllDirectTexts(benchmark::State& state) {
     state.counters["rows"] = double(n);
 }
 
+// The memory of the grid filled with all 100,000 products; emptied between
+// fillings by a name search that finds nothing.
+void BM_AllListMemory(benchmark::State& state) {
+    dataFile();
+    TProductListForm form;
+    measureFilledGrid(
+        state, *form.grid, dataFile().direct, "Product",
+        [&form] {
+            form.name->setText(QStringLiteral("沒有這個項目"));
+            form.searchProducts();
+        },
+        [&form] {
+            form.name->clear();
+            form.searchProducts();
+        });
+}
+
 void BM_AllList(benchmark::State& state) {
     runList(state, 0, nullptr, nullptr);
 }
@@ -197,6 +215,7 @@ void BM_NameDirect(benchmark::State& state) {
 BENCHMARK(BM_AllList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllDirectTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CategoryList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameList)->Unit(benchmark::kMillisecond);

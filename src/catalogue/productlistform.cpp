@@ -96,6 +96,7 @@ TProductListForm::TProductListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("項目"), QStringLiteral("單位"),
                       QStringLiteral("價格")});
+    grid->gridModel()->setColumnKinds(productListColumns());
     grid->setRightAligned(priceColumn);
     grid->setColumnWidths({1, 100, 420, 80, 80});
     grid->setItemDelegateForColumn(nameColumn, new JoinedLinesDelegate(grid));
@@ -121,15 +122,11 @@ void TProductListForm::searchProducts() {
     filter.category = dbReference<ProductCategory>(filterCategory());
     filter.name = trimmedOfBlanks(name->text());
 
-    // The heading alone first; the old rows are filled with the new texts,
-    // each freed as its place is taken. With no data row the heading is an
-    // ordinary row, not fixed.
-    std::vector<QStringList> rows = grid->gridModel()->takeRows();
+    // The old rows are freed before the new ones are read. With no data row
+    // the heading is an ordinary row, not fixed.
     grid->setHeadingFixed(false);
-    fillProductListRows(filter, rows);
-    const bool found = !rows.empty();
-    grid->gridModel()->setRows(std::move(rows));
-    if (found) {
+    grid->gridModel()->refill([&filter](GridTable& table) { fillProductList(filter, table); });
+    if (grid->rowCount() > 1) {
         grid->setHeadingFixed(true);
         grid->selectRow(1);
         mainDatabase.commit();

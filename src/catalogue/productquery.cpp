@@ -2,8 +2,6 @@
 
 #include "core/formatting.h"
 
-#include <QHash>
-
 #include <sqlite3.h>
 
 namespace {
@@ -18,43 +16,18 @@ const QString listSelect =
                    " left join Unit u on u.oid = p.unit");
 const QString listOrder = QStringLiteral(" order by p.category, p.position, p.oid");
 
-// A text column as SQLite keeps it (UTF-8), decoded once by Qt.
-QString utf8Text(sqlite3_stmt* stmt, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+// A text column as SQLite keeps it: UTF-8 bytes and their count.
+const char* utf8(sqlite3_stmt* stmt, int column) {
+    return reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
 }
-
-// The names of the few categories and units, read once per record: every
-// row that refers to the same record shares one text.
-class NameCache {
-public:
-    const QString& name(sqlite3_stmt* stmt, int oidColumn, int nameColumn) {
-        const oid_t oid = dbdetail::columnInt(stmt, oidColumn);
-        if (oid != lastOid_ || !last_) {
-            auto it = names_.find(oid);
-            if (it == names_.end())
-                it = names_.insert(oid, utf8Text(stmt, nameColumn));
-            lastOid_ = oid;
-            last_ = &it.value();
-        }
-        return *last_;
-    }
-
-private:
-    QHash<oid_t, QString> names_;
-    oid_t lastOid_ = 0;
-    const QString* last_ = nullptr;
-};
 
 } // namespace
 
-std::vector<QStringList> productListRows(const ProductFilter& filter) {
-    std::vector<QStringList> rows;
-    fillProductListRows(filter, rows);
-    return rows;
+std::vector<GridColumn> productListColumns() {
+    return {GridColumn::Id, GridColumn::SharedText, GridColumn::Text, GridColumn::SharedText, GridColumn::Amount};
 }
 
-void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& rows) {
+void fillProductList(const ProductFilter& filter, GridTable& table) {
     QStringList conditions;
     dbParams params;
     if (!filter.category.isNull()) {
@@ -75,25 +48,27 @@ void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& 
     mainDatabase.beginIfNeeded();
     sqlite3_stmt* stmt = mainDatabase.prepare(sql);
     mainDatabase.bindParams(stmt, params);
-    NameCache categories;
-    NameCache units;
-    std::size_t count = 0;
+    // Each cell goes into its column's store as it comes: the identifier and
+    // the price as numbers, the description into the column's text buffer,
+    // the category and unit names once per record they name.
     while (mainDatabase.step(stmt)) {
-        // An old row takes the new texts in place: each old cell is freed as
-        // its new text arrives, so the list never holds two searches at once
-        // and the next texts reuse memory that is still in the cache. For
-        // 100,000 rows this saves a fifth of the search.
-        if (count == rows.size())
-            rows.emplace_back();
-        QStringList& row = rows[count++];
-        row.resize(5);
-        row[0] = QString::number(dbdetail::columnInt(stmt, 0));
-        row[1] = categories.name(stmt, 1, 2);
-        row[2] = utf8Text(stmt, 3);
-        row[3] = units.name(stmt, 4, 5);
-        row[4] = formatAmount(dbdetail::columnReal(stmt, 6));
+        table.appendId(0, dbdetail::columnInt(stmt, 0));
+        table.appendShared(1, dbdetail::columnInt(stmt, 1), utf8(stmt, 2), sqlite3_column_bytes(stmt, 2));
+        table.appendText(2, utf8(stmt, 3), sqlite3_column_bytes(stmt, 3));
+        table.appendShared(3, dbdetail::columnInt(stmt, 4), utf8(stmt, 5), sqlite3_column_bytes(stmt, 5));
+        table.appendAmount(4, dbdetail::columnReal(stmt, 6));
+        table.endRow();
     }
-    rows.erase(rows.begin() + std::ptrdiff_t(count), rows.end());
+}
+
+std::vector<QStringList> productListRows(const ProductFilter& filter) {
+    GridTable table(productListColumns());
+    fillProductList(filter, table);
+    std::vector<QStringList> rows(std::size_t(table.rowCount()));
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int column = 0; column < table.columnCount(); ++column)
+            rows[std::size_t(row)] << table.text(column, row);
+    return rows;
 }
 
 std::int32_t nextProductPosition() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/gridtable.h"
 #include "core/schema.h"
 
 #include <QString>
@@ -18,15 +19,15 @@ struct ProductFilter {
     QString name;                          // part of the description, matched literally
 };
 
-// Grid rows in list order: identifier, category name, description, unit
-// name, price as formatAmount shows it. Products are grouped by their
-// category reference, then listed by position. A product whose category or
-// unit is gone shows an empty name there.
+// The grid columns of the product list: identifier, category name,
+// description, unit name, price (shown as formatAmount shows it).
+std::vector<GridColumn> productListColumns();
+// Appends the products the filter selects to a table of those columns, in
+// list order: grouped by their category reference, then by position. A
+// product whose category or unit is gone shows an empty name there.
+void fillProductList(const ProductFilter& filter, GridTable& table);
+// The same rows as the texts the grid shows.
 std::vector<QStringList> productListRows(const ProductFilter& filter);
-// The same rows written over the given ones, which keep their storage for
-// the new texts; rows left over are removed. A list that searches again
-// passes its old rows: each is freed just as its place is filled.
-void fillProductListRows(const ProductFilter& filter, std::vector<QStringList>& rows);
 
 // The position of a new product: above every product of every category, so
 // that it is listed last in its own category (1 for the first product).

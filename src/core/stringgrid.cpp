@@ -6,7 +6,7 @@
 #include <utility>
 
 int StringGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : table_.rowCount();
 }
 
 int StringGridModel::columnCount(const QModelIndex& parent) const {
@@ -14,12 +14,10 @@ int StringGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size()))
+    if (!index.isValid() || index.row() >= table_.rowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QStringList& r = rows_[index.row()];
-        return index.column() < r.size() ? r[index.column()] : QString();
-    }
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return table_.text(index.column(), index.row());
     if (role == Qt::TextAlignmentRole) {
         const bool right = index.column() < int(right_.size()) && right_[index.column()];
         return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
@@ -43,31 +41,43 @@ void StringGridModel::setHeading(const QStringList& heading) {
     beginResetModel();
     heading_ = heading;
     right_.resize(heading.size(), false);
+    table_ = GridTable(std::vector<GridColumn>(std::size_t(heading.size()), GridColumn::Text));
     endResetModel();
 }
 
-void StringGridModel::setRows(std::vector<QStringList> rows) {
+void StringGridModel::setColumnKinds(std::vector<GridColumn> kinds) {
     beginResetModel();
-    rows_ = std::move(rows);
+    kinds.resize(std::size_t(heading_.size()), GridColumn::Text);
+    table_ = GridTable(std::move(kinds));
     endResetModel();
+}
+
+void StringGridModel::refill(const std::function<void(GridTable&)>& fill) {
+    beginResetModel();
+    table_.clear();
+    fill(table_);
+    table_.finishFilling();
+    endResetModel();
+}
+
+void StringGridModel::setRows(const std::vector<QStringList>& rows) {
+    refill([&rows](GridTable& table) {
+        for (const QStringList& row : rows)
+            table.appendTexts(row);
+    });
 }
 
 void StringGridModel::appendRow(const QStringList& row) {
-    const int n = int(rows_.size());
+    const int n = table_.rowCount();
     beginInsertRows(QModelIndex(), n, n);
-    rows_.push_back(row);
+    table_.appendTexts(row);
     endInsertRows();
 }
 
 void StringGridModel::clearRows() {
-    setRows({});
-}
-
-std::vector<QStringList> StringGridModel::takeRows() {
     beginResetModel();
-    std::vector<QStringList> rows = std::exchange(rows_, {});
+    table_.clear();
     endResetModel();
-    return rows;
 }
 
 void StringGridModel::setRightAligned(int column, bool right) {
@@ -79,10 +89,7 @@ void StringGridModel::setRightAligned(int column, bool right) {
 QString StringGridModel::cell(int column, int row) const {
     if (row == 0)
         return column >= 0 && column < heading_.size() ? heading_[column] : QString();
-    if (row < 1 || row > int(rows_.size()))
-        return {};
-    const QStringList& r = rows_[row - 1];
-    return column >= 0 && column < r.size() ? r[column] : QString();
+    return table_.text(column, row - 1);
 }
 
 void StringGridModel::setCell(int column, int row, const QString& text) {
@@ -93,43 +100,39 @@ void StringGridModel::setCell(int column, int row, const QString& text) {
         }
         return;
     }
-    if (row < 1 || row > int(rows_.size()) || column < 0)
+    if (row < 1 || row > table_.rowCount() || column < 0 || column >= table_.columnCount())
         return;
-    QStringList& r = rows_[row - 1];
-    while (r.size() <= column)
-        r.append(QString());
-    r[column] = text;
+    table_.setText(column, row - 1, text);
     const QModelIndex i = index(row - 1, column);
     emit dataChanged(i, i);
 }
 
 oid_t StringGridModel::rowId(int row) const {
-    if (row < 1 || row > int(rows_.size()) || rows_[row - 1].isEmpty())
-        return 0;
-    return rows_[row - 1].first().toLongLong();
+    return row >= 1 ? table_.id(row - 1) : 0;
 }
 
 int StringGridModel::rowOf(oid_t id) const {
-    for (int row = 1; row <= int(rows_.size()); ++row)
-        if (rowId(row) == id)
-            return row;
+    for (int row = 0; row < table_.rowCount(); ++row)
+        if (table_.id(row) == id)
+            return row + 1;
     return 0;
 }
 
 void StringGridModel::swapRows(int a, int b) {
-    if (a < 1 || b < 1 || a > int(rows_.size()) || b > int(rows_.size()) || a == b)
+    const int n = table_.rowCount();
+    if (a < 1 || b < 1 || a > n || b > n || a == b)
         return;
-    std::swap(rows_[a - 1], rows_[b - 1]);
+    table_.swapRows(a - 1, b - 1);
     const int lo = std::min(a, b) - 1;
     const int hi = std::max(a, b) - 1;
     emit dataChanged(index(lo, 0), index(hi, columnCount() - 1));
 }
 
 void StringGridModel::removeRow(int row) {
-    if (row < 1 || row > int(rows_.size()))
+    if (row < 1 || row > table_.rowCount())
         return;
     beginRemoveRows(QModelIndex(), row - 1, row - 1);
-    rows_.erase(rows_.begin() + (row - 1));
+    table_.removeRow(row - 1);
     endRemoveRows();
 }
 

@@ -1,15 +1,19 @@
-// The list grid of every list window: a table of strings whose row 0 is the
+// The list grid of every list window: a table of texts whose row 0 is the
 // heading and whose column 0 holds each row's record identifier (hidden).
+// The rows are kept compactly in a GridTable; a cell is made a text when it
+// is read.
 // Grid rows are numbered as the lists number them: 0 is the heading, data
 // rows are 1 .. rowCount() - 1.
 #pragma once
 
 #include "core/db/database.h"
+#include "core/gridtable.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 class StringGridModel : public QAbstractTableModel {
@@ -23,17 +27,22 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The heading; every column keeps texts until setColumnKinds says otherwise.
     void setHeading(const QStringList& heading);
     const QStringList& heading() const { return heading_; }
-    // Replaces every data row at once (one model reset, fast for 100,000 rows).
-    void setRows(std::vector<QStringList> rows);
+    // How each column keeps its cells (one kind per heading column); drops
+    // the data rows.
+    void setColumnKinds(std::vector<GridColumn> kinds);
+    // Replaces every data row with those `fill` appends to the emptied table:
+    // one model reset, the old rows freed before the new ones are read.
+    void refill(const std::function<void(GridTable&)>& fill);
+    // Replaces every data row at once with rows of texts.
+    void setRows(const std::vector<QStringList>& rows);
     void appendRow(const QStringList& row);
     void clearRows();
-    // Hands the data rows over, leaving the heading alone: a list that fills
-    // them again with new texts reuses their storage.
-    std::vector<QStringList> takeRows();
     void setRightAligned(int column, bool right = true);
-    int dataRowCount() const { return int(rows_.size()); }
+    int dataRowCount() const { return table_.rowCount(); }
+    const GridTable& table() const { return table_; }
     // Grid coordinates: row 0 is the heading.
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
@@ -46,7 +55,7 @@ public:
 
 private:
     QStringList heading_;
-    std::vector<QStringList> rows_;
+    GridTable table_;
     std::vector<bool> right_;
 };
 

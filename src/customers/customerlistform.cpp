@@ -54,6 +54,7 @@ TCustomerListForm::TCustomerListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("名稱"), QStringLiteral("電話"),
                       QStringLiteral("電郵"), QStringLiteral("報價")});
+    grid->gridModel()->setColumnKinds(customerListColumns());
     grid->setColumnWidths({1, 100, 250, 80, 200, 60});
     grid->setRightAligned(5);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -92,12 +93,9 @@ void TCustomerListForm::searchCustomers() {
 
     // The heading alone first: the old rows are freed before the new ones
     // are read. With no data row the heading is an ordinary row, not fixed.
-    grid->gridModel()->clearRows();
     grid->setHeadingFixed(false);
-    std::vector<QStringList> rows = customerListRows(filter);
-    const bool found = !rows.empty();
-    grid->gridModel()->setRows(std::move(rows));
-    grid->setHeadingFixed(found);
+    grid->gridModel()->refill([&filter](GridTable& table) { fillCustomerList(filter, table); });
+    grid->setHeadingFixed(grid->rowCount() > 1);
     grid->selectRow(1);
 }
 

@@ -1,5 +1,7 @@
 #include "customers/customerquery.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 void addCondition(QString& condition, const QString& part) {
@@ -31,10 +33,15 @@ QString customerCondition(const CustomerFilter& filter, dbParams& params) {
 // their quotations (through the index on Quotation.customer) for the count,
 // grouped per customer. A search that admits few customers only visits
 // their quotations. The counts come from the index alone.
-std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
+std::vector<GridColumn> customerListColumns() {
+    return {GridColumn::Id,   GridColumn::SharedText, GridColumn::Text,
+            GridColumn::Text, GridColumn::Text,       GridColumn::Integer};
+}
+
+void fillCustomerList(const CustomerFilter& filter, GridTable& table) {
     dbParams params;
     const QString condition = customerCondition(filter, params);
-    QString sql = QStringLiteral("select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer)"
+    QString sql = QStringLiteral("select c.oid, c.category, g.name, c.name, c.telephone, c.email, count(q.customer)"
                                  " from Customer c"
                                  " left join CustomerCategory g on g.oid=c.category"
                                  " left join Quotation q on q.customer=c.oid");
@@ -45,15 +52,24 @@ std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
     mainDatabase.beginIfNeeded();
     sqlite3_stmt* stmt = mainDatabase.prepare(sql);
     mainDatabase.bindParams(stmt, params);
-    std::vector<QStringList> rows;
+    const auto text = [stmt](int column) { return reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)); };
     while (mainDatabase.step(stmt)) {
-        QStringList row;
-        row.reserve(6);
-        row << QString::number(dbdetail::columnInt(stmt, 0)) << dbdetail::columnText(stmt, 1)
-            << dbdetail::columnText(stmt, 2) << dbdetail::columnText(stmt, 3) << dbdetail::columnText(stmt, 4)
-            << QString::number(dbdetail::columnInt(stmt, 5));
-        rows.push_back(std::move(row));
+        table.appendId(0, dbdetail::columnInt(stmt, 0));
+        table.appendShared(1, dbdetail::columnInt(stmt, 1), text(2), sqlite3_column_bytes(stmt, 2));
+        for (int column = 2; column <= 4; ++column)
+            table.appendText(column, text(column + 1), sqlite3_column_bytes(stmt, column + 1));
+        table.appendInteger(5, dbdetail::columnInt(stmt, 6));
+        table.endRow();
     }
+}
+
+std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
+    GridTable table(customerListColumns());
+    fillCustomerList(filter, table);
+    std::vector<QStringList> rows(std::size_t(table.rowCount()));
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int column = 0; column < table.columnCount(); ++column)
+            rows[std::size_t(row)] << table.text(column, row);
     return rows;
 }
 

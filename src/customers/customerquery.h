@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/gridtable.h"
 #include "core/schema.h"
 
 #include <QString>
@@ -24,9 +25,14 @@ struct CustomerFilter {
 // searches that take the user's text literally. Empty when nothing filters.
 QString customerCondition(const CustomerFilter& filter, dbParams& params);
 
-// The grid rows of the customer list: identifier, category name, name,
-// telephone, e-mail, number of quotations; the most recently saved customer
-// first (customers saved in the same second: the later added first).
+// The grid columns of the customer list: identifier, category name, name,
+// telephone, e-mail, number of quotations.
+std::vector<GridColumn> customerListColumns();
+// Appends the customers the filter selects to a table of those columns, the
+// most recently saved customer first (customers saved in the same second:
+// the later added first).
+void fillCustomerList(const CustomerFilter& filter, GridTable& table);
+// The same rows as the texts the grid shows.
 std::vector<QStringList> customerListRows(const CustomerFilter& filter);
 
 // Whether some customer has exactly this e-mail address.

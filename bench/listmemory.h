@@ -1,0 +1,64 @@
+// The memory a list window's filled grid holds, measured two ways: the
+// grid model's own stores, counted exactly, and the growth of the process's
+// resident size while the grid is filled; each beside the size of the
+// listed table in the data file (its pages, as SQLite's dbstat counts them).
+#pragma once
+
+#include "core/stringgrid.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+// The resident size of this process in bytes.
+inline std::int64_t residentBytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return std::int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// The bytes of the table's pages in the data file.
+inline std::int64_t tableBytes(sqlite3* db, const char* table) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select sum(pgsize) from dbstat where name=?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    const std::int64_t bytes = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return bytes;
+}
+
+// Each iteration empties the grid (`empty`, untimed), then fills it
+// (`fill`, timed); the counters give the memory of the last filling.
+template <class Empty, class Fill>
+void measureFilledGrid(benchmark::State& state, const StringGrid& grid, sqlite3* db, const char* table, Empty empty,
+                       Fill fill) {
+    std::int64_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        empty();
+        malloc_trim(0); // what the emptied grid freed is given back, so the growth is the new rows'
+        const std::int64_t before = residentBytes();
+        state.ResumeTiming();
+        fill();
+        state.PauseTiming();
+        grown = residentBytes() - before;
+        state.ResumeTiming();
+    }
+    const double tableSize = double(tableBytes(db, table));
+    const double model = double(grid.gridModel()->table().memoryUsage());
+    state.counters["rows"] = grid.rowCount() - 1;
+    state.counters["tableMB"] = tableSize / 1e6;
+    state.counters["modelMB"] = model / 1e6;
+    state.counters["rssMB"] = double(grown) / 1e6;
+    state.counters["model/table"] = model / tableSize;
+    state.counters["rss/table"] = double(grown) / tableSize;
+}
