@@ -138,16 +138,6 @@ bool isEnterKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// The quantity as the item dialog is prefilled with it: two decimals at
-// most, or every decimal it has when two would round it.
-template <class Real> QString quantityFieldText(Real quantity) {
-    const QString compact = formatCompact(double(quantity));
-    double back = 0;
-    if (readNumber(compact, back) && Real(back) == quantity)
-        return compact;
-    return generalNumberText(quantity);
-}
-
 } // namespace
 
 TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
@@ -594,8 +584,8 @@ void TQuotationForm::updateActionExecute() {
     // A heading below the top level is shown as its amount stands (1 at its
     // subtotal); only its description and unit can change, so that it stays
     // the sum of its lines.
-    dialog.quantity->setText(quantityFieldText(line.quantity));
-    dialog.price->setText(priceFieldText(line.price));
+    dialog.quantity->setText(quantityEditText(line.quantity));
+    dialog.price->setText(formatEditText(line.price));
     dialog.description->setPlainText(shownLines(line.description));
     dialog.unit->setText(line.unit);
     if (execModal(dialog) == QDialog::Accepted) {

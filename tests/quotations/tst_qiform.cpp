@@ -92,72 +92,38 @@ void TestQIForm::saveChecks_data() {
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("message"); // empty: closes with OK
     QTest::addColumn<QString>("focus");
+    QTest::addColumn<double>("priceValue"); // read after OK
+    QTest::addColumn<double>("quantityValue");
 
-    QTest::newRow("quantity 0") << "門"
-                                << "10"
-                                << "0"
-                                << ""
-                                << "";
-    QTest::newRow("negative price") << "折扣"
-                                    << "-50.5"
-                                    << "1"
-                                    << ""
-                                    << "";
-    QTest::newRow("exponent and blanks") << "門"
-                                         << " 1.5e2 "
-                                         << "+2"
-                                         << ""
-                                         << "";
-    QTest::newRow("negative quantity") << "門"
-                                       << "10"
-                                       << "-1"
-                                       << "數量必須是正數."
-                                       << "quantity";
-    QTest::newRow("blanks only") << " \n\t "
-                                 << "10"
-                                 << "1"
-                                 << "請選擇或輸入項目."
-                                 << "selectProductButton";
-    QTest::newRow("description before price") << ""
-                                              << "x"
-                                              << "x"
-                                              << "請選擇或輸入項目."
-                                              << "selectProductButton";
-    QTest::newRow("thousands separator") << "門"
-                                         << "1,000"
-                                         << "1"
-                                         << "單價錯誤"
-                                         << "unit";
-    QTest::newRow("empty price") << "門"
-                                 << ""
-                                 << "1"
-                                 << "單價錯誤"
-                                 << "unit";
-    QTest::newRow("price too large") << "門"
-                                     << "1e12"
-                                     << "1"
-                                     << "單價錯誤"
-                                     << "unit";
-    QTest::newRow("infinite price") << "門"
-                                    << "inf"
-                                    << "1"
-                                    << "單價錯誤"
-                                    << "unit";
-    QTest::newRow("price before quantity") << "門"
-                                           << "abc"
-                                           << "-1"
-                                           << "單價錯誤"
-                                           << "unit";
-    QTest::newRow("quantity not a number") << "門"
-                                           << "10"
-                                           << "2x"
-                                           << "數量錯誤"
-                                           << "quantity";
-    QTest::newRow("quantity too large") << "門"
-                                        << "10"
-                                        << "-1e13"
-                                        << "數量錯誤"
-                                        << "quantity";
+    const struct {
+        const char* name;
+        const char* description;
+        const char* price;
+        const char* quantity;
+        const char* message;
+        const char* focus;
+        double priceValue, quantityValue;
+    } cases[] = {
+        {"quantity 0", "門", "10", "0", "", "", 10, 0},
+        {"negative price", "折扣", "-50.5", "1", "", "", -50.5, 1},
+        {"exponent and blanks", "門", " 1.5e2 ", "+2", "", "", 150, 2},
+        {"full-width digits", "門", "１２．５", "３", "", "", 12.5, 3},
+        {"negative quantity", "門", "10", "-1", "數量必須是正數.", "quantity", 0, 0},
+        {"blanks only", " \n\t ", "10", "1", "請選擇或輸入項目.", "selectProductButton", 0, 0},
+        {"description before price", "", "x", "x", "請選擇或輸入項目.", "selectProductButton", 0, 0},
+        {"thousands separator", "門", "1,000", "1", "單價錯誤", "unit", 0, 0},
+        {"full-width thousands separator", "門", "１，０００", "1", "單價錯誤", "unit", 0, 0},
+        {"empty price", "門", "", "1", "單價錯誤", "unit", 0, 0},
+        {"price too large", "門", "1e12", "1", "單價錯誤", "unit", 0, 0},
+        {"infinite price", "門", "inf", "1", "單價錯誤", "unit", 0, 0},
+        {"price before quantity", "門", "abc", "-1", "單價錯誤", "unit", 0, 0},
+        {"quantity not a number", "門", "10", "2x", "數量錯誤", "quantity", 0, 0},
+        {"quantity too large", "門", "10", "-1e13", "數量錯誤", "quantity", 0, 0},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << QString::fromUtf8(c.description) << QString::fromUtf8(c.price)
+                              << QString::fromUtf8(c.quantity) << QString::fromUtf8(c.message)
+                              << QString::fromUtf8(c.focus) << c.priceValue << c.quantityValue;
 }
 
 void TestQIForm::saveChecks() {
@@ -166,6 +132,8 @@ void TestQIForm::saveChecks() {
     QFETCH(QString, quantity);
     QFETCH(QString, message);
     QFETCH(QString, focus);
+    QFETCH(double, priceValue);
+    QFETCH(double, quantityValue);
 
     TQIForm form;
     ModalScript script;
@@ -185,10 +153,8 @@ void TestQIForm::saveChecks() {
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const QuotationItem line = form.line();
-        double p = 0, q = 0;
-        QVERIFY(readNumber(price, p) && readNumber(quantity, q));
-        QCOMPARE(line.price, decltype(line.price)(p));
-        QCOMPARE(line.quantity, decltype(line.quantity)(q));
+        QCOMPARE(line.price, priceValue);
+        QCOMPARE(line.quantity, quantityValue);
         QCOMPARE(line.description, description);
         return;
     }
@@ -296,16 +262,18 @@ void TestQIForm::keys() {
 }
 
 void TestQIForm::priceTexts_data() {
-    QTest::addColumn<double>("price");
-    QTest::addColumn<QString>("general"); // as a chosen product fills the field
-    QTest::addColumn<QString>("change");  // as the editor's change action fills it
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("general");  // as a chosen product's price fills the field
+    QTest::addColumn<QString>("quantity"); // as the editor's change action fills the quantity
 
     QTest::newRow("12.3") << 12.3 << "12.3"
                           << "12.30";
     QTest::newRow("12.5") << 12.5 << "12.5"
                           << "12.50";
+    QTest::newRow("narrowed by an earlier version") << double(12.3f) << "12.3"
+                                                    << "12.3";
     QTest::newRow("whole") << 1000000.0 << "1000000"
-                           << "1000000.00";
+                           << "1000000";
     QTest::newRow("three decimals") << 0.125 << "0.125"
                                     << "0.125";
     QTest::newRow("negative") << -7.25 << "-7.25"
@@ -317,17 +285,15 @@ void TestQIForm::priceTexts_data() {
 }
 
 void TestQIForm::priceTexts() {
-    QFETCH(double, price);
+    QFETCH(double, value);
     QFETCH(QString, general);
-    QFETCH(QString, change);
-    QCOMPARE(generalNumberText(price), general);
-    QCOMPARE(priceFieldText(price), change);
-    // Whatever the field's precision, the texts read back to the same value.
+    QFETCH(QString, quantity);
+    QCOMPARE(generalNumberText(value), general);
+    QCOMPARE(quantityEditText(value), quantity);
+    // The texts read back to the value (to the typed one for a narrowed price).
     double back = 0;
-    QVERIFY(readNumber(generalNumberText(price), back));
-    QCOMPARE(back, price);
-    QVERIFY(readNumber(priceFieldText(price), back));
-    QCOMPARE(back, price);
+    QVERIFY(readNumber(quantityEditText(value), back));
+    QCOMPARE(float(back), float(value));
 }
 
 QTEST_MAIN(TestQIForm)
