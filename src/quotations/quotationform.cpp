@@ -13,8 +13,8 @@
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
-#include "quotations/quotationmail.h"
 #include "quotations/quotationlistform.h"
+#include "quotations/quotationmail.h"
 #include "quotations/quotationprint.h"
 #include "quotations/uppercasevalidator.h"
 
@@ -291,7 +291,8 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     saveButton = actionButton(saveAction, this);
     cancelButton = actionButton(cancelAction, this);
     auto* bottom = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{poPrint, mailButton, helpButton, loadPackage, menu, signature, main, sub})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{poPrint, mailButton, helpButton, loadPackage, menu, signature, main, sub})
         bottom->addWidget(w);
     bottom->addStretch();
     bottom->addWidget(saveButton);
