@@ -272,8 +272,8 @@ bool TBackupForm::archiveDatabase(const QString& archivePath) {
 }
 
 void TBackupForm::backupClick() {
-    const QString folder = (backupPath->isChecked() ? path : path2)->text();
-    const QString initialFolder = trimmedOfBlanks(folder).isEmpty() ? mainDatabase.startFolder : folder;
+    const QString folder = trimmedOfBlanks((backupPath->isChecked() ? path : path2)->text());
+    const QString initialFolder = folder.isEmpty() ? mainDatabase.startFolder : folder;
     QString chosen = fileChooser().saveFileName(this, QStringLiteral("請輸入備份檔案"),
                                                 pathInFolder(initialFolder, mainDatabase.databaseName), backupFilter);
     if (chosen.isEmpty())

@@ -7,9 +7,11 @@
 #include "maintenance/backupform.h"
 #include "maintenance/restore.h"
 #include "support/modalscript.h"
+#include "support/testseams.h"
 
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <unistd.h>
@@ -255,6 +257,21 @@ private slots:
         QCOMPARE(filesIn(target), QStringList());
         QVERIFY(!mainDatabase.inTransaction());
         QCOMPARE(filesIn(folder.start), QStringList{"Quote.zel"});
+
+        // By hand the first volume fills what the file system has free; the
+        // next one is asked for, and No ends the run leaving nothing.
+        ScopedFileChooser chooser;
+        chooser->saveAnswers = {target + QStringLiteral("/Quote3.zbf")};
+        {
+            ModalScript script;
+            script.expect<TYesNoForm>([](TYesNoForm& f) {
+                QCOMPARE(f.msg->text(), QStringLiteral("請輸入磁碟片#2"));
+                pressKey(f, Qt::Key_Escape);
+            });
+            expectInfo(script, QStringLiteral("備份失敗."));
+            form.backup->click();
+        }
+        QCOMPARE(filesIn(target), QStringList());
     }
 };
 
