@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -328,6 +329,8 @@ LegacyImportResult importInto(const QString& oldFile, const QString& target) {
     } catch (const dbException& e) {
         // Only the temporary file was written; it is removed by the caller.
         result.error = QStringLiteral("寫入新資料檔時出錯, 沒有匯入任何資料:\n%1").arg(e.getMessage());
+    } catch (const std::bad_alloc&) {
+        result.error = QStringLiteral("舊版資料檔太大, 記憶體不足, 沒有匯入任何資料.");
     }
     return result;
 }
@@ -355,6 +358,10 @@ LegacyImportResult failed(const QString& error) {
 } // namespace
 
 LegacyImportResult importLegacyFile(const QString& oldFile, const QString& newFile) {
+    if (!QFileInfo::exists(oldFile))
+        return failed(QStringLiteral("找不到 %1.").arg(oldFile));
+    if (!ZelFile::hasLegacyHeader(oldFile))
+        return failed(QStringLiteral("%1 不是舊版報價系統的資料檔.").arg(oldFile));
     if (QFileInfo::exists(newFile))
         return failed(QStringLiteral("%1 已存在, 不會覆蓋.").arg(newFile));
     QString error;
@@ -396,9 +403,14 @@ bool offerLegacyImport(const QString& dataFile, QWidget* owner) {
         return false;
     if (!askYesNo(QStringLiteral("發現舊版資料檔, 要匯入嗎?"), owner))
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LegacyImportResult result = importLegacyFileInPlace(dataFile);
-    QApplication::restoreOverrideCursor();
+    LegacyImportResult result;
+    {
+        struct BusyCursor {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        } busy;
+        result = importLegacyFileInPlace(dataFile);
+    }
     if (!result.ok)
         showInfo(result.error, owner);
     return result.ok;

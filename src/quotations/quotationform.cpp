@@ -15,6 +15,7 @@
 #include "quotations/qiform.h"
 #include "quotations/quotationmail.h"
 #include "quotations/quotationlistform.h"
+#include "quotations/quotationprint.h"
 #include "quotations/uppercasevalidator.h"
 
 #include <QAction>
@@ -679,7 +680,31 @@ void TQuotationForm::mailActionExecute() {
 }
 
 // The printed quotation is laid out by the print preview.
-void TQuotationForm::printActionExecute() {}
+void TQuotationForm::printActionExecute() {
+    // The quotation as it stands on screen, saved or not; the amounts as shown.
+    const QuotationSheet s = sheet();
+    QuotationPrintFields fields;
+    fields.companyName = companyName;
+    fields.company = s.company;
+    fields.id = s.id;
+    fields.customer = s.customerName;
+    fields.transDate = s.transDate.date();
+    fields.title = s.title;
+    fields.remark = s.remark;
+    fields.totalAmount = totalAmount->text();
+    fields.discount = discount->text();
+    fields.menu = s.menu;
+    fields.signature = s.signature;
+    fields.main = s.main;
+    fields.sub = s.sub;
+    fields.pictureFolder = mainDatabase.startFolder;
+    try {
+        printQuotation(this, fields, items->tree());
+    } catch (const NumberConversionError& error) {
+        // A net amount that is not a number: no preview, the editor keeps its contents.
+        reportException(error, this);
+    }
+}
 
 void TQuotationForm::cancelActionExecute() {
     reject();

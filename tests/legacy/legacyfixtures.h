@@ -35,18 +35,21 @@ inline QString missingReason() {
                      .arg(folder());
 }
 
-// A fixture's bytes; ".gz" files are unpacked with gzip. Empty on failure.
+// A plain fixture's bytes. Empty on failure.
 inline QByteArray bytes(const QString& name) {
-    const QString path = folder() + QLatin1Char('/') + name;
-    if (!name.endsWith(QLatin1String(".gz"))) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QFile f(folder() + QLatin1Char('/') + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Copies a fixture to path; a ".gz" one is unpacked there by gzip.
+inline bool copyTo(const QString& name, const QString& path) {
+    const QString source = folder() + QLatin1Char('/') + name;
+    if (!name.endsWith(QLatin1String(".gz")))
+        return QFile::copy(source, path) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-    if (!gzip.waitForFinished(120000) || gzip.exitCode() != 0)
-        return {};
-    return gzip.readAllStandardOutput();
+    gzip.setStandardOutputFile(path);
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), source});
+    return gzip.waitForFinished(120000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
 }
 
 inline bool write(const QString& path, const QByteArray& content) {

@@ -80,12 +80,6 @@ QHash<QString, std::vector<StoredRow>> readStored(const QString& file) {
     return out;
 }
 
-// A price written from a single-precision value: it must read back as that
-// value, and be the short decimal the old program showed.
-bool sameSingle(double stored, double expected) {
-    return float(stored) == float(expected);
-}
-
 QJsonObject loadJson(const QString& name) {
     QFile f(fx::folder() + QLatin1Char('/') + name);
     if (!f.open(QIODevice::ReadOnly))
@@ -124,7 +118,8 @@ private slots:
         QFETCH(QString, twin);
         QTemporaryDir tmp;
         const QString old = tmp.filePath(QStringLiteral("old.zel"));
-        QVERIFY(fx::write(old, fx::bytes(fixture)));
+        QVERIFY(fx::copyTo(fixture, old));
+        QVERIFY(legacy::ZelFile::hasLegacyHeader(old)); // what start-up asks about
         const QByteArray before = fx::sha256(old);
         const QString imported = tmp.filePath(QStringLiteral("new.zel"));
 
@@ -165,32 +160,23 @@ private slots:
                     const dbFieldDescriptor& f = t->fields[k];
                     const QJsonValue w = want.value(f.name);
                     const QVariant got = rows[i].values[qsizetype(k)];
-                    const QByteArray where =
-                        QStringLiteral("%1 %2 .%3: stored %4, expected %5")
-                            .arg(t->name)
-                            .arg(want.value(QLatin1String("oid")).toInteger())
-                            .arg(f.name, got.toString(),
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)))
-                            .toUtf8();
-                    QVERIFY2(!w.isUndefined(), where.constData());
+                    bool same = false;
                     switch (f.kind) {
                     case dbFieldKind::String:
-                        QVERIFY2(got.toString() == w.toString(), where.constData());
-                        break;
-                    case dbFieldKind::Real4:
-                        QVERIFY2(sameSingle(got.toDouble(), w.toDouble()), where.constData());
+                        same = got.toString() == w.toString();
                         break;
                     case dbFieldKind::Real8:
-                        QVERIFY2(got.toDouble() == w.toDouble(), where.constData());
+                        // The list holds single-precision values as their
+                        // shortest decimal, which is what the import stores.
+                        same = got.toDouble() == w.toDouble();
                         break;
                     case dbFieldKind::Bool:
-                        QVERIFY2(got.toLongLong() == (w.toBool() ? 1 : 0), where.constData());
+                        same = got.toLongLong() == (w.toBool() ? 1 : 0);
                         break;
                     case dbFieldKind::Reference: {
                         const QVariant want =
                             w.toInteger() == 0 ? QVariant() : mapped(f.referencedTable, w.toInteger());
-                        QVERIFY2(got.isValid() == want.isValid() && got.toLongLong() == want.toLongLong(),
-                                 where.constData());
+                        same = got.isValid() == want.isValid() && got.toLongLong() == want.toLongLong();
                         break;
                     }
                     case dbFieldKind::ReferenceArray: {
@@ -202,12 +188,19 @@ private slots:
                             else if (const QVariant n = mapped(QStringLiteral("QuotationItem"), old); n.isValid())
                                 want.push_back(n.toLongLong());
                         }
-                        QVERIFY2(got.value<std::vector<qint64>>() == want, where.constData());
+                        same = got.value<std::vector<qint64>>() == want;
                         break;
                     }
                     default: // integers and date-times (seconds, -1 unset)
-                        QVERIFY2(got.toLongLong() == w.toInteger(), where.constData());
+                        same = got.toLongLong() == w.toInteger();
                     }
+                    if (!same || w.isUndefined())
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 %2 .%3: stored %4, expected %5")
+                                .arg(t->name)
+                                .arg(want.value(QLatin1String("oid")).toInteger())
+                                .arg(f.name, got.toString(),
+                                     QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)))));
                     ++compared;
                 }
             }
@@ -230,9 +223,9 @@ private slots:
         QCOMPARE(products->name, QStringLiteral("許氏三相門鎖 (功能型)"));
         QCOMPARE(products.select(QStringLiteral("position=3 and price > 88 and price < 89")), 1);
         QCOMPARE(products->name, QStringLiteral("600x600 拋光磚\r\n連水泥沙底\r\n(另加損耗 5%)"));
-        // 12.34 stays the short decimal's single value.
+        // A single-precision 12.34 is stored as the decimal 12.34.
         QCOMPARE(products.select(QStringLiteral("name=?"), {QStringLiteral("不銹鋼門鉸")}), 1);
-        QCOMPARE(float(products->price), 12.34f);
+        QCOMPARE(products->price, 12.34); // not 12.3400001525879
 
         // Quotation 1001: blank line and page break at the top level, a page
         // break and a blank line inside headings, three levels.
@@ -242,7 +235,7 @@ private slots:
         QCOMPARE(top.size(), std::size_t(6));
         QCOMPARE(top[1].getOid(), 0);
         QCOMPARE(top[3].getOid(), 1);
-        QCOMPARE(float(q->discount), 12000.0f);
+        QCOMPARE(q->discount, 12000.0);
         zelvoCursor<QuotationItem> item(dbCursorViewOnly, db);
         QVERIFY(item.at(top[2]));
         const auto b = item->childs;
@@ -279,7 +272,7 @@ private slots:
     void damagedCopiesImportNothing_data() {
         QTest::addColumn<QByteArray>("content");
         const QByteArray small = fx::bytes(QStringLiteral("small32.zel"));
-        QTest::newRow("cut inside the header") << small.left(60);
+        QTest::newRow("cut right after the header") << small.left(84);
         QTest::newRow("cut before the object index ends") << small.left(fx::indexEntryAt(small, 4000));
         QTest::newRow("cut in half") << small.left(small.size() / 2);
         QTest::newRow("cut inside the last record") << small.left(fx::recordAt(small, 8261) + 16);
@@ -328,10 +321,10 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("mine"));
     }
 
-    // The header check that decides whether start-up offers an import.
+    // The header check that decides whether start-up offers an import (both
+    // layouts of the old program's files pass it above).
     void onlyTheOldProgramsHeaderIsRecognised() {
         QVERIFY(legacy::ZelFile::hasLegacyHeader(fx::folder() + QStringLiteral("/small32.zel")));
-        QVERIFY(legacy::ZelFile::hasLegacyHeader(fx::bytes(QStringLiteral("small.zel.gz")).left(112)));
         QTemporaryDir tmp;
         const QString ours = tmp.filePath(QStringLiteral("ours.zel"));
         {
@@ -341,6 +334,39 @@ private slots:
         QVERIFY(!legacy::ZelFile::hasLegacyHeader(ours));
         QVERIFY(!legacy::ZelFile::hasLegacyHeader(QByteArray(112, '\0')));
         QVERIFY(!legacy::ZelFile::hasLegacyHeader(QByteArray("text file\r\n")));
+    }
+
+    // Tables and fields are found by name: a field the file's description
+    // does not have reads as its zero value, a table it does not have
+    // imports as empty. A file that was not closed keeps committed rows up
+    // to each table's last row, whatever that row's "next" says.
+    void olderAndUnclosedFilesImport() {
+        QByteArray old = fx::bytes(QStringLiteral("small32.zel"));
+        const auto renameInDescription = [&old](std::uint32_t tableOid, const QByteArray& from, const QByteArray& to) {
+            const qsizetype start = fx::recordAt(old, tableOid);
+            const qsizetype at = old.indexOf(from + '\0', start);
+            QVERIFY(at > start && at < start + qsizetype(fx::u32(old, start)));
+            old.replace(at, from.size(), to);
+        };
+        renameInDescription(8196, "dns", "dnx");              // MailSetup.dns
+        renameInDescription(8197, "Mail", "Maix");            // the Mail table
+        fx::setU32(old, 8, 1);                                // dirty
+        fx::setU32(old, fx::recordAt(old, 8226) + 4, 0x7fff); // Product's last row leads on
+
+        QTemporaryDir tmp;
+        QVERIFY(fx::write(tmp.filePath(QStringLiteral("old.zel")), old));
+        const QString imported = tmp.filePath(QStringLiteral("new.zel"));
+        const LegacyImportResult result = importLegacyFile(tmp.filePath(QStringLiteral("old.zel")), imported);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.records.at(QStringLiteral("Product")), 10);
+        QCOMPARE(result.records.at(QStringLiteral("Mail")), 0);
+        zelvoDatabase db;
+        QVERIFY(db.open(QStringLiteral("new"), imported));
+        dbCursor<MailSetup> setup(dbCursorViewOnly, db);
+        QCOMPARE(setup.select(), 1);
+        QCOMPARE(setup->dns, QString());
+        QCOMPARE(setup->smtpServer, QStringLiteral("smtp.example.com.hk"));
+        QCOMPARE(int(setup->port), 587);
     }
 
     // Some FastDB versions pad the header by one word before the roots.

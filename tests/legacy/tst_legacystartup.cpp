@@ -79,6 +79,22 @@ private slots:
         QCOMPARE(quotations.select(), 3);
     }
 
+    // A second import never replaces the original kept by an earlier one.
+    void earlierOldFileIsKept() {
+        const QByteArray old = small32();
+        StartFolder folder(old);
+        QVERIFY(fx::write(folder.file(QStringLiteral("Quote.zel.old")), "earlier"));
+        ModalScript script;
+        script.expect<TYesNoForm>(answer(question, Qt::Key_Y));
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QCOMPARE(folder.files(), (QStringList{"Quote.zel", "Quote.zel.old", "Quote.zel.old2"}));
+        QCOMPARE(fx::sha256(folder.file(QStringLiteral("Quote.zel.old"))),
+                 QCryptographicHash::hash("earlier", QCryptographicHash::Sha256));
+        QCOMPARE(fx::sha256(folder.file(QStringLiteral("Quote.zel.old2"))),
+                 QCryptographicHash::hash(old, QCryptographicHash::Sha256));
+    }
+
     // An old file of data version 3: the version steps run on the imported
     // file, following the remapped legacy product references.
     void importedOlderVersionIsUpgraded() {
@@ -157,6 +173,8 @@ private slots:
         QTest::newRow("damaged") << small32().left(fx::recordAt(small32(), 8261) + 16) << false << 1
                                  << QStringLiteral("舊版資料檔無法完整讀取");
         QTest::newRow("target exists") << small32() << true << 1 << QStringLiteral("已存在");
+        QTest::newRow("not the old program's file")
+            << QByteArray("SQLite format 3") << false << 1 << QStringLiteral("不是舊版報價系統的資料檔");
     }
     void commandLine() {
         QFETCH(QByteArray, old);
