@@ -43,7 +43,7 @@ struct Channel {
 
 // "host", "host:port", "[v6]:port" or a bare IPv6 address, as c-ares wants
 // it: addresses only, so a host name is first resolved by the system.
-QByteArray serverSpec(const QString& text) {
+QByteArray serverEntry(const QString& text) {
     QString host = text.trimmed();
     QString port;
     if (host.startsWith(QLatin1Char('['))) {
@@ -81,10 +81,10 @@ QByteArray serverSpec(const QString& text) {
         freeaddrinfo(found);
         address = v6 ? QLatin1Char('[') + QString::fromLatin1(text) + QLatin1Char(']') : QString::fromLatin1(text);
     }
-    QString server = address;
+    QString entry = address;
     if (!port.isEmpty())
-        server += QLatin1Char(':') + port;
-    return server.toLatin1();
+        entry += QLatin1Char(':') + port;
+    return entry.toLatin1();
 }
 
 bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
@@ -98,8 +98,8 @@ bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
     }
     if (dnsServer.trimmed().isEmpty())
         return true; // the system's resolver
-    const QByteArray servers = serverSpec(dnsServer);
-    return !servers.isEmpty() && ares_set_servers_ports_csv(c.channel, servers.constData()) == ARES_SUCCESS;
+    const QByteArray entry = serverEntry(dnsServer);
+    return !entry.isEmpty() && ares_set_servers_ports_csv(c.channel, entry.constData()) == ARES_SUCCESS;
 }
 
 // Runs the channel until its queries have ended (answered or timed out).
