@@ -39,8 +39,7 @@ struct DataFile {
             std::abort();
         std::vector<dbReference<CustomerCategory>> categories;
         for (int i = 0; i < categoryCount; ++i)
-            categories.push_back(
-                insert(CustomerCategory{QStringLiteral("類別%1").arg(i + 1), i + 1}));
+            categories.push_back(insert(CustomerCategory{QStringLiteral("類別%1").arg(i + 1), i + 1}));
         std::mt19937 rng(7);
         std::vector<dbReference<Customer>> customers;
         for (int i = 0; i < customerCount; ++i) {
@@ -64,8 +63,7 @@ struct DataFile {
             insert(q);
         }
         mainDatabase.commit();
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY,
-                        nullptr);
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY, nullptr);
     }
     ~DataFile() {
         sqlite3_close(direct);
@@ -94,10 +92,9 @@ std::string text(sqlite3_stmt* st, int column) {
 
 // The query as one would write it by hand, the name pattern bound when given.
 std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
-    std::string sql =
-        "select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer) from Customer c"
-        " left join CustomerCategory g on g.oid=c.category left join Quotation q on "
-        "q.customer=c.oid";
+    std::string sql = "select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer) from Customer c"
+                      " left join CustomerCategory g on g.oid=c.category left join Quotation q on "
+                      "q.customer=c.oid";
     if (namePart)
         sql += " where c.name like ?";
     sql += " group by c.oid order by c.lastUpdate desc, c.oid desc";
@@ -108,8 +105,8 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
         sqlite3_bind_text(st, 1, pattern.c_str(), int(pattern.size()), SQLITE_STATIC);
     std::vector<DirectRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW)
-        rows.push_back({sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3),
-                        text(st, 4), sqlite3_column_int64(st, 5)});
+        rows.push_back({sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3), text(st, 4),
+                        sqlite3_column_int64(st, 5)});
     sqlite3_finalize(st);
     return rows;
 }

@@ -132,8 +132,7 @@ void BM_SelectAllDirect(benchmark::State& state) {
     insertDirect(f.db);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(f.db,
-                           "select oid,name,price,category,unit,position from Product order by category,position",
+        sqlite3_prepare_v2(f.db, "select oid,name,price,category,unit,position from Product order by category,position",
                            -1, &st, nullptr);
         std::vector<std::pair<oid_t, Product>> rows;
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -165,8 +164,7 @@ void BM_LookupDirect(benchmark::State& state) {
     insertDirect(f.db);
     const auto ids = lookupOrder(1);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(f.db, "select oid,name,price,category,unit,position from Product where oid=?", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(f.db, "select oid,name,price,category,unit,position from Product where oid=?", -1, &st, nullptr);
     for (auto _ : state) {
         sqlite3_exec(f.db, "begin", nullptr, nullptr, nullptr);
         double sum = 0;

@@ -74,17 +74,13 @@ struct DirectFile {
         mainDatabase.open(QStringLiteral("bench"), file);
         mainDatabase.close();
         sqlite3_open(QFile::encodeName(file).constData(), &db);
-        sqlite3_exec(db, "pragma journal_mode=DELETE; pragma synchronous=FULL", nullptr, nullptr,
-                     nullptr);
-        sqlite3_prepare_v2(
-            db,
-            "insert into QuotationItem(price,quantity,product,childs,description,unit) "
-            "values(?,?,?,?,?,?)",
-            -1, &insertItem, nullptr);
-        sqlite3_prepare_v2(
-            db,
-            "select price,quantity,product,childs,description,unit from QuotationItem where oid=?",
-            -1, &selectItem, nullptr);
+        sqlite3_exec(db, "pragma journal_mode=DELETE; pragma synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into QuotationItem(price,quantity,product,childs,description,unit) "
+                           "values(?,?,?,?,?,?)",
+                           -1, &insertItem, nullptr);
+        sqlite3_prepare_v2(db, "select price,quantity,product,childs,description,unit from QuotationItem where oid=?",
+                           -1, &selectItem, nullptr);
         sqlite3_prepare_v2(db, "delete from QuotationItem where oid=?", -1, &deleteItem, nullptr);
     }
     ~DirectFile() {
@@ -109,11 +105,9 @@ struct DirectFile {
         sqlite3_bind_double(insertItem, 1, double(l.price));
         sqlite3_bind_double(insertItem, 2, double(l.quantity));
         sqlite3_bind_null(insertItem, 3);
-        sqlite3_bind_blob(insertItem, 4,
-                          childs.empty() ? "" : static_cast<const void*>(childs.data()),
+        sqlite3_bind_blob(insertItem, 4, childs.empty() ? "" : static_cast<const void*>(childs.data()),
                           int(childs.size() * sizeof(oid_t)), SQLITE_TRANSIENT);
-        sqlite3_bind_text16(insertItem, 5, l.description.utf16(), int(l.description.size() * 2),
-                            SQLITE_STATIC);
+        sqlite3_bind_text16(insertItem, 5, l.description.utf16(), int(l.description.size() * 2), SQLITE_STATIC);
         sqlite3_bind_text16(insertItem, 6, l.unit.utf16(), int(l.unit.size() * 2), SQLITE_STATIC);
         sqlite3_step(insertItem);
         sqlite3_reset(insertItem);
@@ -137,12 +131,10 @@ struct DirectFile {
         std::vector<oid_t> childs(std::size_t(sqlite3_column_bytes(selectItem, 3)) / sizeof(oid_t));
         if (!childs.empty())
             std::memcpy(childs.data(), blob, childs.size() * sizeof(oid_t));
-        n.item.description =
-            QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(selectItem, 4)),
-                               sqlite3_column_bytes16(selectItem, 4) / 2);
-        n.item.unit =
-            QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(selectItem, 5)),
-                               sqlite3_column_bytes16(selectItem, 5) / 2);
+        n.item.description = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(selectItem, 4)),
+                                                sqlite3_column_bytes16(selectItem, 4) / 2);
+        n.item.unit = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(selectItem, 5)),
+                                         sqlite3_column_bytes16(selectItem, 5) / 2);
         sqlite3_reset(selectItem);
         for (oid_t c : childs)
             load(c, n.children);

@@ -110,8 +110,8 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* category, const cha
         sqlite3_bind_text(st, param++, pattern.c_str(), int(pattern.size()), SQLITE_STATIC);
     std::vector<DirectRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW)
-        rows.push_back({sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3),
-                        sqlite3_column_double(st, 4)});
+        rows.push_back(
+            {sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3), sqlite3_column_double(st, 4)});
     sqlite3_finalize(st);
     return rows;
 }
@@ -174,12 +174,24 @@ void BM_AllDirectTexts(benchmark::State& state) {
     state.counters["rows"] = double(n);
 }
 
-void BM_AllList(benchmark::State& state) { runList(state, 0, nullptr, nullptr); }
-void BM_AllDirect(benchmark::State& state) { runDirect(state, nullptr, nullptr); }
-void BM_CategoryList(benchmark::State& state) { runList(state, categoryEntry, categoryName, nullptr); }
-void BM_CategoryDirect(benchmark::State& state) { runDirect(state, categoryName, nullptr); }
-void BM_NameList(benchmark::State& state) { runList(state, 0, nullptr, nameSearch); }
-void BM_NameDirect(benchmark::State& state) { runDirect(state, nullptr, nameSearch); }
+void BM_AllList(benchmark::State& state) {
+    runList(state, 0, nullptr, nullptr);
+}
+void BM_AllDirect(benchmark::State& state) {
+    runDirect(state, nullptr, nullptr);
+}
+void BM_CategoryList(benchmark::State& state) {
+    runList(state, categoryEntry, categoryName, nullptr);
+}
+void BM_CategoryDirect(benchmark::State& state) {
+    runDirect(state, categoryName, nullptr);
+}
+void BM_NameList(benchmark::State& state) {
+    runList(state, 0, nullptr, nameSearch);
+}
+void BM_NameDirect(benchmark::State& state) {
+    runDirect(state, nullptr, nameSearch);
+}
 } // namespace
 
 BENCHMARK(BM_AllList)->Unit(benchmark::kMillisecond);

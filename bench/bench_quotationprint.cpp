@@ -40,8 +40,8 @@ const ItemTree& quotationTree() {
                                                  .arg(n)
                                            : QStringLiteral("更換電線及插座 規格 %1mm").arg(n % 97);
                 l.unit = QStringLiteral("套");
-                l.quantity = float(1 + n % 7);
-                l.price = float(n % 1000) * 1.25f;
+                l.quantity = 1 + n % 7;
+                l.price = (n % 1000) * 1.25;
                 tree.appendLine(l, top);
             }
         }

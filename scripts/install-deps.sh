@@ -11,7 +11,8 @@ set -eu
 # (backups, .docx), libxlsxwriter (.xlsx).
 # Tests: the sqlite3 shell, a virtual X display with a window manager and
 # xdotool for the run of the real program (xauth for xvfb-run), the time zone
-# they run in, a local SMTP server and DNS server for the mail tests,
+# they run in, a local SMTP server and DNS server for the mail tests (openssl
+# makes the certificate of the one that offers STARTTLS),
 # independent readers of what we write (PDF text, zip, workbooks, documents)
 # and the formatter the test run checks the sources with.
 PACKAGES="
@@ -22,7 +23,7 @@ PACKAGES="
   libbenchmark-dev
   fonts-arphic-uming fonts-noto-cjk
   xvfb xauth xdotool openbox tzdata
-  python3-aiosmtpd dnsmasq-base python3-dnslib
+  python3-aiosmtpd dnsmasq-base python3-dnslib openssl
   poppler-utils unzip zip python3-openpyxl python3-docx
   clang-format
 "

@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/dialogs.h"
+#include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/schema.h"
 #include "core/seams.h"
@@ -111,11 +112,8 @@ bool TMainForm::startUp() {
     registerSchema();
     // An old program's data file would be refused by the open: offer to import it first.
     offerLegacyImport(file, this);
-    if (!mainDatabase.open(base, file)) {
-        exitCode_ = 1;
-        showInfo(QStringLiteral("資料庫開啟錯誤."), this);
+    if (!openDataFile(base, file))
         return false;
-    }
     try {
         companyName = upgradeData();
     } catch (...) {
@@ -127,8 +125,23 @@ bool TMainForm::startUp() {
     }
     regName->setText(companyName);
     mainDatabase.commit();
-    // The automatic start backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runStartBackup();
+    }
     startUpDone_ = true;
+    return true;
+}
+
+bool TMainForm::openDataFile(const QString& base, const QString& file) {
+    if (!mainDatabase.open(base, file)) {
+        // Refused files stay as they were; the program ends with an error.
+        exitCode_ = 1;
+        showInfo(openErrorMessage(mainDatabase.openError()), this);
+        return false;
+    }
+    if (mainDatabase.isReadOnly())
+        showInfo(readOnlyMessage(), this);
     return true;
 }
 
@@ -188,7 +201,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    // The automatic exit backup runs here once backups exist.
+    {
+        TBackupForm backup(this);
+        backup.runExitBackup();
+    }
     mainDatabase.commit();
     event->accept();
 }
@@ -202,6 +218,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::changeCompanyName() {
+    if (refusedAsReadOnly(this))
+        return;
     QString name = companyName;
     if (!inputString(QStringLiteral("請輸入公司名稱:"), name, this))
         return;

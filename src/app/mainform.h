@@ -50,6 +50,9 @@ protected:
 
 private:
     QAction* makeAction(const QString& caption, Qt::Key key, void (TMainForm::*handler)());
+    // Opens the data file, or tells why it cannot and sets the exit code;
+    // a file that can only be read is said so once.
+    bool openDataFile(const QString& base, const QString& file);
     bool shownOnce_ = false;
     bool startUpDone_ = false;
     int exitCode_ = 0;

@@ -37,8 +37,7 @@ TCategoryForm::TCategoryForm(QWidget* owner) : QDialog(owner) {
     moveUp = new QPushButton(QStringLiteral("移上"), this);
     moveDown = new QPushButton(QStringLiteral("移下"), this);
 
-    saveAction =
-        addFormAction(this, QStringLiteral("儲存 F8"), Qt::Key_F8, QStringLiteral("儲存資料"));
+    saveAction = addFormAction(this, QStringLiteral("儲存 F8"), Qt::Key_F8, QStringLiteral("儲存資料"));
     cancelAction = addFormAction(this, QStringLiteral("取消 F12"), Qt::Key_F12);
     uSave = actionButton(saveAction, this);
     uCancel = actionButton(cancelAction, this);

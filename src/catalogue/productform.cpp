@@ -30,8 +30,7 @@ using Units = LookupTable<Unit>;
 // exponent, blanks around it; no thousands separators, not empty, finite and
 // below a million million (beyond any price, and still shown with its cents).
 bool parsePrice(const QString& text, double& value) {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     constexpr double priceLimit = 1e12;
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch())

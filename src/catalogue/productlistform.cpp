@@ -8,6 +8,7 @@
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "printing/gridprint.h"
 #include "printing/zelexcel.h"
 
 #include <QAction>
@@ -199,7 +200,7 @@ void TProductListForm::exportActionExecute() {
 }
 
 void TProductListForm::printActionExecute() {
-    // The list is printed through the print preview once it exists.
+    printList(this, *grid, windowTitle(), QString(), 130, 3);
 }
 
 void TProductListForm::moveUpClick() {

@@ -34,8 +34,7 @@ QAction* dialogAction(QWidget* dialog, const QString& caption, const QKeySequenc
 }
 
 // A button that shows its action's caption and hint and fires it when clicked.
-QPushButton* actionButton(QAction* action, QWidget* dialog, const QRect& place,
-                          const QString& hint = QString()) {
+QPushButton* actionButton(QAction* action, QWidget* dialog, const QRect& place, const QString& hint = QString()) {
     auto* button = new QPushButton(action->text(), dialog);
     button->setGeometry(place);
     button->setFont(chineseFont(buttonFontSize));
@@ -92,8 +91,12 @@ TYesNoForm::TYesNoForm(QWidget* owner) : CentredDialog(owner, 553, 208) {
     setTabOrder(NoButton, YesButton);
 }
 
-void TYesNoForm::YesActionExecute() { done(QDialog::Accepted); }
-void TYesNoForm::NoActionExecute() { done(modalResultNo); }
+void TYesNoForm::YesActionExecute() {
+    done(QDialog::Accepted);
+}
+void TYesNoForm::NoActionExecute() {
+    done(modalResultNo);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -125,8 +128,12 @@ void TWarningForm::showEvent(QShowEvent* event) {
     CentredDialog::showEvent(event);
 }
 
-void TWarningForm::YesActionExecute() { done(QDialog::Accepted); }
-void TWarningForm::noActionExecute() { done(QDialog::Rejected); }
+void TWarningForm::YesActionExecute() {
+    done(QDialog::Accepted);
+}
+void TWarningForm::noActionExecute() {
+    done(QDialog::Rejected);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -171,7 +178,9 @@ void TInputForm::YesActionExecute() {
     done(QDialog::Accepted);
 }
 
-void TInputForm::NoActionExecute() { done(QDialog::Rejected); }
+void TInputForm::NoActionExecute() {
+    done(QDialog::Rejected);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -229,8 +238,12 @@ void TFolderSelectForm::currentFolderChanged() {
     folder->setText(model_->filePath(DirectoryListBox1->currentIndex()));
 }
 
-void TFolderSelectForm::saveActionExecute() { done(QDialog::Accepted); }
-void TFolderSelectForm::exitActionExecute() { done(QDialog::Rejected); }
+void TFolderSelectForm::saveActionExecute() {
+    done(QDialog::Accepted);
+}
+void TFolderSelectForm::exitActionExecute() {
+    done(QDialog::Rejected);
+}
 
 // ---------------------------------------------------------------------------
 

@@ -1,10 +1,13 @@
 #include "core/errorreport.h"
 
 #include "core/db/database.h"
+#include "core/dialogs.h"
 #include "core/formatting.h"
 #include "core/seams.h"
 
 #include <QMessageBox>
+
+#include <sqlite3.h>
 
 ZelApplication::ZelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -19,12 +22,51 @@ bool ZelApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+// What the common failures of the data file mean to the user; SQLite's own
+// English text follows on the next line for whoever looks into it.
+QString databaseFailureText(int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁碟已滿, 不能儲存資料.");
+    case SQLITE_READONLY:
+        return readOnlyMessage();
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("資料庫正被其他程式使用, 請稍後再試.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("資料庫已損壞, 請從備份還原.");
+    case SQLITE_IOERR:
+        return QStringLiteral("讀寫資料庫時發生錯誤.");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+QString readOnlyMessage() {
+    return QStringLiteral("資料庫唯讀, 不能儲存任何更改.");
+}
+
+bool refusedAsReadOnly(QWidget* owner) {
+    if (!mainDatabase.isReadOnly())
+        return false;
+    showInfo(readOnlyMessage(), owner);
+    return true;
+}
+
 QString exceptionText(const std::exception& error) {
     if (const auto* db = dynamic_cast<const dbException*>(&error)) {
-        if (!db->getMessage().isEmpty())
-            return db->getMessage();
-        const QString what = QString::fromUtf8(db->what());
-        return what.isEmpty() ? QStringLiteral("Database error %1").arg(db->getErrCode()) : what;
+        // Code 0: the record the action works on is gone (removed meanwhile,
+        // or a damaged reference).
+        if (db->getErrCode() == 0 && db->getMessage().isEmpty())
+            return QStringLiteral("找不到資料記錄, 可能已被刪除.");
+        const QString detail = db->getMessage().isEmpty() ? QString::fromUtf8(db->what()) : db->getMessage();
+        const QString meaning = databaseFailureText(db->getErrCode());
+        if (meaning.isEmpty() || meaning == detail)
+            return detail;
+        return meaning + QLatin1Char('\n') + detail;
     }
     if (const auto* number = dynamic_cast<const NumberConversionError*>(&error))
         return number->message();
@@ -33,10 +75,9 @@ QString exceptionText(const std::exception& error) {
 
 void reportException(const std::exception& error, QWidget* owner) {
     if (!owner)
-        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                  : QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error),
-                    QMessageBox::Ok, owner);
+        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error), QMessageBox::Ok,
+                    owner);
     // The text may quote what the user typed ("'<12>' is not a valid ...").
     box.setTextFormat(Qt::PlainText);
     execModal(box);

@@ -18,7 +18,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The text the error box shows for an exception.
+// "資料庫唯讀, 不能儲存任何更改.": the data file can only be read.
+QString readOnlyMessage();
+// When the data file can only be read, tells the user so and returns true:
+// an action that would write calls it before the user types anything.
+bool refusedAsReadOnly(QWidget* owner);
+
+// The text the error box shows for an exception: for a database error the
+// meaning of SQLite's common failures in Chinese, its own text after it.
 QString exceptionText(const std::exception& error);
 // Shows the standard error box ("ZelQuotation", critical) with the
 // exception's text, owned by owner (or the active window when null).

@@ -1,10 +1,13 @@
 #include "core/formatting.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 NumberConversionError::NumberConversionError(const QString& message)
     : message_(message), what_(message.toStdString()) {}
@@ -36,16 +39,30 @@ long long tenThousandths(long double v, long double g) {
     return static_cast<long long>(std::trunc((v - g + 0.00001L) * 10000.0L));
 }
 
-bool nearZero(double value) { return -0.0001 < value && value < 0.0001; }
+bool nearZero(double value) {
+    return -0.0001 < value && value < 0.0001;
+}
 
-QString digits(long long n) { return QString::number(n); }
+QString digits(long long n) {
+    return QString::number(n);
+}
 
 } // namespace
 
 QString groupThousands(const QString& s) {
     if (s.size() < 4)
         return s;
-    return groupThousands(s.left(s.size() - 3)) + QLatin1Char(',') + s.right(3);
+    // Left to right in one pass: a comma before every group of three counted
+    // from the end.
+    QString out;
+    out.reserve(s.size() + s.size() / 3);
+    const qsizetype lead = s.size() % 3 == 0 ? 3 : s.size() % 3;
+    out += QStringView(s).left(lead);
+    for (qsizetype i = lead; i < s.size(); i += 3) {
+        out += QLatin1Char(',');
+        out += QStringView(s).mid(i, 3);
+    }
+    return out;
 }
 
 QString formatFixed(double value, int decimals) {
@@ -134,23 +151,109 @@ QString formatCompact(double value) {
     return integralText(g + 1);
 }
 
+namespace {
+// The plain form of a character typed with a Chinese input method:
+// full-width digits, point, comma, plus and minus.
+char16_t plainChar(char16_t c) {
+    if (c >= u'\uFF10' && c <= u'\uFF19')
+        return char16_t(u'0' + (c - u'\uFF10'));
+    switch (c) {
+    case u'\uFF0E':
+        return u'.';
+    case u'\uFF0C':
+        return u',';
+    case u'\uFF0D':
+    case u'\u2212': // minus sign
+        return u'-';
+    case u'\uFF0B':
+        return u'+';
+    default:
+        return c;
+    }
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// What a person types: an optional sign, digits with "." as the decimal point,
+// an optional exponent. One pass over the text, so that even the longest text
+// an edit holds is decided at once.
+bool isNumberText(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < n && isDigit(s[i]))
+        ++i, ++digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && isDigit(s[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        std::size_t exponent = 0;
+        while (i < n && isDigit(s[i]))
+            ++i, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return i == n;
+}
+
+[[noreturn]] void refuseNumberText(const QString& text) {
+    // The message quotes the text; a very long one only by its beginning.
+    constexpr qsizetype quoted = 60;
+    const QString shown = text.size() > quoted ? text.left(quoted) + QStringLiteral("...") : text;
+    throw NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(shown));
+}
+} // namespace
+
+QString asciiNumberText(const QString& text) {
+    QString s = text;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (const char16_t c = plainChar(s[i].unicode()); c != s[i].unicode())
+            s[i] = QChar(c);
+    return s;
+}
+
 double parseNumberText(const QString& text) {
     if (text.isEmpty())
         return 0;
-    QString s = text;
-    s.remove(QLatin1Char(','));
-    // What a person types: an optional sign, digits with "." as the decimal
-    // point, an optional exponent; blanks around it are ignored. QString's own
-    // conversion would also take "inf" and "nan", which are not numbers here.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    bool ok = number.match(s).hasMatch();
+    // Commas are dropped, full-width forms read as plain ones, blanks of any
+    // kind around the number ignored. QString's own conversion would also
+    // take "inf" and "nan", which are not numbers here, and a value beyond the
+    // range of a double is none either.
+    std::string plain;
+    plain.reserve(std::size_t(text.size()));
+    for (QChar ch : text) {
+        const char16_t c = plainChar(ch.unicode());
+        if (c == u',')
+            continue;
+        if (ch.isSpace())
+            plain += ' ';
+        else
+            plain += c < 128 ? char(c) : '?';
+    }
+    std::string_view s(plain);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    if (!isNumberText(s))
+        refuseNumberText(text);
+    if (s.front() == '+')
+        s.remove_prefix(1); // from_chars takes no plus sign
     double value = 0;
-    if (ok)
-        value = s.trimmed().toDouble(&ok); // always "." as the decimal point
-    if (!ok)
-        throw NumberConversionError(
-            QStringLiteral("'%1' is not a valid floating point value.").arg(text));
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+        refuseNumberText(text);
     return value;
 }
 
@@ -159,13 +262,13 @@ QString reformatNumberText(const QString& text) {
 }
 
 QString groupNumberText(const QString& text) {
-    if (text.size() > 1 && text.startsWith(QLatin1Char('-')))
-        return QLatin1Char('-') + groupNumberText(text.mid(1));
-    const QString r = reformatNumberText(text);
+    // The sign is the value's: a text with more than one is no number and is
+    // refused by the parse. "-0.001" keeps its "-" in front of the "0".
+    const double value = parseNumberText(text);
+    const QString r = formatFixed(std::fabs(value), -1);
     const qsizetype dot = r.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        return groupThousands(r.left(dot)) + r.mid(dot);
-    return groupThousands(r);
+    const QString grouped = dot >= 0 ? groupThousands(r.left(dot)) + r.mid(dot) : groupThousands(r);
+    return std::signbit(value) ? QLatin1Char('-') + grouped : grouped;
 }
 
 QString formatAmount(double value) {
@@ -212,4 +315,25 @@ QString formatAmount(double value) {
 bool amountsEqual(double a, double b) {
     constexpr double tolerance = defaultDecimals <= 2 ? 0.001 : 0.0001;
     return a - tolerance < b && b < a + tolerance;
+}
+
+QString formatEditText(double value) {
+    if (!std::isfinite(value))
+        return formatFixed(value, -1);
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    // Files of earlier versions hold prices narrowed to single precision:
+    // 12.3 came back as 12.300000190734863. Such a value shows as typed.
+    const auto narrowed = static_cast<float>(value);
+    if (std::isfinite(narrowed) && static_cast<double>(narrowed) == value) {
+        const QString typed = QString::number(narrowed, 'f', QLocale::FloatingPointShortest);
+        if (typed.size() < text.size())
+            text = typed;
+    }
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const qsizetype decimals = dot < 0 ? 0 : text.size() - dot - 1;
+    if (dot < 0)
+        text += QLatin1Char('.');
+    if (decimals < defaultDecimals)
+        text += QString(defaultDecimals - decimals, QLatin1Char('0'));
+    return text;
 }

@@ -33,10 +33,21 @@ QString formatCompact(double value);
 QString formatFixed(double value, int decimals);
 // Parses the text (commas ignored) and formats it with defaultDecimals.
 QString reformatNumberText(const QString& text);
-// Empty text is 0; commas are ignored. Throws NumberConversionError.
+// The text with full-width digits, point, comma, plus and minus (as a
+// Chinese input method types them) turned into their plain forms.
+QString asciiNumberText(const QString& text);
+// Empty text is 0; commas, and blanks around the number, are ignored;
+// full-width forms count as plain ones. Throws NumberConversionError for
+// anything else that is not a finite number, several signs included.
 double parseNumberText(const QString& text);
 // "-1,234.5" -> "-1,234.50": reformatted with defaultDecimals and grouped.
+// Throws NumberConversionError as parseNumberText does.
 QString groupNumberText(const QString& text);
+// The text an edit shows for a stored value: every decimal it has, at least
+// defaultDecimals, no separators ("0.125", "12.50", "150000.01"), so that
+// saving it unchanged keeps the value. A value narrowed to single precision
+// by an earlier version shows as it was typed ("12.30").
+QString formatEditText(double value);
 // The display form of an amount in grids and printouts: "1,234,567.80".
 QString formatAmount(double value);
 // Equal to within what the shown decimals can tell apart.

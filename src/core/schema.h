@@ -44,7 +44,7 @@ struct Customer {
 struct QuotationItem {
     double price = 0;
     double quantity = 0;
-    dbReference<Product> product; // legacy; written null, read only by the 3-to-4 data step
+    dbReference<Product> product;               // legacy; written null, read only by the 3-to-4 data step
     dbArray<dbReference<QuotationItem>> childs; // 0 = blank line, 1 = page break
     QString description;
     QString unit;
@@ -128,10 +128,8 @@ struct AboutConfig {
     std::int16_t version = 0;
 };
 
-#define ZQ_DECLARE_TABLE(T)                                                                        \
-    template <> struct dbTable<T> {                                                                \
-        static const dbTableDescriptor& descriptor();                                              \
-    };
+#define ZQ_DECLARE_TABLE(T)                                                                                            \
+    template <> struct dbTable<T> { static const dbTableDescriptor& descriptor(); };
 ZQ_DECLARE_TABLE(ProductCategory)
 ZQ_DECLARE_TABLE(Unit)
 ZQ_DECLARE_TABLE(Product)

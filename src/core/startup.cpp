@@ -126,3 +126,17 @@ QString upgradeData() {
     }
     return about->regName;
 }
+
+QString openErrorMessage(dbOpenError error) {
+    const QString message = QStringLiteral("資料庫開啟錯誤.");
+    switch (error) {
+    case dbOpenError::NewerVersion:
+        return message + QStringLiteral("\n資料檔由較新版本的報價系統寫入, 請用新版本開啟.");
+    case dbOpenError::Damaged:
+        return message + QStringLiteral("\n資料檔已損壞, 請還原備份.");
+    case dbOpenError::InUse:
+        return message + QStringLiteral("\n資料檔正被另一個報價系統使用.");
+    default:
+        return message;
+    }
+}

@@ -2,6 +2,8 @@
 // and the data-version steps that bring an older file to the current version.
 #pragma once
 
+#include "core/db/database.h"
+
 #include <QString>
 
 constexpr int currentDataVersion = 5;
@@ -30,3 +32,7 @@ QString resolveDataFile(const QString& startFolder, const QString& baseName);
 // still needs, all inside the open transaction. Returns the company name.
 // The 1-to-2 step opens the help index through the shell seam.
 QString upgradeData();
+
+// The message of a refused data file: "資料庫開啟錯誤." and, where the
+// reason helps the user, a second line with it.
+QString openErrorMessage(dbOpenError error);

@@ -7,6 +7,7 @@
 #include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "printing/gridprint.h"
 #include "printing/zelexcel.h"
 
 #include <QAction>
@@ -189,4 +190,8 @@ void TCustomerListForm::deleteActionExecute() {
 
 void TCustomerListForm::exportActionExecute() {
     exportListToWorkbook(this, *grid, HeadingRow::exported);
+}
+
+void TCustomerListForm::printActionExecute() {
+    printList(this, *grid, windowTitle(), QString(), 130, 4);
 }

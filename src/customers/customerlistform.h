@@ -42,6 +42,7 @@ public:
     void updateActionExecute() override;
     void deleteActionExecute() override;
     void exportActionExecute() override;
+    void printActionExecute() override;
     void clearButtonClick();
 
 protected:

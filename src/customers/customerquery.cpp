@@ -34,11 +34,10 @@ QString customerCondition(const CustomerFilter& filter, dbParams& params) {
 std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
     dbParams params;
     const QString condition = customerCondition(filter, params);
-    QString sql =
-        QStringLiteral("select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer)"
-                       " from Customer c"
-                       " left join CustomerCategory g on g.oid=c.category"
-                       " left join Quotation q on q.customer=c.oid");
+    QString sql = QStringLiteral("select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer)"
+                                 " from Customer c"
+                                 " left join CustomerCategory g on g.oid=c.category"
+                                 " left join Quotation q on q.customer=c.oid");
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
     sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");
@@ -51,20 +50,18 @@ std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
         QStringList row;
         row.reserve(6);
         row << QString::number(dbdetail::columnInt(stmt, 0)) << dbdetail::columnText(stmt, 1)
-            << dbdetail::columnText(stmt, 2) << dbdetail::columnText(stmt, 3)
-            << dbdetail::columnText(stmt, 4) << QString::number(dbdetail::columnInt(stmt, 5));
+            << dbdetail::columnText(stmt, 2) << dbdetail::columnText(stmt, 3) << dbdetail::columnText(stmt, 4)
+            << QString::number(dbdetail::columnInt(stmt, 5));
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
 bool customerEmailExists(const QString& email) {
-    return mainDatabase.queryInt(
-               QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
+    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
 }
 
 bool customerHasQuotations(dbReference<Customer> customer) {
-    return mainDatabase.queryInt(
-               QStringLiteral("select exists(select 1 from Quotation where customer=?)"),
-               {customer}) != 0;
+    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation where customer=?)"),
+                                 {customer}) != 0;
 }

@@ -1,5 +1,6 @@
 #include "mail/delivery.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <ares.h>
@@ -269,7 +270,7 @@ struct SmtpSession::Handle {
     // connection cache outlives the transfer.
     CURLcode transfer(const QByteArray& url, curl_usessl tls, bool verify, const MailAddress& from,
                       const QList<MailAddress>& to, const QByteArray& message, int connectTimeoutMs,
-                      curl_slist* resolve, const SmtpServer* login) {
+                      curl_slist* resolve, const SmtpServer* login, const QString& trusted) {
         curl_easy_reset(curl);
         Slist recipients;
         for (const MailAddress& a : to)
@@ -296,6 +297,9 @@ struct SmtpSession::Handle {
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
         if (resolve)
             curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+        const QByteArray caFile = QFile::encodeName(trusted);
+        if (!caFile.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
         QByteArray user, password;
         if (login) {
             user = login->username.toUtf8();
@@ -329,7 +333,7 @@ SmtpSession::Result SmtpSession::sendViaServer(const SmtpServer& server, const M
     while (lastAttempts < maxAttempts) {
         ++lastAttempts;
         rc = handle_->transfer(url, implicitTls ? CURLUSESSL_ALL : CURLUSESSL_TRY, true, from, to, message,
-                               connectTimeoutMs, nullptr, login ? &server : nullptr);
+                               connectTimeoutMs, nullptr, login ? &server : nullptr, trustedCertificates);
         if (!connectFailed(handle_->curl, rc))
             break;
     }
@@ -354,7 +358,7 @@ SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const
     // when offered, without checking the certificate, as mail servers do
     // among themselves.
     const CURLcode rc = handle_->transfer("smtp://" + host + ':' + port, CURLUSESSL_TRY, false, from, to, message,
-                                          connectTimeoutMs, resolve.get(), nullptr);
+                                          connectTimeoutMs, resolve.get(), nullptr, trustedCertificates);
     if (rc == CURLE_OK)
         return Sent;
     lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));

@@ -56,7 +56,9 @@ public:
 
     int maxAttempts = 11;
     int connectTimeoutMs = 5000;
-    int directPort = 25;  // exchangers listen on the SMTP port
+    int directPort = 25; // exchangers listen on the SMTP port
+    // When set, the certificates trusted (PEM) instead of the system's.
+    QString trustedCertificates;
     int lastAttempts = 0; // connection attempts of the last sending
     QString lastError;    // libcurl's text for the last failure
 

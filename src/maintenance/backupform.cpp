@@ -341,6 +341,65 @@ void TBackupForm::restoreClick() {
     QDialog::reject();
 }
 
+void TBackupForm::showBusyPanel() {
+    autoBackupPanel->setGeometry(rect());
+    autoBackupPanel->show();
+    autoBackupPanel->raise();
+    ProgressBar1->raise();
+    show();
+    repaint();
+}
+
+QStringList TBackupForm::automaticFolders() const {
+    QStringList folders;
+    for (const auto& [use, edit] : {std::pair{backupPath, path}, std::pair{backupPath2, path2}}) {
+        const QString folder = trimmedOfBlanks(edit->text());
+        if (use->isChecked() && !folder.isEmpty() && QFileInfo(folder).isDir())
+            folders << folder;
+    }
+    if (folders.isEmpty())
+        folders << mainDatabase.startFolder;
+    return folders;
+}
+
+void TBackupForm::writeAutomaticArchives(const QString& name) {
+    // A failed archive is reported and the next folder still gets its copy.
+    for (const QString& folder : automaticFolders())
+        archiveDatabase(pathInFolder(folder, name));
+}
+
+void TBackupForm::runStartBackup() {
+    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
+    const QDateTime now = currentClock().now();
+    if (cursor.select() > 0 && cursor->everyday && dailyBackupDue(cursor->lastBackupDate, now)) {
+        const int n = std::max(0, int(cursor->lastBackup));
+        // The day moves on; the backup time of day kept in the date stays.
+        cursor->lastBackupDate = withTimeOfDay(startOfDay(now), timeOfDayText(cursor->lastBackupDate));
+        cursor->lastBackup = static_cast<std::int8_t>(nextBackupNumber(n, cursor->totalBackup));
+        cursor->isEveryTime = false;
+        cursor.update();
+        // Committed first: an archive that fails is not tried again at the next start.
+        mainDatabase.commit();
+        showBusyPanel();
+        writeAutomaticArchives(automaticArchiveName(mainDatabase.databaseName, n, false));
+    }
+    mainDatabase.commit();
+}
+
+void TBackupForm::runExitBackup() {
+    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
+    if (cursor.select() > 0 && cursor->everytime) {
+        showBusyPanel();
+        const int n = std::max(0, int(cursor->lastBackup));
+        cursor->lastBackup = static_cast<std::int8_t>(nextBackupNumber(n, cursor->totalBackup));
+        cursor->isEveryTime = true;
+        cursor.update();
+        mainDatabase.commit();
+        writeAutomaticArchives(automaticArchiveName(mainDatabase.databaseName, n, true));
+    }
+    mainDatabase.commit();
+}
+
 void TBackupForm::chooseFolder(QLineEdit* target) {
     TFolderSelectForm form(this);
     if (execModal(form) == QDialog::Accepted)

@@ -58,6 +58,10 @@ public:
     // Writes one archive of the data file at archivePath; shows "備份失敗."
     // when it cannot. True on success.
     bool archiveDatabase(const QString& archivePath);
+    // The daily backup at the first start of a day, when it is on.
+    void runStartBackup();
+    // The backup at every exit, when it is on.
+    void runExitBackup();
 
     // After a restore, successful or not, the program has to end: the data
     // file was closed. The window has closed itself without saving.
@@ -86,6 +90,12 @@ private:
     // Archives the data file through a consistent copy; false on any failure.
     bool writeArchive(const QString& archivePath);
     void chooseFolder(QLineEdit* target);
+    // Shows the busy panel on the window, shown without modality.
+    void showBusyPanel();
+    // Writes the archive of that name into each folder in use (see below).
+    void writeAutomaticArchives(const QString& name);
+    // The folders in use that exist; the start folder when there is none.
+    QStringList automaticFolders() const;
 
     bool programMustEnd_ = false;
 };

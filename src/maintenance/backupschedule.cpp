@@ -26,3 +26,18 @@ dbDateTime withTimeOfDay(dbDateTime value, const QString& text) {
 dbDateTime startOfDay(const QDateTime& now) {
     return dbDateTime::fromDateTime(now.date().startOfDay());
 }
+
+bool dailyBackupDue(dbDateTime lastBackupDate, const QDateTime& now) {
+    // A record that never had a date has never been backed up daily.
+    if (!lastBackupDate.isValid())
+        return true;
+    return lastBackupDate.toDateTime().date() != now.date();
+}
+
+QString automaticArchiveName(const QString& databaseName, int number, bool atExit) {
+    return databaseName + QString::number(number) + (atExit ? QStringLiteral("T.zbf") : QStringLiteral(".zbf"));
+}
+
+int nextBackupNumber(int n, int total) {
+    return total > 0 ? (n + 1) % total : 0;
+}

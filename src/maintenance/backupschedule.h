@@ -15,3 +15,13 @@ QString timeOfDayText(dbDateTime value);
 dbDateTime withTimeOfDay(dbDateTime value, const QString& text);
 // Local midnight at the start of the day of `now`.
 dbDateTime startOfDay(const QDateTime& now);
+// Whether the daily backup is due: the calendar day of lastBackupDate (local
+// time) differs from today's. Only the day counts, in either direction; an
+// unset date is due.
+bool dailyBackupDue(dbDateTime lastBackupDate, const QDateTime& now);
+// The file name of automatic archive n: D + n + ".zbf", or D + n + "T.zbf"
+// for an exit backup.
+QString automaticArchiveName(const QString& databaseName, int number, bool atExit);
+// The number after n when `total` numbers rotate (0 ... total - 1). A counter
+// at or above a lowered total is used once more, then wraps.
+int nextBackupNumber(int n, int total);

@@ -1,5 +1,15 @@
 #include "printing/gridprint.h"
 
+#include "core/seams.h"
+#include "core/startup.h"
+#include "core/stringgrid.h"
+#include "printing/fileexport.h"
+#include "printing/printpreviewform.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
 namespace {
 
 constexpr double pixelsPerMm = 96 / 25.4;
@@ -41,4 +51,102 @@ std::vector<GridRowPlacement> layOutGridRows(const std::vector<double>& rowHeigh
 GridPageLimits gridPageLimits(double paperHeight, double firstTop) {
     return GridPageLimits{firstTop, pageTopMm * pixelsPerMm,
                           paperHeight - footerBandPixels - bottomMarginMm * pixelsPerMm};
+}
+
+namespace {
+
+// Column 0 narrower than this is the hidden identifier column: not printed.
+constexpr int hiddenColumnWidth = 5;
+
+CanvasFont printFont(const QFont& font) {
+    CanvasFont f;
+    f.name = font.family();
+    f.size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    f.bold = font.bold();
+    return f;
+}
+
+// Grid texts keep stored line breaks as CR LF; each break starts a printed line.
+QString printedText(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+} // namespace
+
+void printGrid(TPrintPreviewForm& preview, double left, double top, StringGrid& grid, int lastTextColumn) {
+    BusyCursor busy;
+    const StringGridModel& cells = *grid.gridModel();
+    const int columns = cells.columnCount();
+    preview.printedGrid = &grid;
+    preview.lastTextColumn = lastTextColumn == -1 ? columns - 1 : lastTextColumn;
+
+    PageModel& model = preview.pageModel();
+    model.beginUpdate();
+    model.font = printFont(grid.font());
+    model.pen = CanvasPen{};
+    model.pen.color = Qt::white; // no cell borders
+    model.brush = CanvasBrush{};
+
+    std::vector<int> widths(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        widths[std::size_t(c)] = grid.isColumnHidden(c) ? 0 : grid.columnWidth(c);
+    if (columns > 0 && widths[0] < hiddenColumnWidth)
+        widths[0] = 0;
+
+    // Heights as on screen; a cell of several lines makes its row taller.
+    const double lineHeight = model.textHeight(gmPixels);
+    const int headingHeight =
+        std::max(grid.horizontalHeader()->sizeHint().height(), grid.verticalHeader()->defaultSectionSize());
+    std::vector<double> heights(static_cast<std::size_t>(grid.rowCount()));
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        int lines = 1;
+        for (int c = 0; c < columns; ++c)
+            if (widths[std::size_t(c)] > 0)
+                lines = std::max(lines, int(printedText(cells.cell(c, r)).count(QLatin1Char('\n'))) + 1);
+        const double screen = r == 0 ? headingHeight : grid.rowHeight(r - 1);
+        heights[std::size_t(r)] = std::max(screen, lines * lineHeight + 2);
+    }
+
+    const GridPageLimits limits = gridPageLimits(model.pageHeight(gmPixels), top);
+    const int firstPage = model.currentPageNum();
+    for (const GridRowPlacement& p : layOutGridRows(heights, grid.headingFixed(), limits)) {
+        const int page = firstPage + p.page;
+        if (page != model.currentPageNum()) {
+            if (page > model.numPages())
+                model.newPage();
+            else
+                model.setCurrentPageNum(page);
+        }
+        const double bottom = p.top + heights[std::size_t(p.row)];
+        double x = left;
+        for (int c = 0; c < columns; ++c) {
+            const int w = widths[std::size_t(c)];
+            if (w == 0)
+                continue;
+            const bool number = c > preview.lastTextColumn;
+            const Qt::Alignment alignment = (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            // The text one pixel inside its cell, as on screen.
+            model.textBox(x + 1, p.top, x + w - 1, bottom, printedText(cells.cell(c, p.row)), alignment, gmPixels);
+            x += w;
+        }
+    }
+    model.endUpdate();
+
+    TPrintPreviewForm* form = &preview;
+    preview.exportHandler = [form] {
+        exportGridToFile(form, gridContents(*form->printedGrid), form->lastTextColumn,
+                         {form->title, form->subtitle, form->note});
+    };
+}
+
+void printList(QWidget* owner, StringGrid& grid, const QString& caption, const QString& note, double top,
+               int lastTextColumn) {
+    TPrintPreviewForm preview(owner);
+    preview.documentName = caption;
+    preview.printHeadings(companyName, caption, note);
+    printGrid(preview, 50, top, grid, lastTextColumn);
+    execModal(preview);
 }

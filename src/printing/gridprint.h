@@ -4,6 +4,8 @@
 // Lengths in 1/96 inch, as the grid and its position are given.
 #pragma once
 
+#include <QString>
+
 #include <vector>
 
 struct GridRowPlacement {
@@ -28,3 +30,22 @@ std::vector<GridRowPlacement> layOutGridRows(const std::vector<double>& rowHeigh
 // the top; the bottom limit leaves the height of the page-footer band (its
 // captions' line height, though no footer is printed) and a 5 mm margin.
 GridPageLimits gridPageLimits(double paperHeight, double firstTop);
+
+class QWidget;
+class StringGrid;
+class TPrintPreviewForm;
+
+// Prints the grid into the preview from its current page on, its top-left
+// corner at (left, top) in 1/96 inch: columns and rows as wide and high as on
+// screen (a row taller where a cell's lines need it; the identifier column
+// left out), text columns left-aligned, the columns after lastTextColumn
+// right-aligned, no cell borders. A fixed heading row is printed again at the
+// top of every further page. lastTextColumn -1 makes every column text. The
+// preview then offers "輸出" for the grid, headed by its heading texts.
+void printGrid(TPrintPreviewForm& preview, double left, double top, StringGrid& grid, int lastTextColumn);
+
+// A list window's print (F11): a maximised preview headed by the company
+// name, the window's caption and the note, the grid below them from `top`
+// (1/96 inch) and 50 from the left; shown modally.
+void printList(QWidget* owner, StringGrid& grid, const QString& caption, const QString& note, double top,
+               int lastTextColumn);

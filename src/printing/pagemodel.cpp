@@ -1,7 +1,10 @@
 #include "printing/pagemodel.h"
 
+#include "printing/pdfunicode.h"
+
 #include "core/formatting.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
@@ -467,16 +470,22 @@ bool PageModel::writePdf(const QString& fileName, const std::vector<int>& pages,
     if (chosen.empty())
         for (int p = 1; p <= numPages(); ++p)
             chosen.push_back(p);
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Written in memory first: the text maps are mended before the file is.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    bool ok = buffer.open(QIODevice::WriteOnly);
     if (ok) {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("ZelQuotation"));
         writer.setTitle(title);
         writer.setResolution(1200);
         writer.setPageLayout(QPageLayout(qPageSize(), QPageLayout::Portrait, QMarginsF()));
         ok = render(writer, chosen);
     }
+    buffer.close();
+    unifyRadicalsInToUnicodeMaps(pdf);
+    QSaveFile file(fileName);
+    ok = ok && file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
     ok = ok && file.commit();
     if (!ok && error)
         *error = file.errorString();

@@ -43,8 +43,8 @@ void checkDepth(int depth) {
 class ItemTreeStore {
 public:
     // Reads the referenced entry and its subtree; `amount` receives its amount.
-    static std::unique_ptr<ItemEntry> read(dbCursor<QuotationItem>& cursor,
-                                           dbReference<QuotationItem> reference, double& amount, int depth = 0) {
+    static std::unique_ptr<ItemEntry> read(dbCursor<QuotationItem>& cursor, dbReference<QuotationItem> reference,
+                                           double& amount, int depth = 0) {
         amount = 0;
         checkDepth(depth);
         if (reference.getOid() == blankLineOid)
@@ -132,7 +132,9 @@ void deleteStoredLine(dbReference<QuotationItem> reference, int depth) {
 }
 } // namespace
 
-void deleteStoredLine(dbReference<QuotationItem> reference) { deleteStoredLine(reference, 0); }
+void deleteStoredLine(dbReference<QuotationItem> reference) {
+    deleteStoredLine(reference, 0);
+}
 
 void loadQuotationItems(ItemTree& tree, const Quotation& record) {
     tree.clear();

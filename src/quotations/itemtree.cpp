@@ -36,9 +36,7 @@ double lineAmount(const ItemEntry& entry) {
 
 QString lineColumn(const ItemEntry& entry, int column) {
     if (entry.isMarker())
-        return column == 0
-                   ? (entry.kind() == EntryKind::BlankLine ? blankLineText() : newPageText())
-                   : QString();
+        return column == 0 ? (entry.kind() == EntryKind::BlankLine ? blankLineText() : newPageText()) : QString();
     const QuotationItem& l = entry.line();
     if (entry.isHeading()) {
         // Quantity, unit and price stay empty; the subtotal is the amount.
@@ -71,8 +69,8 @@ QString lineText(const ItemEntry& entry) {
     if (entry.isMarker())
         return lineColumn(entry, 0);
     const QChar sep = QLatin1Char('^');
-    return lineColumn(entry, 0) + sep + lineColumn(entry, 1) + sep + lineColumn(entry, 2) + sep +
-           lineColumn(entry, 3) + sep + lineColumn(entry, 4);
+    return lineColumn(entry, 0) + sep + lineColumn(entry, 1) + sep + lineColumn(entry, 2) + sep + lineColumn(entry, 3) +
+           sep + lineColumn(entry, 4);
 }
 
 // ---------------------------------------------------------------------------

@@ -177,8 +177,7 @@ private:
 // line, 1 a new-page marker. A stored line with children becomes a heading
 // whose subtotal is recomputed from them; its stored price and quantity are
 // ignored.
-double loadItemLine(ItemTree& tree, dbReference<QuotationItem> reference,
-                    ItemEntry* parent = nullptr);
+double loadItemLine(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent = nullptr);
 
 // Writes the entry and its subtree as new records (children before their
 // parent) and returns the reference to put in the parent's array: the null

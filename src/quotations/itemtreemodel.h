@@ -10,14 +10,7 @@
 class ItemTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column {
-        DescriptionColumn,
-        QuantityColumn,
-        UnitColumn,
-        PriceColumn,
-        AmountColumn,
-        SpareColumn
-    };
+    enum Column { DescriptionColumn, QuantityColumn, UnitColumn, PriceColumn, AmountColumn, SpareColumn };
     static constexpr int columns = 6;
 
     explicit ItemTreeModel(QObject* parent = nullptr);
@@ -49,8 +42,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:

@@ -8,11 +8,14 @@
 #include "core/formactions.h"
 #include "core/formatting.h"
 #include "core/seams.h"
+#include "core/startup.h"
 #include "customers/customerlistform.h"
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
+#include "quotations/quotationmail.h"
 #include "quotations/quotationlistform.h"
+#include "quotations/quotationprint.h"
 #include "quotations/uppercasevalidator.h"
 
 #include <QAction>
@@ -165,6 +168,8 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     expandAction = action("全部展開 F7", Qt::Key_F7, &TQuotationForm::expandActionExecute);
     collapseAction = action("全部摺疊 F8", Qt::Key_F8, &TQuotationForm::collapseActionExecute);
     saveAction = action("儲存 F9", Qt::Key_F9, &TQuotationForm::saveActionExecute, QStringLiteral("儲存資料"));
+    mailAction = action("電郵報價 F10", Qt::Key_F10, &TQuotationForm::mailActionExecute,
+                        QStringLiteral("以PDF電郵報價單給客戶"));
     printAction = action("列印 F11", Qt::Key_F11, &TQuotationForm::printActionExecute, QStringLiteral("列印資料"));
     cancelAction = action("取消 F12", Qt::Key_F12, &TQuotationForm::cancelActionExecute);
 
@@ -273,6 +278,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
 
     // Bottom area.
     poPrint = actionButton(printAction, this);
+    mailButton = actionButton(mailAction, this);
     helpButton = actionButton(helpAction, this);
     loadPackage = new QPushButton(QStringLiteral("取得以往報價"), this);
     loadPackage->setToolTip(QStringLiteral("取得以往報價"));
@@ -285,7 +291,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     saveButton = actionButton(saveAction, this);
     cancelButton = actionButton(cancelAction, this);
     auto* bottom = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{poPrint, helpButton, loadPackage, menu, signature, main, sub})
+    for (QWidget* w : std::initializer_list<QWidget*>{poPrint, mailButton, helpButton, loadPackage, menu, signature, main, sub})
         bottom->addWidget(w);
     bottom->addStretch();
     bottom->addWidget(saveButton);
@@ -621,14 +627,19 @@ bool TQuotationForm::readDiscount(double& value, bool report) {
 }
 
 void TQuotationForm::saveActionExecute() {
+    if (passesSaveChecks())
+        accept();
+}
+
+bool TQuotationForm::passesSaveChecks() {
     if (trimmedOfBlanks(id->text()).isEmpty()) {
         showInfo(QStringLiteral("編號錯誤"), this);
         id->setFocus();
-        return;
+        return false;
     }
     if (items->tree().isEmpty()) {
         showInfo(QStringLiteral("最少要輸入一個報價項目"), this);
-        return;
+        return false;
     }
     // A net amount that is no number would stop the store half way and lose
     // what was entered: it is refused here, with the window still open.
@@ -636,13 +647,64 @@ void TQuotationForm::saveActionExecute() {
     if (!readDiscount(net, true)) {
         discount->selectAll();
         discount->setFocus();
-        return;
+        return false;
     }
-    accept();
+    return true;
+}
+
+QuotationPrintFields TQuotationForm::printFields() const {
+    QuotationPrintFields f;
+    f.companyName = companyName;
+    f.company = company->text();
+    f.id = id->text();
+    f.customer = customer->text();
+    f.transDate = transDate->date();
+    f.title = title->text();
+    f.remark = remark->toPlainText();
+    f.totalAmount = formatAmount(items->total());
+    double net = 0;
+    f.discount = formatAmount(readNumber(discount->text(), net) ? net : 0);
+    f.menu = menu->isChecked();
+    f.signature = signature->isChecked();
+    f.main = main->isChecked();
+    f.sub = sub->isChecked();
+    f.pictureFolder = mainDatabase.startFolder;
+    return f;
+}
+
+// Nothing is stored: the quotation goes out as it stands in the editor,
+// after the checks a saving would make.
+void TQuotationForm::mailActionExecute() {
+    if (passesSaveChecks())
+        mailQuotation(this, printFields(), items->tree(), customer_);
 }
 
 // The printed quotation is laid out by the print preview.
-void TQuotationForm::printActionExecute() {}
+void TQuotationForm::printActionExecute() {
+    // The quotation as it stands on screen, saved or not; the amounts as shown.
+    const QuotationSheet s = sheet();
+    QuotationPrintFields fields;
+    fields.companyName = companyName;
+    fields.company = s.company;
+    fields.id = s.id;
+    fields.customer = s.customerName;
+    fields.transDate = s.transDate.date();
+    fields.title = s.title;
+    fields.remark = s.remark;
+    fields.totalAmount = totalAmount->text();
+    fields.discount = discount->text();
+    fields.menu = s.menu;
+    fields.signature = s.signature;
+    fields.main = s.main;
+    fields.sub = s.sub;
+    fields.pictureFolder = mainDatabase.startFolder;
+    try {
+        printQuotation(this, fields, items->tree());
+    } catch (const NumberConversionError& error) {
+        // A net amount that is not a number: no preview, the editor keeps its contents.
+        reportException(error, this);
+    }
+}
 
 void TQuotationForm::cancelActionExecute() {
     reject();

@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "core/schema.h"
+#include "quotations/quotationprint.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -64,6 +65,11 @@ public:
 
     // For the print layout.
     QuotationSheet sheet() const;
+    // The quotation as it stands, as the print layout takes it.
+    QuotationPrintFields printFields() const;
+    // The checks of saving: a number, a line at least, a net amount that is
+    // a number. Reports the first that fails and puts the focus there.
+    bool passesSaveChecks();
     const ItemTreeModel& itemModel() const { return *items; }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
@@ -91,6 +97,7 @@ public:
     ItemTreeModel* items;
     // Bottom area.
     QPushButton* poPrint;
+    QPushButton* mailButton;
     QPushButton* helpButton;
     QPushButton* loadPackage;
     QCheckBox* menu;
@@ -111,6 +118,7 @@ public:
     QAction* expandAction;   // F7
     QAction* collapseAction; // F8
     QAction* saveAction;     // F9
+    QAction* mailAction;     // F10: the quotation as it stands, as a PDF in an e-mail
     QAction* printAction;    // F11
     QAction* cancelAction;   // F12
 
@@ -124,6 +132,7 @@ public:
     void collapseActionExecute();
     void saveActionExecute();
     void printActionExecute();
+    void mailActionExecute();
     void cancelActionExecute();
     void newPageButtonClick();
     void selectButtonClick();

@@ -5,20 +5,13 @@
 // quotation, whose identifier the caller reads from column 0.
 #pragma once
 
-#include "core/db/database.h"
+#include "core/listform.h"
 #include "core/schema.h"
 
-#include <QDialog>
-
-class QAction;
 class QDateEdit;
-class QEvent;
 class QLineEdit;
-class QPushButton;
-class QShowEvent;
-class StringGrid;
 
-class TQuotationListForm : public QDialog {
+class TQuotationListForm : public TListForm {
     Q_OBJECT
 public:
     // Builds the heading row, sets the range to the last 30 days up to today
@@ -28,22 +21,14 @@ public:
     // Rebuilds the grid from the range and the first search text that is
     // not blank, selects the first data row, and commits.
     void searchQuotations();
+    void search() override { searchQuotations(); }
 
-    // Selection mode: the opener hid actionPanel before showing the window.
-    bool selectionMode() const;
     // The quotation of the top selected data row (null when none is selected).
-    dbReference<Quotation> selectedQuotation() const;
+    dbReference<Quotation> selectedQuotation() const { return dbReference<Quotation>(selectedOid()); }
 
-    QWidget* actionPanel;
-    QPushButton* insertButton;
-    QPushButton* updateButton;
-    QPushButton* deleteButton;
-    QPushButton* exportButton;
-    QPushButton* printButton;
-    QPushButton* helpButton;
-    QPushButton* closeButton;
+    QPushButton* closeButton; // the action bar's last button
+    QPushButton* mailButton;  // F10, after the print button
 
-    QWidget* Panel2;
     QDateEdit* fromDate;
     QDateEdit* toDate;
     QLineEdit* id;       // upper case; Enter searches
@@ -51,32 +36,21 @@ public:
     QLineEdit* title;    // upper case; Enter searches
     QPushButton* searchButton;
 
-    // Columns: ID (hidden), 日期, 編號, 客戶名稱, 工程主題, 總金額.
-    StringGrid* grid;
+    // Columns of grid: ID (hidden), 日期, 編號, 客戶名稱, 工程主題, 總金額.
 
-    QAction* insertAction; // F2
-    QAction* updateAction; // F3
-    QAction* deleteAction; // F4
-    QAction* exportAction; // F5
-    QAction* printAction;  // F11
-    QAction* closeAction;  // F12
-    QAction* helpAction;   // F1
+    void insertActionExecute() override;
+    void updateActionExecute() override;
+    void deleteActionExecute() override;
+    void exportActionExecute() override;
+    void printActionExecute() override;
 
-    void insertActionExecute();
-    void updateActionExecute();
-    void deleteActionExecute();
-    void exportActionExecute();
-    void printActionExecute();
-    void closeActionExecute();
-    void helpActionExecute();
-    // A double-click on a data cell: change (maintenance) or choose (selection).
-    void gridDoubleClick(int column, int row);
+    QAction* mailAction; // F10: the selected quotation as a PDF in an e-mail
+    void mailActionExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void selectQuotationRow(dbReference<Quotation> quotation);
-    void gridRowChosen();
+    // The e-mail action needs a selected quotation, outside selection mode.
+    void updateMailAction();
 };

@@ -228,10 +228,10 @@ void QuotationLayout::printItemLine(const ItemEntry& entry, const QString& prefi
     setFont(size, topLevel);
     canvas_.textOutLeft(12, y, numberText);
     setFont(12, false);
-    textRight(130, formatCompact(double(line.quantity)));
+    textRight(130, formatCompact(line.quantity));
     textRight(146, line.unit);
     if (fields_.sub) {
-        textRight(168, formatAmount(double(line.price)));
+        textRight(168, formatAmount(line.price));
         textRight(rightEdge, formatAmount(lineAmount(entry)));
     }
     setFont(size, topLevel, topLevel);
@@ -376,7 +376,7 @@ QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTre
     f.title = record.title;
     f.remark = record.remark;
     f.totalAmount = formatAmount(tree.total());
-    f.discount = formatAmount(double(record.discount));
+    f.discount = formatAmount(record.discount);
     dbCursor<QuotationConfig> config;
     if (config.select() > 0) {
         f.company = config->company;

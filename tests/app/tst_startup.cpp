@@ -8,12 +8,14 @@
 #include "support/testseams.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& content) {
@@ -44,6 +46,36 @@ struct StartFolder {
     }
     QString file(const QString& name) const { return path + QLatin1Char('/') + name; }
 };
+
+// Runs SQL on a file through a separate connection, outside our layer.
+void rawExec(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        qFatal("rawExec: %s", err);
+    sqlite3_close(db);
+}
+
+// Overwrites the first page of a table with garbage, as a failing disk would.
+void overwritePage(const QString& file, const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select rootpage, (select page_size from pragma_page_size) from sqlite_master where name=?",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        qFatal("overwritePage: no table %s", table);
+    const qint64 root = sqlite3_column_int64(st, 0);
+    const qint64 size = sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * size))
+        qFatal("overwritePage: cannot write %s", qPrintable(file));
+    f.write(QByteArray(int(size), '\x5a'));
+}
 
 // Builds a data file of an older data version through the data layer.
 void makeOldDatabase(const QString& file, int version) {
@@ -88,8 +120,8 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("takenOver"); // whose content ends up in Quote.zel; empty: none
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("only ZelQuotation.zel") << QStringList{"ZelQuotation.zel"} << "ZelQuotation.zel"
-                                               << QStringList{"Quote.zel"};
+        QTest::newRow("only ZelQuotation.zel")
+            << QStringList{"ZelQuotation.zel"} << "ZelQuotation.zel" << QStringList{"Quote.zel"};
         QTest::newRow("another .zel only") << QStringList{"old.zel"} << "old.zel" << QStringList{"Quote.zel"};
         QTest::newRow("several others: first by name")
             << QStringList{"b.zel", "a.zel"} << "a.zel" << QStringList{"Quote.zel", "b.zel"};
@@ -203,21 +235,46 @@ private slots:
         QCOMPARE(q->transDate.stamp, 1000000000);
     }
 
-    void garbageFileGivesTheOpenErrorAndIsKept() {
+    // A file the program must not use is refused with the open error (and a
+    // second line where the reason helps), left as it was, exit code 1.
+    void refusedFileGivesTheOpenErrorAndIsKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbage") << "garbage"
+                                 << "資料庫開啟錯誤.";
+        QTest::newRow("newer version") << "newer"
+                                       << "資料庫開啟錯誤.\n資料檔由較新版本的報價系統寫入, 請用新版本開啟.";
+        QTest::newRow("damaged page") << "damaged"
+                                      << "資料庫開啟錯誤.\n資料檔已損壞, 請還原備份.";
+    }
+    void refusedFileGivesTheOpenErrorAndIsKept() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         StartFolder folder;
-        const QByteArray garbage("這不是資料庫 not a database\x01\x02\x03", 40);
-        writeFile(folder.file(QStringLiteral("Quote.zel")), garbage);
+        const QString file = folder.file(QStringLiteral("Quote.zel"));
+        if (kind == QLatin1String("garbage")) {
+            writeFile(file, QByteArray("這不是資料庫 not a database\x01\x02\x03", 40));
+        } else {
+            makeOldDatabase(file, 5);
+            if (kind == QLatin1String("newer"))
+                rawExec(file, "alter table Unit add column colour TEXT; update Unit set colour='red'; "
+                              "pragma user_version=7;");
+            else
+                overwritePage(file, "AboutConfig");
+        }
+        const QByteArray before = readFile(file);
         TMainForm form;
         ModalScript script;
-        script.expect<TYesNoForm>([](TYesNoForm& f) {
-            QCOMPARE(f.msg->text(), QStringLiteral("資料庫開啟錯誤."));
+        script.expect<TYesNoForm>([&](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), message);
             pressKey(f, Qt::Key_Escape);
         });
         QVERIFY(!form.startUp());
         QVERIFY(script.verifyDone());
         QCOMPARE(form.exitCode(), 1);
         QVERIFY(!mainDatabase.isOpen());
-        QCOMPARE(readFile(folder.file(QStringLiteral("Quote.zel"))), garbage);
+        QCOMPARE(readFile(file), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
     void quotationsNeedAProductFirst() {
@@ -317,9 +374,9 @@ private slots:
         QDir().mkpath(folder);
 
         QProcess x;
-        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1024x768x24")});
+        x.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
         QVERIFY(x.waitForReadyRead(20000));
         const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -382,7 +439,8 @@ private slots:
         x.waitForFinished();
 
         QProcess query;
-        query.start(sqlite, {folder + QStringLiteral("/Quote.zel"), QStringLiteral("select version, regName from AboutConfig")});
+        query.start(sqlite, {folder + QStringLiteral("/Quote.zel"),
+                             QStringLiteral("select version, regName from AboutConfig")});
         QVERIFY(query.waitForFinished());
         QCOMPARE(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("5|示範有限公司"));
     }

@@ -78,8 +78,7 @@ void TestCategoryForm::moves_data() {
     QTest::newRow("down once") << QStringList{"0d"} << "B,A,C,D" << true << 1 << ok;
     QTest::newRow("up once") << QStringList{"2u"} << "A,C,B,D" << true << 1 << ok;
     QTest::newRow("last to top") << QStringList{"3u", "2u", "1u"} << "D,A,B,C" << true << 0 << ok;
-    QTest::newRow("top to bottom, past the end")
-        << QStringList{"0d", "1d", "2d", "3d"} << "B,C,D,A" << true << 3 << ok;
+    QTest::newRow("top to bottom, past the end") << QStringList{"0d", "1d", "2d", "3d"} << "B,C,D,A" << true << 3 << ok;
     // Back to the first order: still OK, so the caller renumbers 1..n.
     QTest::newRow("down and back up") << QStringList{"1d", "2u"} << "A,B,C,D" << true << 1 << ok;
     QTest::newRow("refused move after a move keeps the flag")

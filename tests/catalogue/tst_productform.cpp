@@ -5,7 +5,9 @@
 #include "catalogue/productform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -17,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -37,18 +38,6 @@ template <class T> QString tableText() {
         parts << QStringLiteral("%1:%2").arg(cursor->name).arg(cursor->position);
     }
     return parts.join(QLatin1Char(','));
-}
-
-template <class T> oid_t oidOf(const QString& name) {
-    zelvoCursor<T> cursor;
-    return cursor.select(QStringLiteral("name=?"), {name}) > 0 ? cursor.currentId().getOid() : 0;
-}
-
-QString entries(const QComboBox& list) {
-    QStringList names;
-    for (int i = 0; i < list.count(); ++i)
-        names << list.itemText(i);
-    return names.join(QLatin1Char(','));
 }
 
 // A change of another table, left pending, to see what a commit or roll back
@@ -71,41 +60,7 @@ template <class T> void removeAll() {
     mainDatabase.commit();
 }
 
-void selectEntry(QComboBox& list, const QString& text) {
-    const int i = list.findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    list.setCurrentIndex(i);
-}
-
 // --- script steps ---
-
-void expectInfo(ModalScript& script, const QString& message) {
-    script.expect<TYesNoForm>([message](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), message);
-        pressKey(f, Qt::Key_F4);
-    });
-}
-
-void expectQuestion(ModalScript& script, const QString& question, bool yes) {
-    script.expect<TYesNoForm>([question, yes](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), question);
-        pressKey(f, yes ? Qt::Key_F4 : Qt::Key_Escape);
-    });
-}
-
-// Checks the prompt and the proposed text, then answers (a null answer cancels).
-void expectInput(ModalScript& script, const QString& prompt, const QString& proposed, const QString& answer) {
-    script.expect<TInputForm>([prompt, proposed, answer](TInputForm& f) {
-        QCOMPARE(f.msg->text(), prompt);
-        QCOMPARE(f.inputText->text(), proposed);
-        if (answer.isNull()) {
-            pressKey(f, Qt::Key_Escape);
-            return;
-        }
-        f.inputText->setText(answer);
-        pressKey(f, Qt::Key_F4);
-    });
-}
 
 // Checks the rows offered, moves row `from` to the top, closes with `key`.
 void expectOrdering(ModalScript& script, const QStringList& offered, int from, int key) {
@@ -148,16 +103,13 @@ private:
     // the tables' position order.
     void verifyListsAgree(const TProductForm& form);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
     oid_t board_ = 0; // the product "木板", using 木料 and 個
 };
 
 void TestProductForm::init() {
-    registerSchema();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
     int position = 1;
     for (const char* name : {"木料", "五金", "油漆"})
         insert(ProductCategory{QString::fromUtf8(name), position++});
@@ -175,8 +127,7 @@ void TestProductForm::init() {
 }
 
 void TestProductForm::cleanup() {
-    mainDatabase.close();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestProductForm::verifyListsAgree(const TProductForm& form) {
@@ -285,8 +236,8 @@ void TestProductForm::helpPage() {
     pressKey(form, Qt::Key_F1); // no page: nothing opens
     QVERIFY(shellSeam->opened.isEmpty());
 
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("help")));
-    const QString page = dir_->filePath(QStringLiteral("help/item.htm"));
+    QVERIFY(QDir(data_->path()).mkpath(QStringLiteral("help")));
+    const QString page = data_->filePath(QStringLiteral("help/item.htm"));
     QFile file(page);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();

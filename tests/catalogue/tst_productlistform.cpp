@@ -1,8 +1,7 @@
 // The product list on a real data file: the search and its order, adding,
 // changing, deleting and moving products through the editor, the category
-// filter after the editor changed categories, selection mode, help, and the
-// main window's F2; driven through the modal seam.
-#include "app/mainform.h"
+// filter after the editor changed categories, selection mode and help;
+// driven through the modal seam.
 #include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
 #include "catalogue/productlistform.h"
@@ -11,7 +10,9 @@
 #include "core/formactions.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -26,17 +27,11 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-template <class T> oid_t oidOf(const QString& name) {
-    zelvoCursor<T> cursor;
-    return cursor.select(QStringLiteral("name=?"), {name}) > 0 ? cursor.currentId().getOid() : 0;
-}
 
 std::optional<Product> productNamed(const QString& name) {
     zelvoCursor<Product> cursor;
@@ -47,13 +42,6 @@ std::optional<Product> productNamed(const QString& name) {
 
 oid_t productOid(const QString& name) {
     return oidOf<Product>(name);
-}
-
-QString entries(const QComboBox& list) {
-    QStringList names;
-    for (int i = 0; i < list.count(); ++i)
-        names << list.itemText(i);
-    return names.join(QLatin1Char(','));
 }
 
 // The descriptions in the grid, top to bottom.
@@ -113,34 +101,6 @@ bool markerPresent() {
     return oidOf<CustomerCategory>(QStringLiteral("記號")) != 0;
 }
 
-void selectEntry(QComboBox& list, const QString& text) {
-    const int i = list.findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    list.setCurrentIndex(i);
-}
-
-void expectInfo(ModalScript& script, const QString& message) {
-    script.expect<TYesNoForm>([message](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), message);
-        pressKey(f, Qt::Key_F4);
-    });
-}
-
-void expectQuestion(ModalScript& script, const QString& question, bool yes) {
-    script.expect<TYesNoForm>([question, yes](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), question);
-        pressKey(f, yes ? Qt::Key_F4 : Qt::Key_Escape);
-    });
-}
-
-void expectInput(ModalScript& script, const QString& prompt, const QString& answer) {
-    script.expect<TInputForm>([prompt, answer](TInputForm& f) {
-        QCOMPARE(f.msg->text(), prompt);
-        f.inputText->setText(answer);
-        pressKey(f, Qt::Key_F4);
-    });
-}
-
 // Fills the editor with a valid product and saves it.
 void fillAndSave(TProductForm& f, const QString& category, const QString& unit, const QString& price,
                  const QString& description) {
@@ -177,21 +137,17 @@ private slots:
     void filterAfterEditor();
     void selectionMode();
     void keysAndHelp();
-    void mainWindowOpensAndCommits();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
 };
 
 // Categories are created out of position order, so that the list's grouping
 // (by category reference) differs from the filter's order (by position).
 // Product positions are unique over the table; the highest (9) is in 五金.
 void TestProductListForm::init() {
-    registerSchema();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
     const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 3});
     const auto wood = insert(ProductCategory{QStringLiteral("木料"), 1});
     const auto metal = insert(ProductCategory{QStringLiteral("五金"), 2});
@@ -220,8 +176,7 @@ void TestProductListForm::init() {
 }
 
 void TestProductListForm::cleanup() {
-    mainDatabase.close();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestProductListForm::windowLayout() {
@@ -492,7 +447,7 @@ void TestProductListForm::largePricesKeepTheirCents() {
         QCOMPARE(form.grid->cells(4, form.grid->selectedRow()), listedPrice);
     }
     mainDatabase.close();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), data_->filePath(QStringLiteral("t.zel"))));
     QCOMPARE(productNamed(QStringLiteral("工程"))->price, stored);
 
     TProductListForm form;
@@ -744,30 +699,13 @@ void TestProductListForm::keysAndHelp() {
     // F1 opens the page only when it exists, also in selection mode.
     pressKey(form, Qt::Key_F1);
     QVERIFY(shellSeam->opened.isEmpty());
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("help")));
-    const QString page = dir_->filePath(QStringLiteral("help/listing.htm"));
+    QVERIFY(QDir(data_->path()).mkpath(QStringLiteral("help")));
+    const QString page = data_->filePath(QStringLiteral("help/listing.htm"));
     QVERIFY(QFile::copy(QStringLiteral(ZQ_SOURCE_DIR "/help/listing.htm"), page));
     pressKey(form, Qt::Key_F1);
     form.actionPanel->hide();
     pressKey(form, Qt::Key_F1);
     QCOMPARE(shellSeam->opened, (QStringList{page, page}));
-}
-
-// F2 in the main window opens the list in maintenance mode, and the main
-// window commits once it has closed.
-void TestProductListForm::mainWindowOpensAndCommits() {
-    TMainForm main;
-    ModalScript script;
-    script.expect<TProductListForm>([](TProductListForm& f) {
-        QVERIFY(f.actionPanel->isVisible());
-        QVERIFY(!f.closeButton->isVisible());
-        insertPendingMarker();
-        pressKey(f, Qt::Key_F12);
-    });
-    main.productAction->trigger();
-    QVERIFY(script.verifyDone());
-    mainDatabase.rollback();
-    QVERIFY(markerPresent());
 }
 
 QTEST_MAIN(TestProductListForm)

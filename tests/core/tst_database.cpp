@@ -1,5 +1,6 @@
 // The database layer on real SQLite files: cursors, references, transactions,
 // schema evolution, markers, queries, foreign files and crashes.
+#include "core/errorreport.h"
 #include "core/schema.h"
 
 #include <QFile>
@@ -12,11 +13,13 @@
 #include <sqlite3.h>
 
 #include <csignal>
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
-QString fileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("t.zel")); }
+QString fileIn(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("t.zel"));
+}
 
 Product makeProduct(const QString& name, int position, double price = 1.5, oid_t category = 0) {
     Product p;
@@ -65,8 +68,9 @@ int runWriter(const QString& file) {
         std::fflush(stdout);
     }
 }
-// The read-only child: opens a write-protected data file as a user who may
-// not write it, reads, and tries a write.
+// The read-only child: opens a data file it may not write (write-protected,
+// or writable in a folder it may not write) as a user without root's rights,
+// reads, and tries a write.
 int runReadOnly(const QString& file) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         return 4;
@@ -74,6 +78,8 @@ int runReadOnly(const QString& file) {
     zelvoDatabase db;
     if (!db.open(QStringLiteral("t"), file))
         return 5;
+    if (!db.isReadOnly())
+        return 8;
     dbCursor<Unit> units(dbCursorViewOnly, db);
     if (units.select() != 1 || units->name != QStringLiteral("kept"))
         return 6;
@@ -244,10 +250,11 @@ private slots:
         QCOMPARE(rawQuery(fileIn(*dir), "select count(*) from Unit"), QStringLiteral("1"));
     }
 
-    void schemaEvolutionAddsAndDropsColumns() {
+    void schemaEvolutionAddsColumnsAndKeepsOthers() {
         mainDatabase.close();
         const QString file = fileIn(*dir);
-        // An older layout: Unit without position but with a column we no longer declare.
+        // An older layout: Unit without position but with a column we do not
+        // declare, which keeps its data.
         rawExec(file, "drop table Unit; create table Unit(oid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, "
                       "oldColumn INTEGER); insert into Unit(name, oldColumn) values('米', 9);");
         QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
@@ -255,9 +262,12 @@ private slots:
         QCOMPARE(c.select(), 1);
         QCOMPARE(c->name, QStringLiteral("米"));
         QCOMPARE(c->position, 0);
+        insert(Unit{QStringLiteral("箱"), 2});
+        mainDatabase.commit();
         mainDatabase.close();
         QCOMPARE(rawQuery(file, "select group_concat(name) from pragma_table_info('Unit')"),
-                 QStringLiteral("oid,name,position"));
+                 QStringLiteral("oid,name,oldColumn,position"));
+        QCOMPARE(rawQuery(file, "select group_concat(oldColumn) from Unit"), QStringLiteral("9"));
         // A missing table is created.
         rawExec(file, "drop table Mail");
         QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
@@ -367,20 +377,51 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(dbException, c.select(QStringLiteral("name=?"), {}));
     }
 
-    void foreignFilesAreRefusedAndLeftUntouched_data() {
-        QTest::addColumn<QByteArray>("content");
+    // Every file the open refuses is left byte for byte as it was, and the
+    // open says why it refused.
+    void refusedFilesAreLeftUntouched_data() {
+        QTest::addColumn<QByteArray>("content"); // written as it is; empty: made by "kind"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
         QByteArray random(4096, '\0');
         for (int i = 0; i < random.size(); ++i)
             random[i] = char((i * 7919 + 13) % 251);
-        QTest::newRow("random bytes") << random;
-        QTest::newRow("text file") << QByteArray("名稱,價錢\r\n水泥,12.5\r\n");
-        QTest::newRow("sqlite of another program") << QByteArray();
+        const int notOurs = int(dbOpenError::NotOurs);
+        QTest::newRow("random bytes") << random << "" << notOurs;
+        QTest::newRow("text file") << QByteArray("名稱,價錢\r\n水泥,12.5\r\n") << "" << notOurs;
+        QTest::newRow("sqlite of another program") << QByteArray() << "foreign" << notOurs;
+        QTest::newRow("newer version with a column we do not know")
+            << QByteArray() << "newer" << int(dbOpenError::NewerVersion);
+        QTest::newRow("damaged page") << QByteArray() << "damaged" << int(dbOpenError::Damaged);
     }
-    void foreignFilesAreRefusedAndLeftUntouched() {
+    void refusedFilesAreLeftUntouched() {
         QFETCH(QByteArray, content);
-        const QString file = dir->filePath(QStringLiteral("other.zel"));
-        if (content.isEmpty()) {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        const QString file = kind.isEmpty() || kind == QLatin1String("foreign")
+                                 ? dir->filePath(QStringLiteral("other.zel"))
+                                 : fileIn(*dir);
+        if (kind == QLatin1String("foreign")) {
             rawExec(file, "create table notes(t text); insert into notes values('x');");
+        } else if (kind == QLatin1String("newer")) {
+            insert(Unit{QStringLiteral("米"), 1});
+            mainDatabase.commit();
+            mainDatabase.close();
+            rawExec(file, "alter table Unit add column colour TEXT; update Unit set colour='red'; "
+                          "pragma user_version=2;");
+        } else if (kind == QLatin1String("damaged")) {
+            insert(AboutConfig{QStringLiteral("大興"), 5});
+            for (int i = 0; i < 200; ++i)
+                insert(makeProduct(QStringLiteral("品項 %1").arg(i), i));
+            mainDatabase.commit();
+            mainDatabase.close();
+            const qint64 page = rawQuery(file, "pragma page_size").toLongLong();
+            const qint64 root =
+                rawQuery(file, "select rootpage from sqlite_master where name='AboutConfig'").toLongLong();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((root - 1) * page));
+            f.write(QByteArray(int(page), '\x5a'));
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -393,6 +434,7 @@ private slots:
         zelvoDatabase other;
         QVERIFY(!other.open(QStringLiteral("other"), file));
         QVERIFY(!other.isOpen());
+        QCOMPARE(int(other.openError()), error);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
@@ -419,6 +461,8 @@ private slots:
         } catch (const dbException& e) {
             QCOMPARE(e.getErrCode() & 0xff, SQLITE_FULL);
             QVERIFY(e.getMessage().contains(QStringLiteral("full")));
+            // The error box says it in Chinese first.
+            QCOMPARE(exceptionText(e), QStringLiteral("磁碟已滿, 不能儲存資料.\n") + e.getMessage());
         }
         mainDatabase.rollback();
         mainDatabase.execute(QStringLiteral("pragma query_only=1"));
@@ -452,12 +496,40 @@ private slots:
         QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
     }
 
+    // A writable file in a folder the user may not write: the journal cannot
+    // be made, so nothing could ever be saved. The open finds out and opens
+    // for reading, instead of every save failing later.
+    void fileInReadOnlyFolderOpensForReading() {
+        insert(Unit{QStringLiteral("kept"), 1});
+        mainDatabase.commit();
+        mainDatabase.close();
+        const QString file = fileIn(*dir);
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                        QFileDevice::WriteOther);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-only"), file});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("readonly"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        QVERIFY(!mainDatabase.isReadOnly());
+    }
+
     void dateTimePartsAndTouchingTheFile() {
         // 2023-11-15 06:13:20 in Hong Kong (the tests' time zone), a Wednesday.
         const dbDateTime t(1700000000);
-        QCOMPARE(QList<int>({t.year(), t.month(), t.day(), t.dayOfYear(), t.dayOfWeek(), t.hour(), t.minute(),
-                             t.second()}),
-                 QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
+        QCOMPARE(
+            QList<int>({t.year(), t.month(), t.day(), t.dayOfYear(), t.dayOfWeek(), t.hour(), t.minute(), t.second()}),
+            QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
         QVERIFY(!dbDateTime().isValid());
         QCOMPARE(dbDateTime::fromDateTime(t.toDateTime()), t);
 

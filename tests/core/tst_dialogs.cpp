@@ -57,12 +57,13 @@ template <class Form> void answer(Form& f, const QString& how) {
 
 } // namespace
 
-void TestDialogs::initTestCase() { installChineseFonts(); }
+void TestDialogs::initTestCase() {
+    installChineseFonts();
+}
 
 void TestDialogs::chineseFontIsInstalled() {
     const QString family = QFontInfo(chineseFont(12)).family();
-    QVERIFY2(family.startsWith(QLatin1String("AR PL UMing")) ||
-                 family.startsWith(QLatin1String("Noto Serif CJK")),
+    QVERIFY2(family.startsWith(QLatin1String("AR PL UMing")) || family.startsWith(QLatin1String("Noto Serif CJK")),
              qPrintable(family));
 }
 
@@ -80,8 +81,7 @@ void TestDialogs::askYesNoAnswers_data() {
     QTest::newRow("No button") << false << "NoButton" << no << false;
     QTest::newRow("close box") << false << "close box" << int(QDialog::Rejected) << false;
     QTest::newRow("Enter answers No by default") << false << "Enter" << no << false;
-    QTest::newRow("Enter answers Yes with yesFirst") << true << "Enter" << int(QDialog::Accepted)
-                                                     << true;
+    QTest::newRow("Enter answers Yes with yesFirst") << true << "Enter" << int(QDialog::Accepted) << true;
     QTest::newRow("Esc with yesFirst") << true << "Esc" << no << false;
 }
 
@@ -181,8 +181,7 @@ void TestDialogs::confirmWarning() {
         QCOMPARE(f.YesButton->isVisible(), showYes);
         QCOMPARE(f.YesButton->text(), QStringLiteral("是, 確認 F4"));
         QCOMPARE(f.YesAction->text(), QStringLiteral("是, 確定 F4"));
-        QCOMPARE(f.NoButton->text(),
-                 showYes ? QStringLiteral("不是, 取消 Esc") : QStringLiteral("關閉 Esc"));
+        QCOMPARE(f.NoButton->text(), showYes ? QStringLiteral("不是, 取消 Esc") : QStringLiteral("關閉 Esc"));
         answer(f, how);
     });
     QCOMPARE(::confirmWarning(QStringLiteral("還原後現有資料將被取代"), nullptr, showYes), expected);
@@ -201,11 +200,9 @@ void TestDialogs::inputString_data() {
     QTest::newRow("Enter takes typed text") << "" << false << "ab" << enter << true << true << "ab";
     QTest::newRow("Esc leaves text unchanged") << "old" << false << "x" << esc << true << false << "old";
     QTest::newRow("blank: F4 does nothing") << "  " << false << "" << f4 << false << false << "  ";
-    QTest::newRow("blank: Enter does nothing") << "  " << false << "" << enter << false << false
-                                               << "  ";
+    QTest::newRow("blank: Enter does nothing") << "  " << false << "" << enter << false << false << "  ";
     QTest::newRow("blank allowed: F4 takes it") << "  " << true << "" << f4 << true << true << "  ";
-    QTest::newRow("blank allowed: Enter still does nothing")
-        << "  " << true << "" << enter << false << false << "  ";
+    QTest::newRow("blank allowed: Enter still does nothing") << "  " << true << "" << enter << false << false << "  ";
 }
 
 void TestDialogs::inputString() {

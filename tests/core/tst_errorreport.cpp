@@ -44,20 +44,40 @@ private slots:
 
 void TestErrorReport::escapedExceptionIsShown_data() {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code"); // of the database error
+    QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
-    QTest::newRow("database") << 0 << QStringLiteral("database or disk is full");
-    QTest::newRow("number") << 1 << QStringLiteral("'12x' is not a valid floating point value.");
-    QTest::newRow("other") << 2 << QStringLiteral("bad_alloc-like failure");
+    // SQLite's common failures in Chinese, its own text on the next line.
+    QTest::newRow("disk full") << 0 << 13 << "database or disk is full"
+                               << "磁碟已滿, 不能儲存資料.\ndatabase or disk is full";
+    QTest::newRow("read-only folder") << 0 << (8 | (6 << 8)) << "attempt to write a readonly database"
+                                      << "資料庫唯讀, 不能儲存任何更改.\nattempt to write a readonly database";
+    QTest::newRow("busy") << 0 << 5 << "database is locked"
+                          << "資料庫正被其他程式使用, 請稍後再試.\ndatabase is locked";
+    QTest::newRow("corrupt") << 0 << 11 << "database disk image is malformed"
+                             << "資料庫已損壞, 請從備份還原.\ndatabase disk image is malformed";
+    QTest::newRow("i/o") << 0 << (10 | (4 << 8)) << "disk I/O error"
+                         << "讀寫資料庫時發生錯誤.\ndisk I/O error";
+    QTest::newRow("missing record") << 0 << 0 << ""
+                                    << "找不到資料記錄, 可能已被刪除.";
+    QTest::newRow("other database error") << 0 << 1 << "no such table: x"
+                                          << "no such table: x";
+    QTest::newRow("number") << 1 << 0 << ""
+                            << "'12x' is not a valid floating point value.";
+    QTest::newRow("other") << 2 << 0 << ""
+                           << "bad_alloc-like failure";
 }
 
 void TestErrorReport::escapedExceptionIsShown() {
     QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
     QFETCH(QString, text);
 
     Handler handler;
-    handler.action = [kind, &text] {
+    handler.action = [kind, code, &message, &text] {
         if (kind == 0)
-            throw dbException(13, text);
+            throw dbException(code, message);
         if (kind == 1)
             parseNumberText(QStringLiteral("12x"));
         throw std::runtime_error(text.toStdString());

@@ -60,8 +60,7 @@ void TestFormActions::trimmedOfBlanks() {
 
 void TestFormActions::buttonFollowsItsAction() {
     QWidget form;
-    QAction* action =
-        addFormAction(&form, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存"));
+    QAction* action = addFormAction(&form, QStringLiteral("儲存 F9"), Qt::Key_F9, QStringLiteral("儲存"));
     QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F9));
     QVERIFY(form.actions().contains(action));
     QPushButton* button = actionButton(action, &form);

@@ -15,6 +15,8 @@ private slots:
     void helpers_data();
     void helpers();
     void conversionErrorNamesTheText();
+    void textsThatAreNoNumberAreRefused_data();
+    void textsThatAreNoNumberAreRefused();
     void amountIsTheGroupedFixedText();
 };
 
@@ -59,8 +61,7 @@ void TestFormatting::helpers_data() {
     QTest::addColumn<QString>("expected");
 
     auto fixed = [](const char* name, double v, int decimals, const char* expected) {
-        QTest::newRow(name) << "formatFixed" << v << double(decimals) << QString()
-                            << QString::fromUtf8(expected);
+        QTest::newRow(name) << "formatFixed" << v << double(decimals) << QString() << QString::fromUtf8(expected);
     };
     fixed("fixed tiny positive", 0.00005, 2, "0");
     fixed("fixed tiny negative", -0.00005, 2, "0");
@@ -101,8 +102,7 @@ void TestFormatting::helpers_data() {
     compact("compact tiny", -0.00009, "0");
 
     auto text = [](const char* name, const char* call, const char* input, const char* expected) {
-        QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input)
-                            << QString::fromUtf8(expected);
+        QTest::newRow(name) << call << 0.0 << 0.0 << QString::fromUtf8(input) << QString::fromUtf8(expected);
     };
     text("group 1234567", "groupThousands", "1234567", "1,234,567");
     text("group 123", "groupThousands", "123", "123");
@@ -133,6 +133,13 @@ void TestFormatting::helpers_data() {
     text("parse inf", "parseNumberText", "inf", "<throws>");
     text("parse nan", "parseNumberText", "nan", "<throws>");
     text("parse overflow", "parseNumberText", "1e999", "<throws>");
+    // What a Chinese input method types: full-width digits, point, comma, minus.
+    text("parse full-width", "parseNumberText", "１２３．５", "123.5");
+    text("parse full-width minus and comma", "parseNumberText", "－１，２３４", "-1234");
+    text("parse ideographic blanks", "parseNumberText", "\u3000１２\u00a0", "12");
+    text("group full-width", "groupNumberText", "１２３４．５", "1,234.50");
+    text("groupNumber negative zero keeps its sign", "groupNumberText", "-0.00", "-0");
+    text("groupNumber blank before the sign", "groupNumberText", " -123", "-123.00");
 
     auto amount = [](const char* name, double v, const char* expected) {
         QTest::newRow(name) << "formatAmount" << v << 0.0 << QString() << QString::fromUtf8(expected);
@@ -178,14 +185,41 @@ void TestFormatting::conversionErrorNamesTheText() {
     }
 }
 
+// Texts with several signs, an exponent without digits, or of the greatest
+// length an edit holds: every helper refuses them as it refuses any text that
+// is not a number, without deep recursion (a stack overflow) or backtracking.
+void TestFormatting::textsThatAreNoNumberAreRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("--2") << QStringLiteral("--2");
+    QTest::newRow("- -4") << QStringLiteral("- -4");
+    QTest::newRow("+-1") << QStringLiteral("+-1");
+    QTest::newRow("-+1") << QStringLiteral("-+1");
+    QTest::newRow("1e") << QStringLiteral("1e");
+    QTest::newRow("1e999") << QStringLiteral("1e999");
+    QTest::newRow("-1e999") << QStringLiteral("-1e999");
+    QTest::newRow("32,767 digits and x") << QString(32767, QLatin1Char('9')) + QLatin1Char('x');
+    QTest::newRow("32,767 digits") << QString(32767, QLatin1Char('9'));
+    QTest::newRow("32,766 dashes and a digit") << QString(32766, QLatin1Char('-')) + QLatin1Char('1');
+    QTest::newRow("32,766 commas and a dash") << QString(32766, QLatin1Char(',')) + QLatin1Char('-');
+}
+
+void TestFormatting::textsThatAreNoNumberAreRefused() {
+    QFETCH(QString, text);
+    for (const char* call : {"parseNumberText", "reformatNumberText", "groupNumberText"})
+        QVERIFY2(evaluate(QString::fromLatin1(call), 0, 0, text) == throws, call);
+    // groupThousands takes any text as plain characters: it groups even this one.
+    const QString grouped = groupThousands(text);
+    QCOMPARE(grouped.size(), text.size() + (text.size() - 1) / 3);
+    QCOMPARE(QString(grouped).remove(QLatin1Char(',')).size(), text.size() - text.count(QLatin1Char(',')));
+}
+
 // formatAmount groups the fixed text in one pass; it must give exactly what
 // grouping that text as a number (groupNumberText) gives, over every
 // magnitude an amount can have, for prices with few decimals and for sums.
 void TestFormatting::amountIsTheGroupedFixedText() {
     std::mt19937_64 random(20240315);
     for (int exponent = -4; exponent < 14; ++exponent) {
-        std::uniform_real_distribution<double> values(std::pow(10.0, exponent),
-                                                      std::pow(10.0, exponent + 1));
+        std::uniform_real_distribution<double> values(std::pow(10.0, exponent), std::pow(10.0, exponent + 1));
         for (int i = 0; i < 2000; ++i) {
             double v = values(random);
             if (i % 2)
@@ -194,8 +228,8 @@ void TestFormatting::amountIsTheGroupedFixedText() {
                 v = -v;
             const QString expected = groupNumberText(formatFixed(v, -1));
             QVERIFY2(formatAmount(v) == expected,
-                     qPrintable(QStringLiteral("%1: %2, not %3")
-                                    .arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
+                     qPrintable(
+                         QStringLiteral("%1: %2, not %3").arg(QString::number(v, 'g', 17), formatAmount(v), expected)));
         }
     }
 }

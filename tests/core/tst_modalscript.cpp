@@ -47,8 +47,7 @@ void TestModalScript::answersNestedDialogsInOrder() {
 void TestModalScript::failsOnUnexpectedDialog_data() {
     QTest::addColumn<bool>("withStep");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("no step left") << false
-                                  << "Unexpected dialog TYesNoForm \"信息\": no step was left for it";
+    QTest::newRow("no step left") << false << "Unexpected dialog TYesNoForm \"信息\": no step was left for it";
     QTest::newRow("other class") << true << "Expected a TWarningForm, but TYesNoForm \"信息\" opened";
 }
 
@@ -70,8 +69,7 @@ void TestModalScript::failsOnStepThatNeverCame() {
     script.expectKey<TYesNoForm>(Qt::Key_F4).expectKey<TInputForm>(Qt::Key_Escape);
     QVERIFY(askYesNo(QStringLiteral("問題"), nullptr));
     QCOMPARE(script.pending(), 1);
-    QCOMPARE(script.takeFailures(),
-             QStringList{QStringLiteral("The TInputForm expected here never opened")});
+    QCOMPARE(script.takeFailures(), QStringList{QStringLiteral("The TInputForm expected here never opened")});
     QCOMPARE(script.pending(), 0);
 }
 

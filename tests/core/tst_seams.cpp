@@ -45,16 +45,15 @@ void TestSeams::scopedSeamsNestAndRestore() {
     // The real clock is back.
     QVERIFY(qAbs(currentClock().now().secsTo(QDateTime::currentDateTime())) < 5);
 
-    ScopedPrinters printerList(QStringList{QStringLiteral("A"), QStringLiteral("B")},
-                               QStringLiteral("B"));
+    ScopedPrinters printerList(QStringList{QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("B"));
     QCOMPARE(printers().names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     QCOMPARE(printers().defaultName(), QStringLiteral("B"));
 
     ScopedFileChooser chooser;
     chooser->saveAnswers.push_back(QStringLiteral("/tmp/a.csv"));
-    QCOMPARE(fileChooser().saveFileName(nullptr, QStringLiteral("匯出"), QStringLiteral("a.csv"),
-                                        QStringLiteral("*.csv")),
-             QStringLiteral("/tmp/a.csv"));
+    QCOMPARE(
+        fileChooser().saveFileName(nullptr, QStringLiteral("匯出"), QStringLiteral("a.csv"), QStringLiteral("*.csv")),
+        QStringLiteral("/tmp/a.csv"));
     QCOMPARE(fileChooser().saveFileName(nullptr, QString(), QString(), QString()), QString());
     QCOMPARE(chooser->calls.size(), 2);
     QCOMPARE(chooser->calls.first().caption, QStringLiteral("匯出"));

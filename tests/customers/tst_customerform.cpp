@@ -7,7 +7,9 @@
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "mail/emailform.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -21,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -75,13 +76,6 @@ void answerInput(ModalScript& script, const QString& proposed, const QString& ty
     });
 }
 
-void expectInfo(ModalScript& script, const QString& message) {
-    script.expect<TYesNoForm>([message](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), message);
-        pressKey(f, Qt::Key_F4);
-    });
-}
-
 } // namespace
 
 class TestCustomerForm : public QObject {
@@ -107,18 +101,15 @@ private slots:
     void help();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
     std::unique_ptr<ScopedClock> clock_;
     dbReference<CustomerCategory> woodwork_, plumbing_, painting_;
 };
 
 void TestCustomerForm::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
     clock_ = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 3, 15), QTime(10, 30, 45)));
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
     // Positions out of storage order, with a gap, as deletions leave them.
     plumbing_ = addCategory(QStringLiteral("水電"), 4);
     woodwork_ = addCategory(QStringLiteral("木工"), 1);
@@ -127,9 +118,8 @@ void TestCustomerForm::init() {
 }
 
 void TestCustomerForm::cleanup() {
-    mainDatabase.close();
     clock_.reset();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestCustomerForm::creation() {
@@ -603,11 +593,11 @@ void TestCustomerForm::help() {
     pressKey(form, Qt::Key_F1); // no page in the start folder: nothing opens
     QVERIFY(shell->opened.isEmpty());
 
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("help")));
+    QVERIFY(QDir(data_->path()).mkpath(QStringLiteral("help")));
     QVERIFY(QFile::copy(QStringLiteral(ZQ_SOURCE_DIR "/help/customer.htm"),
-                        dir_->filePath(QStringLiteral("help/customer.htm"))));
+                        data_->filePath(QStringLiteral("help/customer.htm"))));
     pressKey(form, Qt::Key_F1);
-    QCOMPARE(shell->opened, QStringList{dir_->filePath(QStringLiteral("help/customer.htm"))});
+    QCOMPARE(shell->opened, QStringList{data_->filePath(QStringLiteral("help/customer.htm"))});
     QVERIFY(form.isVisible());
     form.reject();
 }

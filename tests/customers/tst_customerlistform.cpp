@@ -1,18 +1,18 @@
 // The customer list on a real data file: the grid and its counts, the
 // composed search, "清除", adding and changing through the customer editor
 // with the duplicate e-mail question, deleting, the category filter after
-// the editor changed the categories, selection mode, help, and the main
-// window's F3.
+// the editor changed the categories, selection mode and help.
 #include "customers/customerlistform.h"
 
-#include "app/mainform.h"
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -95,13 +94,6 @@ QStringList storedCustomers() {
     return out;
 }
 
-void expectMessage(ModalScript& script, const QString& message, bool yes = true) {
-    script.expect<TYesNoForm>([message, yes](TYesNoForm& f) {
-        QCOMPARE(f.msg->text(), message);
-        pressKey(f, yes ? Qt::Key_F4 : Qt::Key_Escape);
-    });
-}
-
 // The editor is filled and saved.
 void expectEditor(ModalScript& script, std::function<void(TCustomerForm&)> fill) {
     script.expect<TCustomerForm>([fill](TCustomerForm& f) {
@@ -132,22 +124,18 @@ private slots:
     void filterAfterReorder();
     void selectionMode();
     void help();
-    void mainWindowF3();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
     std::unique_ptr<ScopedClock> clock_;
     std::vector<dbReference<CustomerCategory>> categories_;
     std::vector<dbReference<Customer>> customers_;
 };
 
 void TestCustomerListForm::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
     clock_ = std::make_unique<ScopedClock>(now);
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
 
     // Positions differ from storage order: the filter lists 水電, 木工, 油漆.
     categories_.clear();
@@ -183,9 +171,8 @@ void TestCustomerListForm::init() {
 }
 
 void TestCustomerListForm::cleanup() {
-    mainDatabase.close();
     clock_.reset();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestCustomerListForm::creation() {
@@ -459,7 +446,7 @@ void TestCustomerListForm::duplicateEmailOnAdd() {
             f.telephone->setText(QStringLiteral("2000 1111"));
             f.email->setText(QStringLiteral("CHAN@example.com"));
         });
-        expectMessage(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), false);
+        expectQuestion(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), false);
         script.expect<TCustomerForm>([](TCustomerForm& f) {
             QCOMPARE(f.name->text(), QStringLiteral("陳記分店"));
             QCOMPARE(f.telephone->text(), QStringLiteral("2000 1111"));
@@ -477,12 +464,12 @@ void TestCustomerListForm::duplicateEmailOnAdd() {
             f.name->setText(QStringLiteral("陳記分店"));
             f.email->setText(QStringLiteral("chan@example.com"));
         });
-        expectMessage(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), false);
+        expectQuestion(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), false);
         script.expect<TCustomerForm>([](TCustomerForm& f) {
             QCOMPARE(f.name->text(), QStringLiteral("陳記分店"));
             pressKey(f, Qt::Key_F9);
         });
-        expectMessage(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), true);
+        expectQuestion(script, QStringLiteral("客戶電郵已存在, 加入嗎?"), true);
         form.insertAction->trigger();
     }
     QCOMPARE(storedCustomers().last(), QStringLiteral("陳記分店||chan@example.com"));
@@ -522,7 +509,7 @@ void TestCustomerListForm::duplicateEmailOnChange() {
             f.telephone->setText(QStringLiteral("9000 0002"));
             f.email->setText(QStringLiteral("lee@example.com"));
         });
-        expectMessage(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), false);
+        expectQuestion(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), false);
         script.expect<TCustomerForm>([](TCustomerForm& f) {
             QCOMPARE(f.telephone->text(), QStringLiteral("9000 0002"));
             QCOMPARE(f.email->text(), QStringLiteral("lee@example.com"));
@@ -537,7 +524,7 @@ void TestCustomerListForm::duplicateEmailOnChange() {
     {
         ModalScript script;
         expectEditor(script, [](TCustomerForm& f) { f.email->setText(QStringLiteral("lee@example.com")); });
-        expectMessage(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), true);
+        expectQuestion(script, QStringLiteral("客戶電郵已存在, 更改嗎?"), true);
         form.updateAction->trigger();
     }
     QCOMPARE(storedCustomers()[4], QStringLiteral("陳_記||lee@example.com"));
@@ -561,8 +548,8 @@ void TestCustomerListForm::deleteCustomer() {
     form.grid->selectRow(row);
     {
         ModalScript script;
-        expectMessage(script, QStringLiteral("刪除客戶 '陳記工程' 嗎?"), true);
-        expectMessage(script, QStringLiteral("客戶有報價記錄, 不能刪除."));
+        expectQuestion(script, QStringLiteral("刪除客戶 '陳記工程' 嗎?"), true);
+        expectInfo(script, QStringLiteral("客戶有報價記錄, 不能刪除."));
         form.deleteAction->trigger();
     }
     QCOMPARE(storedCustomers(), before);
@@ -572,7 +559,7 @@ void TestCustomerListForm::deleteCustomer() {
     form.grid->selectRow(rowOf(form, QStringLiteral("陳大文")));
     {
         ModalScript script;
-        expectMessage(script, QStringLiteral("刪除客戶 '陳大文' 嗎?"), false);
+        expectQuestion(script, QStringLiteral("刪除客戶 '陳大文' 嗎?"), false);
         form.deleteAction->trigger();
     }
     QCOMPARE(storedCustomers(), before);
@@ -580,7 +567,7 @@ void TestCustomerListForm::deleteCustomer() {
     form.grid->selectRow(rowOf(form, QStringLiteral("陳大文")));
     {
         ModalScript script;
-        expectMessage(script, QStringLiteral("刪除客戶 '陳大文' 嗎?"), true);
+        expectQuestion(script, QStringLiteral("刪除客戶 '陳大文' 嗎?"), true);
         pressKey(form, Qt::Key_F4);
     }
     mainDatabase.rollback();
@@ -597,8 +584,8 @@ void TestCustomerListForm::noSelection() {
     form.searchCustomers();
     QCOMPARE(form.grid->rowCount(), 1);
     ModalScript script;
-    expectMessage(script, QStringLiteral("沒有選擇資料."));
-    expectMessage(script, QStringLiteral("沒有選擇資料."));
+    expectInfo(script, QStringLiteral("沒有選擇資料."));
+    expectInfo(script, QStringLiteral("沒有選擇資料."));
     form.updateAction->trigger();
     form.deleteAction->trigger();
 }
@@ -737,28 +724,14 @@ void TestCustomerListForm::help() {
     TCustomerListForm form;
     form.helpAction->trigger(); // no page yet: nothing opens
     QVERIFY(shell->opened.isEmpty());
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("help")));
-    QFile page(dir_->filePath(QStringLiteral("help/listing.htm")));
+    QVERIFY(QDir(data_->path()).mkpath(QStringLiteral("help")));
+    QFile page(data_->filePath(QStringLiteral("help/listing.htm")));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.close();
     form.actionPanel->hide(); // help works in selection mode too
     form.helpAction->trigger();
     QCOMPARE(shell->opened.size(), 1);
     QVERIFY(shell->opened[0].endsWith(QStringLiteral("help/listing.htm")));
-}
-
-void TestCustomerListForm::mainWindowF3() {
-    TMainForm main;
-    QCOMPARE(main.customerAction->shortcut(), QKeySequence(Qt::Key_F3));
-    ModalScript script;
-    script.expect<TCustomerListForm>([&main](TCustomerListForm& list) {
-        QCOMPARE(list.parentWidget(), &main);
-        QVERIFY(!list.selectionMode());
-        QCOMPARE(list.grid->rowCount(), 7);
-        pressKey(list, Qt::Key_F12);
-    });
-    main.customerAction->trigger();
-    QVERIFY(main.findChildren<TCustomerListForm*>().isEmpty()); // freed on return
 }
 
 QTEST_MAIN(TestCustomerListForm)

@@ -71,6 +71,7 @@ private slots:
     void throughServerWithLogin();
     void refusedLoginKeepsWindowForAnotherTry();
     void unreachableServer();
+    void starttlsBeforeLogin();
     void directToExchangers_data();
     void directToExchangers();
     void directWithoutExchanger_data();
@@ -277,21 +278,55 @@ void TestSending::unreachableServer() {
     form->cCancel->click();
 }
 
+// A server that offers STARTTLS gets the login and the message only over
+// TLS, and only when its certificate is trusted: an untrusted one fails the
+// sending instead of sending the password in clear.
+void TestSending::starttlsBeforeLogin() {
+    LocalSmtpServer server(QStringLiteral("office"), QStringLiteral("s3cret"), true);
+    QVERIFY(server.isRunning());
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(server.port()));
+    form->username->setText(QStringLiteral("office"));
+    form->password->setText(QStringLiteral("s3cret"));
+    {
+        ModalScript script;
+        expectInfo(script, QStringLiteral("無法傳送."));
+        form->sendButton->click();
+        QVERIFY(script.verifyDone());
+    }
+    QCOMPARE(server.messages().size(), 0);
+
+    form->session.trustedCertificates = server.certificateFile();
+    ModalScript script;
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    const QList<QJsonObject> received = server.messages();
+    QCOMPARE(received.size(), 1);
+    QVERIFY(received[0][QStringLiteral("tls")].toBool());
+    QCOMPARE(received[0][QStringLiteral("auth")].toString(), QStringLiteral("LOGIN"));
+}
+
 // No server entered (blanks only): each recipient's domain is looked up at
 // the DNS server of the window and the message goes to its exchanger. A
 // recipient written with a name is found by the address in its brackets.
+// An exchanger that offers STARTTLS gets the message over TLS.
 void TestSending::directToExchangers_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("envelopes"); // the recipients of each delivery, in order
-    QTest::newRow("name and address") << "陳大文 <chan@test.example >" << QStringList{"chan@test.example"};
+    QTest::addColumn<bool>("starttls");
+    QTest::newRow("name and address") << "陳大文 <chan@test.example >" << QStringList{"chan@test.example"} << false;
     QTest::newRow("two domains") << "chan@test.example, Lee <lee@Other.Example>, wong@test.example"
-                                 << QStringList{"chan@test.example,wong@test.example", "lee@Other.Example"};
+                                 << QStringList{"chan@test.example,wong@test.example", "lee@Other.Example"} << false;
+    QTest::newRow("exchanger offering TLS") << "chan@test.example" << QStringList{"chan@test.example"} << true;
 }
 
 void TestSending::directToExchangers() {
     QFETCH(QString, to);
     QFETCH(QStringList, envelopes);
-    LocalSmtpServer exchanger; // takes mail without login, as exchangers do
+    QFETCH(bool, starttls);
+    LocalSmtpServer exchanger(QString(), QString(), starttls); // takes mail without login, as exchangers do
     QVERIFY(exchanger.isRunning());
     LocalDnsServer dns(
         {QStringLiteral("test.example,mx.test.example,10"), QStringLiteral("other.example,mail.other.example,5")},
@@ -315,6 +350,7 @@ void TestSending::directToExchangers() {
     for (qsizetype i = 0; i < received.size(); ++i) {
         QCOMPARE(strings(received[i][QStringLiteral("rcpt_tos")]).join(QLatin1Char(',')), envelopes[i]);
         QVERIFY(received[i][QStringLiteral("auth")].isNull());
+        QCOMPARE(received[i][QStringLiteral("tls")].toBool(), starttls);
         QCOMPARE(received[i][QStringLiteral("subject")].toString(), form->subject->text());
         QCOMPARE(textLines(received[i]).first(), QStringLiteral("親愛的陳大文你好,"));
     }

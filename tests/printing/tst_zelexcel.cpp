@@ -7,6 +7,7 @@
 #include "core/stringgrid.h"
 #include "customers/customerlistform.h"
 #include "printing/zelexcel.h"
+#include "quotations/quotationlistform.h"
 #include "support/externalreader.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -91,7 +93,7 @@ private slots:
     void failedSave();
     void productListExport();
     void customerListExport();
-    void exportWithoutHeadingRow();
+    void quotationListExport();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -293,25 +295,43 @@ void TestZelExcel::customerListExport() {
     list.close();
 }
 
-// The quotation list's grid leaves its heading row out: three quotations
-// fill rows 1 to 3.
-void TestZelExcel::exportWithoutHeadingRow() {
-    StringGrid grid;
-    grid.setHeading({"ID", "日期", "編號", "客戶名稱", "工程主題", "總金額"});
-    grid.gridModel()->appendRow({"9", "2024-03-15", "2024030003", "陳大文", "廚房", "1,200.00"});
-    grid.gridModel()->appendRow({"8", "2024-03-14", "2024030002", "非客戶", "浴室", "800.00"});
-    grid.gridModel()->appendRow({"7", "2024-03-01", "2024030001", "李小明", "", "0.00"});
+// The quotation list leaves its heading row out: three quotations fill rows
+// 1 to 3, newest first, as the list shows them.
+void TestZelExcel::quotationListExport() {
+    openDatabase();
+    ScopedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    Customer c;
+    c.name = QStringLiteral("陳大文");
+    const auto chan = insert(c);
+    for (const auto& [number, day, amount] :
+         {std::tuple{"2024030001", 1, 1200.0}, {"2024030002", 8, 800.0}, {"2024030003", 14, 0.5}}) {
+        Quotation q;
+        q.id = QString::fromLatin1(number);
+        q.customer = day == 8 ? dbReference<Customer>() : chan;
+        q.title = QStringLiteral("工程 %1").arg(day);
+        q.discount = amount;
+        q.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, day), QTime(9, 0)));
+        insert(q);
+    }
+    mainDatabase.commit();
+
+    TQuotationListForm list;
+    showAsModal(list);
     const QString file = path("quotations.xlsx");
     ScopedShell opened;
     ScopedFileChooser chooser;
     chooser->saveAnswers = {file};
     ModalScript script;
     expectQuestion(script, QStringLiteral("3資料已成功輸出到") + file + QStringLiteral(", 開啟嗎?"), false);
-    exportListToWorkbook(nullptr, grid, HeadingRow::skipped);
+    pressKey(list, Qt::Key_F5);
     QVERIFY(script.verifyDone());
-    QCOMPARE(workbookSheets(file), (QList<Rows>{{{"2024-03-15", "2024030003", "陳大文", "廚房", "1,200.00"},
-                                                 {"2024-03-14", "2024030002", "非客戶", "浴室", "800.00"},
-                                                 {"2024-03-01", "2024030001", "李小明", "", "0.00"}}}));
+    const QString date = list.grid->cells(1, 1);
+    QVERIFY(!date.isEmpty());
+    QCOMPARE(workbookSheets(file),
+             (QList<Rows>{{{date, "2024030003", "陳大文", "工程 14", "0.50"},
+                           {list.grid->cells(1, 2), "2024030002", "非客戶", "工程 8", "800.00"},
+                           {list.grid->cells(1, 3), "2024030001", "陳大文", "工程 1", "1200.00"}}}));
+    list.close();
 }
 
 QTEST_MAIN(TestZelExcel)

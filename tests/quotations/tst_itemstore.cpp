@@ -21,9 +21,7 @@ QuotationItem fields(const QString& description, double quantity, double price) 
 
 QStringList outline(const ItemTree& tree) {
     QStringList out;
-    tree.forEach([&](const ItemEntry& e) {
-        out << QString::number(e.level()) + QLatin1Char(':') + lineText(e);
-    });
+    tree.forEach([&](const ItemEntry& e) { out << QString::number(e.level()) + QLatin1Char(':') + lineText(e); });
     return out;
 }
 
@@ -137,13 +135,12 @@ void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
     loadQuotationItems(loaded, q);
     QCOMPARE(outline(loaded), shown);
     QCOMPARE(outline(loaded),
-             (QStringList{
-                 QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:[ *** 新頁 *** ]"),
-                 QStringLiteral("1:Top^2^件^3.00^6.00"), QStringLiteral("1:H\r\n第二行^^^^42.00"),
-                 QStringLiteral("2:a^1^件^4.00^4.00"), QStringLiteral("2:M^^^^0.50"),
-                 QStringLiteral("3:[ --- 空白行 --- ]"), QStringLiteral("3:[ *** 新頁 *** ]"),
-                 QStringLiteral("3:b^2^件^0.25^0.50"), QStringLiteral("2:[ --- 空白行 --- ]"),
-                 QStringLiteral("2:c^3^件^12.50^37.50")}));
+             (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:[ *** 新頁 *** ]"),
+                          QStringLiteral("1:Top^2^件^3.00^6.00"), QStringLiteral("1:H\r\n第二行^^^^42.00"),
+                          QStringLiteral("2:a^1^件^4.00^4.00"), QStringLiteral("2:M^^^^0.50"),
+                          QStringLiteral("3:[ --- 空白行 --- ]"), QStringLiteral("3:[ *** 新頁 *** ]"),
+                          QStringLiteral("3:b^2^件^0.25^0.50"), QStringLiteral("2:[ --- 空白行 --- ]"),
+                          QStringLiteral("2:c^3^件^12.50^37.50")}));
     QCOMPARE(loaded.total(), 48.0);
 
     // Loading into an existing tree appends; under a line it follows rule 1.

@@ -21,9 +21,7 @@ QuotationItem fields(const QString& description, double quantity, double price,
 // Every entry as "level:text", in display order.
 QStringList outline(const ItemTree& tree) {
     QStringList out;
-    tree.forEach([&](const ItemEntry& e) {
-        out << QString::number(e.level()) + QLatin1Char(':') + lineText(e);
-    });
+    tree.forEach([&](const ItemEntry& e) { out << QString::number(e.level()) + QLatin1Char(':') + lineText(e); });
     return out;
 }
 
@@ -154,10 +152,8 @@ void TestItemTree::grandchildKeepsEveryAncestorSummed() {
     // The walk is in display order, parents before children.
     QCOMPARE(outline(tree),
              (QStringList{QStringLiteral("1:A^^^^20.50"), QStringLiteral("2:A.1^^^^20.00"),
-                          QStringLiteral("3:A.1.1^4^件^3.00^12.00"),
-                          QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
-                          QStringLiteral("2:A.2^1^件^0.50^0.50"),
-                          QStringLiteral("1:B^1^件^7.00^7.00")}));
+                          QStringLiteral("3:A.1.1^4^件^3.00^12.00"), QStringLiteral("3:A.1.2^1^件^8.00^8.00"),
+                          QStringLiteral("2:A.2^1^件^0.50^0.50"), QStringLiteral("1:B^1^件^7.00^7.00")}));
 }
 
 void TestItemTree::removeHeadingTakesSubtreeOnce() {
@@ -174,9 +170,8 @@ void TestItemTree::removeHeadingTakesSubtreeOnce() {
     QCOMPARE(top->childCount(), 1);
     QCOMPARE(top->line().price, 4.0);
     QCOMPARE(tree.total(), 104.0);
-    QCOMPARE(outline(tree),
-             (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
-                          QStringLiteral("1:B^1^件^100.00^100.00")}));
+    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:A^^^^4.00"), QStringLiteral("2:A.2^1^件^4.00^4.00"),
+                                         QStringLiteral("1:B^1^件^100.00^100.00")}));
 
     tree.remove(top);
     QCOMPARE(tree.topLevelCount(), 1);
@@ -245,11 +240,9 @@ void TestItemTree::markersGoBeforeTheirEntry() {
     QCOMPARE(inner->row(), 0);
     QCOMPARE(a1->row(), 1);
     QCOMPARE(tree.topLevel(tree.topLevelCount() - 1), last);
-    QCOMPARE(
-        outline(tree),
-        (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
-                     QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
-                     QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
+    QCOMPARE(outline(tree), (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:A^^^^3.00"),
+                                         QStringLiteral("2:[ *** 新頁 *** ]"), QStringLiteral("2:A.1^1^件^3.00^3.00"),
+                                         QStringLiteral("1:B^1^件^4.00^4.00"), QStringLiteral("1:[ *** 新頁 *** ]")}));
     QCOMPARE(lineAmount(*first), 0.0);
     QCOMPARE(tree.total(), 7.0);
     QCOMPARE(tree.insertMarker(EntryKind::Line, a), nullptr);
@@ -337,9 +330,7 @@ void TestItemTree::randomEditsKeepInvariants() {
     ItemTree tree;
     std::vector<ItemEntry*> all;
     auto pick = [&]() { return all.empty() ? nullptr : all[rng.bounded(quint32(all.size()))]; };
-    auto forget = [&](ItemEntry* gone) {
-        std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); });
-    };
+    auto forget = [&](ItemEntry* gone) { std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); }); };
     for (int step = 0; step < 3000; ++step) {
         const double q = double(rng.bounded(1, 5)) / 2;
         const double p = double(rng.bounded(0, 400)) / 4;
@@ -369,8 +360,7 @@ void TestItemTree::randomEditsKeepInvariants() {
             }
             break;
         case 6:
-            all.push_back(tree.insertMarker(
-                rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
+            all.push_back(tree.insertMarker(rng.bounded(2) ? EntryKind::BlankLine : EntryKind::NewPage, pick()));
             break;
         }
         if (step % 50 == 0) {

@@ -54,8 +54,7 @@ void TestItemTreeModel::columnsSplitTheLineText() {
     const QModelIndex l = m.appendLine(fields(QStringLiteral("油漆"), 3, 12.5), h);
     const QModelIndex mk = m.insertMarker(EntryKind::NewPage, l);
     QCOMPARE(m.columnCount(), 6);
-    QCOMPARE(row(m, h),
-             (QStringList{QStringLiteral("工程"), {}, {}, {}, QStringLiteral("37.50"), {}}));
+    QCOMPARE(row(m, h), (QStringList{QStringLiteral("工程"), {}, {}, {}, QStringLiteral("37.50"), {}}));
     QCOMPARE(row(m, m.index(1, 0, h)), (QStringList{QStringLiteral("油漆"),
                                                     QStringLiteral("3"),
                                                     QStringLiteral("米"),
@@ -74,12 +73,9 @@ void TestItemTreeModel::columnsSplitTheLineText() {
                                      QStringLiteral("10.00"),
                                      {}}));
     QCOMPARE(lineText(*m.entry(c)), QStringLiteral("地磚 m^2^2^m^2^5.00^10.00"));
-    QCOMPARE(m.headerData(ItemTreeModel::AmountColumn, Qt::Horizontal).toString(),
-             QStringLiteral("金額"));
-    QCOMPARE(m.index(0, ItemTreeModel::AmountColumn).data(Qt::FontRole).value<QFont>().bold(),
-             true);
-    QCOMPARE(m.index(0, ItemTreeModel::QuantityColumn).data(Qt::TextAlignmentRole).toInt() &
-                 Qt::AlignHorizontal_Mask,
+    QCOMPARE(m.headerData(ItemTreeModel::AmountColumn, Qt::Horizontal).toString(), QStringLiteral("金額"));
+    QCOMPARE(m.index(0, ItemTreeModel::AmountColumn).data(Qt::FontRole).value<QFont>().bold(), true);
+    QCOMPARE(m.index(0, ItemTreeModel::QuantityColumn).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
              int(Qt::AlignRight));
     QCOMPARE(m.parent(l), h);
     QCOMPARE(m.entry(l)->line().description, QStringLiteral("油漆"));
@@ -102,8 +98,7 @@ void TestItemTreeModel::editsKeepViewsInStep() {
     QCOMPARE(amountOf(a), QStringLiteral("6.00"));
     QCOMPARE(totals.last().at(0).toDouble(), 26.0);
 
-    QVERIFY(m.appendLine(fields(QStringLiteral("x"), 1, 1),
-                         m.insertMarker(EntryKind::BlankLine, b)) == QModelIndex());
+    QVERIFY(m.appendLine(fields(QStringLiteral("x"), 1, 1), m.insertMarker(EntryKind::BlankLine, b)) == QModelIndex());
 
     // Moving the grandchild under B: both headings follow, the total does not.
     totals.clear();

@@ -686,6 +686,17 @@ void TestQuotationForm::changeLines() {
         pressKey(form, Qt::Key_F6);
     }
     QCOMPARE(amount(other), QStringLiteral("50.00"));
+
+    // Neither is a quantity of three decimals rounded by opening and saving it.
+    const QModelIndex wire = form.items->appendLine(line("鐵線", 0.125, 8));
+    select(form, wire);
+    {
+        ModalScript script;
+        expectItem(script, [](TQIForm& f) { QCOMPARE(f.quantity->text(), QStringLiteral("0.125")); });
+        pressKey(form, Qt::Key_F6);
+    }
+    QCOMPARE(form.items->entry(wire)->line().quantity, 0.125);
+    QCOMPARE(amount(wire), QStringLiteral("1.00"));
     form.reject();
 }
 

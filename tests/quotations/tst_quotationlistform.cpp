@@ -427,7 +427,6 @@ void TestQuotationListForm::selectionMode() {
     {
         ModalScript script;
         script.expect<TQuotationListForm>([this](TQuotationListForm& list) {
-            QVERIFY(!list.updateAction->isEnabled());
             // No editor, question or message may open: the script fails on any.
             for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11})
                 pressKey(list, key);

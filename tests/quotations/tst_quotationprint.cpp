@@ -10,13 +10,22 @@
 #include "core/schema.h"
 #include "core/startup.h"
 #include "printing/pagemodel.h"
+#include "printing/printpreviewform.h"
+#include "quotationfixture.h"
 #include "quotations/itemtree.h"
+#include "quotations/quotationform.h"
+#include "support/modalscript.h"
 #include "support/pdftext.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,8 +35,8 @@ QuotationItem item(const QString& description, double quantity = 1, double price
                    const QString& unit = QStringLiteral("項")) {
     QuotationItem l;
     l.description = description;
-    l.quantity = float(quantity);
-    l.price = float(price);
+    l.quantity = quantity;
+    l.price = price;
     l.unit = unit;
     return l;
 }
@@ -160,7 +169,88 @@ private slots:
     void netAmountNotANumber();
     void pdf();
     void fieldsOfAStoredQuotation();
+    void shownInThePreview();
+    void editorF11();
 };
+
+void TestQuotationPrint::editorF11() {
+    QuotationFixture fixture;
+    QVERIFY(fixture.open());
+    companyName = QStringLiteral("利達工程有限公司");
+    ItemTree tree;
+    sampleTree(tree);
+    Quotation record;
+    record.id = QStringLiteral("Q7");
+    record.customer = fixture.chan;
+    record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    record.title = QStringLiteral("觀塘寫字樓裝修");
+    record.remark = QStringLiteral("價格有效期三十天\r\n不包括拆除");
+    storeQuotationItems(tree, record);
+
+    ModalScript script;
+    {
+        TQuotationForm form;
+        form.loadQuotation(record);
+        form.company->setText(QStringLiteral("觀塘道1號"));
+        form.menu->setChecked(false);
+        form.signature->setChecked(true);
+        form.main->setChecked(true);
+        form.sub->setChecked(false);
+        form.discount->setText(QStringLiteral("1000"));
+        showAsModal(form);
+
+        script.expect<TPrintPreviewForm>([](TPrintPreviewForm& preview) {
+            QStringList texts;
+            for (const Placed& p : placedTexts(preview.pageModel()))
+                texts << p.text;
+            for (const char* expected : {"利達工程有限公司", "觀塘道1號", "報價編號: Q7", "客戶: 陳記工程",
+                                         "工程: 觀塘寫字樓裝修", "拆除舊地台", "2.2", "金額: 1,000.00",
+                                         "總額: 1,350.00", "折實額: 1,000.00", "不包括拆除", "同意及接受以上條款"})
+                QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+            QVERIFY(!texts.contains(QStringLiteral("單價"))); // 列印子價 off
+            QCOMPARE(preview.documentName, QStringLiteral("Q7"));
+            pressKey(preview, Qt::Key_Escape);
+        });
+        pressKey(form, Qt::Key_F11);
+        QVERIFY(script.verifyDone());
+
+        // A net amount that is not a number: the error, no preview, nothing lost.
+        form.discount->setText(QStringLiteral("12a"));
+        script.expect<QMessageBox>([](QMessageBox& box) {
+            QCOMPARE(box.text(), QStringLiteral("'12a' is not a valid floating point value."));
+            box.accept();
+        });
+        pressKey(form, Qt::Key_F11);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.discount->text(), QStringLiteral("12a"));
+        QCOMPARE(form.title->text(), QStringLiteral("觀塘寫字樓裝修"));
+        form.reject();
+    }
+    fixture.close();
+}
+
+void TestQuotationPrint::shownInThePreview() {
+    ItemTree tree;
+    sampleTree(tree);
+    tree.insertMarker(EntryKind::NewPage, tree.topLevel(1));
+    ModalScript script;
+    script.expect<TPrintPreviewForm>([](TPrintPreviewForm& preview) {
+        QCOMPARE(preview.pageModel().numPages(), 2);
+        QCOMPARE(preview.pageCountPanel->text(), QStringLiteral("總 2 頁"));
+        QCOMPARE(preview.currentPagePanel->text(), QStringLiteral("第 1 頁"));
+        QVERIFY(!preview.isMaximized());
+        QVERIFY(!preview.exportButton->isVisible());
+        QCOMPARE(preview.documentName, QStringLiteral("Q2024-001"));
+        pressKey(preview, Qt::Key_Escape);
+    });
+    printQuotation(nullptr, sampleFields(), tree);
+    QVERIFY(script.verifyDone());
+
+    // A net amount that is not a number shows no preview.
+    QuotationPrintFields fields = sampleFields();
+    fields.discount = QStringLiteral("x");
+    QVERIFY_THROWS_EXCEPTION(NumberConversionError, printQuotation(nullptr, fields, tree));
+}
 
 void TestQuotationPrint::itemPart() {
     ItemTree tree;
@@ -542,7 +632,7 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     record.id = QStringLiteral("Q7");
     record.customer = insert(customer);
     record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
-    record.discount = 1234567.5f;
+    record.discount = 1234567.5;
     ItemTree tree;
     sampleTree(tree);
 

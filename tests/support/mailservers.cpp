@@ -51,11 +51,13 @@ void stop(QProcess& process) {
 
 } // namespace
 
-LocalSmtpServer::LocalSmtpServer(const QString& user, const QString& password) {
+LocalSmtpServer::LocalSmtpServer(const QString& user, const QString& password, bool starttls) {
     QStringList args{QStringLiteral(ZQ_SOURCE_DIR "/tests/support/smtpserver.py"), QStringLiteral("--out"),
                      out_.path()};
     if (!user.isEmpty())
         args << QStringLiteral("--auth") << user + QLatin1Char(':') + password;
+    if (starttls)
+        args << QStringLiteral("--starttls");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(python(), args);
     if (!process_.waitForStarted(10000))

@@ -13,14 +13,19 @@
 
 class LocalSmtpServer {
 public:
-    // With a user name the server requires AUTH with that login.
-    explicit LocalSmtpServer(const QString& user = QString(), const QString& password = QString());
+    // With a user name the server requires AUTH with that login. With
+    // starttls it offers STARTTLS with a self-signed certificate (see
+    // certificateFile) and takes a login only after it.
+    explicit LocalSmtpServer(const QString& user = QString(), const QString& password = QString(),
+                             bool starttls = false);
     ~LocalSmtpServer();
     LocalSmtpServer(const LocalSmtpServer&) = delete;
     LocalSmtpServer& operator=(const LocalSmtpServer&) = delete;
 
     bool isRunning() const { return port_ > 0; }
     int port() const { return port_; }
+    // The server's certificate (PEM), for a client that is to trust it.
+    QString certificateFile() const { return out_.filePath(QStringLiteral("cert.pem")); }
     // The messages received so far, in order of arrival.
     QList<QJsonObject> messages() const;
 

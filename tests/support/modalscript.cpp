@@ -6,8 +6,7 @@
 namespace {
 
 QString describe(const QDialog& dialog) {
-    return QStringLiteral("%1 \"%2\"")
-        .arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle());
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle());
 }
 
 void activate(QWidget& window) {
@@ -50,15 +49,13 @@ ModalScript::~ModalScript() {
 
 int ModalScript::run(QDialog& dialog) {
     if (steps_.empty()) {
-        fail(QStringLiteral("Unexpected dialog %1: no step was left for it").arg(describe(dialog)),
-             where_);
+        fail(QStringLiteral("Unexpected dialog %1: no step was left for it").arg(describe(dialog)), where_);
         return QDialog::Rejected;
     }
     Step step = std::move(steps_.front());
     steps_.pop_front();
     if (!step.matches(dialog)) {
-        fail(QStringLiteral("Expected a %1, but %2 opened").arg(step.className, describe(dialog)),
-             step.where);
+        fail(QStringLiteral("Expected a %1, but %2 opened").arg(step.className, describe(dialog)), step.where);
         return QDialog::Rejected;
     }
 
@@ -70,8 +67,7 @@ int ModalScript::run(QDialog& dialog) {
         // A step that failed a check returned early; that failure is reported
         // already and the dialog is only closed so the test can go on.
         if (!QTest::currentTestFailed() || failedBefore)
-            fail(QStringLiteral("The step for %1 left the dialog open").arg(describe(dialog)),
-                 step.where);
+            fail(QStringLiteral("The step for %1 left the dialog open").arg(describe(dialog)), step.where);
         dialog.reject();
     }
     dialog.setAttribute(Qt::WA_ShowModal, wasShowModal);

@@ -36,8 +36,7 @@ public:
 
     // The next dialog must be a D; the step answers it (and must close it).
     template <class D>
-    ModalScript& expect(std::function<void(D&)> step,
-                        std::source_location where = std::source_location::current()) {
+    ModalScript& expect(std::function<void(D&)> step, std::source_location where = std::source_location::current()) {
         Step s;
         s.className = QString::fromLatin1(D::staticMetaObject.className());
         s.where = where;
@@ -48,8 +47,7 @@ public:
     }
 
     // The next dialog must be a D; it is answered with one key.
-    template <class D>
-    ModalScript& expectKey(int key, std::source_location where = std::source_location::current()) {
+    template <class D> ModalScript& expectKey(int key, std::source_location where = std::source_location::current()) {
         return expect<D>([key](D& d) { pressKey(d, key); }, where);
     }
 

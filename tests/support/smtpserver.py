@@ -16,6 +16,8 @@ import json
 import logging
 import os
 import socket
+import ssl
+import subprocess
 import sys
 import warnings
 
@@ -42,6 +44,7 @@ class Recorder:
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "auth": getattr(session, "zq_mechanism", None),
+            "tls": session.ssl is not None,
             "login": getattr(session, "zq_login", None),
             "from": [[a.display_name, a.addr_spec] for a in msg["from"].addresses] if msg["from"] else [],
             "to": [[a.display_name, a.addr_spec] for a in msg["to"].addresses] if msg["to"] else [],
@@ -70,6 +73,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
     parser.add_argument("--auth")
+    parser.add_argument("--starttls", action="store_true",
+                        help="offer STARTTLS with a new self-signed certificate for 127.0.0.1 and "
+                             "localhost, written to <out>/cert.pem; AUTH only after it")
     args = parser.parse_args()
     # Plain-text AUTH is what the tests need; keep the test output quiet.
     warnings.simplefilter("ignore")
@@ -86,7 +92,17 @@ def main():
                 session.zq_login = auth_data.login.decode()
             return AuthResult(success=ok)
 
-        kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+        kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=args.starttls)
+
+    if args.starttls:
+        cert = os.path.join(args.out, "cert.pem")
+        key = os.path.join(args.out, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert, key)
+        kwargs["tls_context"] = context
 
     port = free_port()
     controller = Controller(Recorder(args.out), hostname="127.0.0.1", port=port, **kwargs)

@@ -23,8 +23,8 @@ QString ScriptedFileChooser::openFileName(QWidget*, const QString& caption, cons
     return takeFront(openAnswers);
 }
 
-QStringList ScriptedFileChooser::openFileNames(QWidget*, const QString& caption,
-                                               const QString& folder, const QString& filter) {
+QStringList ScriptedFileChooser::openFileNames(QWidget*, const QString& caption, const QString& folder,
+                                               const QString& filter) {
     calls.append({QStringLiteral("openMany"), caption, folder, filter});
     return takeFront(openManyAnswers);
 }

@@ -36,8 +36,7 @@ public:
     std::deque<QString> saveAnswers;
     QList<Call> calls;
 
-    QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
-                         const QString& filter) override;
+    QString openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
                               const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
@@ -47,8 +46,7 @@ public:
 // A clock that stands still at `current` until the test moves it.
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(10, 30)))
-        : current(std::move(now)) {}
+    explicit FixedClock(QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(10, 30))) : current(std::move(now)) {}
     QDateTime current;
     QDateTime now() override { return current; }
 };
@@ -67,8 +65,7 @@ public:
 
 // Installs a test implementation for the guard's lifetime and restores the
 // previous one afterwards. Access the implementation with -> or *.
-template <class Impl, class Base, std::unique_ptr<Base> (*install)(std::unique_ptr<Base>)>
-class ScopedSeam {
+template <class Impl, class Base, std::unique_ptr<Base> (*install)(std::unique_ptr<Base>)> class ScopedSeam {
 public:
     template <class... Args> explicit ScopedSeam(Args&&... args) {
         auto impl = std::make_unique<Impl>(std::forward<Args>(args)...);

@@ -10,9 +10,8 @@
 namespace {
 
 int failUnscriptedDialog(QDialog& dialog) {
-    const QString message =
-        QStringLiteral("Unexpected dialog %1 \"%2\": no ModalScript is installed")
-            .arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle());
+    const QString message = QStringLiteral("Unexpected dialog %1 \"%2\": no ModalScript is installed")
+                                .arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle());
     QTest::qFail(qPrintable(message), __FILE__, __LINE__);
     return QDialog::Rejected;
 }

@@ -32,8 +32,7 @@ constexpr int schemaVersion = 1;
 
 dbException::dbException(int code, const QString& message, int argument)
     : code_(code), message_(message), argument_(argument) {
-    what_ = message.isEmpty() ? std::string("database error ") + std::to_string(code)
-                              : message.toStdString();
+    what_ = message.isEmpty() ? std::string("database error ") + std::to_string(code) : message.toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -42,30 +41,58 @@ dbDateTime dbDateTime::fromDateTime(const QDateTime& dt) {
     return dt.isValid() ? dbDateTime(dt.toSecsSinceEpoch()) : dbDateTime();
 }
 
-dbDateTime dbDateTime::current() { return fromDateTime(currentClock().now()); }
+dbDateTime dbDateTime::current() {
+    return fromDateTime(currentClock().now());
+}
 
 QDateTime dbDateTime::toDateTime() const {
     return isValid() ? QDateTime::fromSecsSinceEpoch(stamp) : QDateTime();
 }
 
-int dbDateTime::year() const { return toDateTime().date().year(); }
-int dbDateTime::month() const { return toDateTime().date().month(); }
-int dbDateTime::day() const { return toDateTime().date().day(); }
-int dbDateTime::dayOfYear() const { return toDateTime().date().dayOfYear(); }
-int dbDateTime::dayOfWeek() const { return toDateTime().date().dayOfWeek(); }
-int dbDateTime::hour() const { return toDateTime().time().hour(); }
-int dbDateTime::minute() const { return toDateTime().time().minute(); }
-int dbDateTime::second() const { return toDateTime().time().second(); }
+int dbDateTime::year() const {
+    return toDateTime().date().year();
+}
+int dbDateTime::month() const {
+    return toDateTime().date().month();
+}
+int dbDateTime::day() const {
+    return toDateTime().date().day();
+}
+int dbDateTime::dayOfYear() const {
+    return toDateTime().date().dayOfYear();
+}
+int dbDateTime::dayOfWeek() const {
+    return toDateTime().date().dayOfWeek();
+}
+int dbDateTime::hour() const {
+    return toDateTime().time().hour();
+}
+int dbDateTime::minute() const {
+    return toDateTime().time().minute();
+}
+int dbDateTime::second() const {
+    return toDateTime().time().second();
+}
 
 // ---------------------------------------------------------------------------
 
 namespace dbdetail {
 // Never a null pointer: SQLite would bind NULL instead of an empty text.
-const void* textData(const QString& v) { return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData()); }
-void bindInt(sqlite3_stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
-void finishStatement(sqlite3_stmt* s) { sqlite3_reset(s); }
-void bindNull(sqlite3_stmt* s, int i) { sqlite3_bind_null(s, i); }
-void bindReal(sqlite3_stmt* s, int i, double v) { sqlite3_bind_double(s, i, v); }
+const void* textData(const QString& v) {
+    return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData());
+}
+void bindInt(sqlite3_stmt* s, int i, std::int64_t v) {
+    sqlite3_bind_int64(s, i, v);
+}
+void finishStatement(sqlite3_stmt* s) {
+    sqlite3_reset(s);
+}
+void bindNull(sqlite3_stmt* s, int i) {
+    sqlite3_bind_null(s, i);
+}
+void bindReal(sqlite3_stmt* s, int i, double v) {
+    sqlite3_bind_double(s, i, v);
+}
 void bindText(sqlite3_stmt* s, int i, const QString& v) {
     // The text stays alive until the statement has run (the record outlives it).
     sqlite3_bind_text16(s, i, textData(v), int(v.size() * 2), SQLITE_STATIC);
@@ -73,8 +100,12 @@ void bindText(sqlite3_stmt* s, int i, const QString& v) {
 void bindBlob(sqlite3_stmt* s, int i, const void* data, int size) {
     sqlite3_bind_blob(s, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
-std::int64_t columnInt(sqlite3_stmt* s, int c) { return sqlite3_column_int64(s, c); }
-double columnReal(sqlite3_stmt* s, int c) { return sqlite3_column_double(s, c); }
+std::int64_t columnInt(sqlite3_stmt* s, int c) {
+    return sqlite3_column_int64(s, c);
+}
+double columnReal(sqlite3_stmt* s, int c) {
+    return sqlite3_column_double(s, c);
+}
 QString columnText(sqlite3_stmt* s, int c) {
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
     const int bytes = sqlite3_column_bytes16(s, c);
@@ -118,7 +149,9 @@ QString dbLikeContains(const QString& text) {
     return escaped;
 }
 
-QString dbLikeCondition(const QString& column) { return column + QStringLiteral(" like ? escape '\\'"); }
+QString dbLikeCondition(const QString& column) {
+    return column + QStringLiteral(" like ? escape '\\'");
+}
 
 // ---------------------------------------------------------------------------
 
@@ -161,7 +194,9 @@ void zelvoDatabase::registerTable(const dbTableDescriptor& descriptor) {
     r.push_back(&descriptor);
 }
 
-const std::vector<const dbTableDescriptor*>& zelvoDatabase::tables() { return registry(); }
+const std::vector<const dbTableDescriptor*>& zelvoDatabase::tables() {
+    return registry();
+}
 
 const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
     static std::unordered_map<const dbTableDescriptor*, dbTableSql> cache;
@@ -216,33 +251,49 @@ zelvoDatabase::~zelvoDatabase() {
 }
 
 // A file is ours when it is empty (a new database) or a SQLite file carrying
-// our application id. The check reads raw bytes so that a foreign file is
-// never touched.
-bool zelvoDatabase::checkFile(const QString& file) const {
+// our application id; one whose layout version is above ours was written by a
+// newer version of the program. The check reads raw bytes so that a file we
+// refuse is never touched.
+dbOpenError zelvoDatabase::checkFile(const QString& file) const {
     QFile f(file);
     if (!f.exists())
-        return true;
+        return dbOpenError::None;
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return dbOpenError::Failed;
     if (f.size() == 0)
-        return true;
+        return dbOpenError::None;
     const QByteArray header = f.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return false;
+        return dbOpenError::NotOurs;
     const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-    const int id = int((std::uint32_t(h[68]) << 24) | (std::uint32_t(h[69]) << 16) |
-                       (std::uint32_t(h[70]) << 8) | std::uint32_t(h[71]));
-    return id == applicationId;
+    const auto bigEndian = [h](int at) {
+        return std::int32_t((std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) |
+                            (std::uint32_t(h[at + 2]) << 8) | std::uint32_t(h[at + 3]));
+    };
+    if (bigEndian(68) != applicationId)
+        return dbOpenError::NotOurs;
+    if (bigEndian(60) > schemaVersion)
+        return dbOpenError::NewerVersion;
+    return dbOpenError::None;
 }
+
+namespace {
+bool isDamage(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+} // namespace
 
 bool zelvoDatabase::open(const QString& name, const QString& file) {
     if (db_)
         close();
     databaseName = name;
-    if (!checkFile(file)) {
-        qWarning("zelvoDatabase: %s is not a data file of this program", qPrintable(file));
+    readOnly_ = false;
+    openError_ = checkFile(file);
+    if (openError_ != dbOpenError::None) {
+        qWarning("zelvoDatabase: %s is not a data file this program can open", qPrintable(file));
         return false;
     }
+    openError_ = dbOpenError::Failed;
     // One copy of the program per data file: an advisory lock held while open.
     // (SQLite's own locks are fcntl locks; flock locks do not interact with them.)
     const QByteArray path = QFile::encodeName(file);
@@ -256,6 +307,7 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         qWarning("zelvoDatabase: %s is in use by another copy of the program", qPrintable(file));
         ::close(fd);
+        openError_ = dbOpenError::InUse;
         return false;
     }
     sqlite3* db = nullptr;
@@ -271,12 +323,74 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     file_ = file;
     try {
         configure();
+        // A damaged file is refused before anything is written to it.
+        if (!passesQuickCheck()) {
+            close();
+            openError_ = dbOpenError::Damaged;
+            return false;
+        }
         evolveSchema();
+        if (!writeTransactionWorks() && !reopenForReading()) {
+            close();
+            return false;
+        }
     } catch (const dbException& e) {
         qWarning("zelvoDatabase: %s", e.what());
         close();
+        openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
         return false;
     }
+    openError_ = dbOpenError::None;
+    return true;
+}
+
+// SQLite's quick check reads every page of the file once (without comparing
+// indexes to their tables): a page overwritten with garbage fails it. Read
+// through a memory map it costs a third of the time it takes through reads
+// (some 60 ms of processor time for 100,000 products and 50,000
+// quotations); the map is dropped again after it.
+bool zelvoDatabase::passesQuickCheck() {
+    execute(QStringLiteral("pragma mmap_size=1073741824"));
+    sqlite3_stmt* stmt = prepare(QStringLiteral("pragma quick_check(1)"));
+    const bool ok = step(stmt) && dbdetail::columnText(stmt, 0) == QLatin1String("ok");
+    sqlite3_reset(stmt);
+    execute(QStringLiteral("pragma mmap_size=0"));
+    if (!ok)
+        qWarning("zelvoDatabase: %s fails the quick check", qPrintable(file_));
+    return ok;
+}
+
+// Whether a write can be committed: the file may be writable while its
+// folder is not, and then the journal SQLite writes beside it cannot be made.
+// A change to the header page that is rolled back at once finds out without
+// changing the file.
+bool zelvoDatabase::writeTransactionWorks() {
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        return false;
+    if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return true; // locked for a moment, not read-only: the write itself will tell
+    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(schemaVersion).toUtf8();
+    const int rc = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    const int primary = rc & 0xff;
+    return !(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
+             primary == SQLITE_PERM);
+}
+
+// Opens the file again for reading only, so that every write raises at once.
+bool zelvoDatabase::reopenForReading() {
+    cache_->clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(file_);
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    db_ = db;
+    configure();
+    readOnly_ = true;
     return true;
 }
 
@@ -289,7 +403,7 @@ void zelvoDatabase::configure() {
     execute(QStringLiteral("pragma cache_size=-32000"));
 }
 
-// Whether the file's tables have exactly the declared columns.
+// Whether the file's tables have every declared column.
 bool zelvoDatabase::layoutIsCurrent() {
     if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
         return false;
@@ -299,13 +413,11 @@ bool zelvoDatabase::layoutIsCurrent() {
         bindParams(s, {t->name});
         while (step(s))
             stored << dbdetail::columnText(s, 0);
-        QStringList declared{QStringLiteral("oid")};
-        for (const auto& f : t->fields)
-            declared << f.name;
-        stored.sort();
-        declared.sort();
-        if (stored != declared)
+        if (!stored.contains(QLatin1String("oid")))
             return false;
+        for (const auto& f : t->fields)
+            if (!stored.contains(f.name))
+                return false;
     }
     return true;
 }
@@ -314,6 +426,7 @@ void zelvoDatabase::evolveSchema() {
     // A file we may only read (write-protected, on a read-only medium) can be
     // used as it is when its layout is current; every write then raises.
     if (sqlite3_db_readonly(db_, "main") == 1) {
+        readOnly_ = true;
         if (!layoutIsCurrent())
             throw dbException(SQLITE_READONLY, QStringLiteral("the data file is read-only and needs a layout change"));
         return;
@@ -353,15 +466,8 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
         for (const auto& f : t.fields)
             if (!existing.contains(f.name))
                 execute(QStringLiteral("alter table %1 add column %2 %3").arg(t.name, f.name, sqlType(f.kind)));
-        for (const QString& c : std::as_const(existing)) {
-            if (c == QLatin1String("oid"))
-                continue;
-            bool declared = false;
-            for (const auto& f : t.fields)
-                declared = declared || f.name == c;
-            if (!declared)
-                execute(QStringLiteral("alter table %1 drop column %2").arg(t.name, c));
-        }
+        // Columns the program does not declare stay with their data: the
+        // layout only ever grows, unless a version step retires a column.
     }
     if (t.reservesMarkerOids) {
         // Identifiers 0 and 1 mean "blank line" and "page break" in item
@@ -406,8 +512,8 @@ sqlite3_stmt* zelvoDatabase::prepare(const QString& sql) {
         return *it;
     }
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                        nullptr);
+    const int rc =
+        sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         raise(rc, sql);
     cache_->statements.insert(sql, stmt);
@@ -480,9 +586,13 @@ std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params)
     return v;
 }
 
-bool zelvoDatabase::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool zelvoDatabase::inTransaction() const {
+    return db_ && !sqlite3_get_autocommit(db_);
+}
 
-oid_t zelvoDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+oid_t zelvoDatabase::lastInsertId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 void zelvoDatabase::beginIfNeeded() {
     if (!db_)
@@ -521,7 +631,9 @@ void zelvoDatabase::touchDataFile() {
         return;
     const QByteArray path = QFile::encodeName(file_);
     if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
-        throw dbException(errno, QStringLiteral("cannot set the time of %1").arg(file_));
+        throw dbException(
+            SQLITE_IOERR,
+            QStringLiteral("cannot set the time of %1: %2").arg(file_, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 bool zelvoDatabase::copyTo(const QString& file) {

@@ -191,7 +191,8 @@ template <class M> constexpr dbFieldKind kindOf() {
 } // namespace dbdetail
 
 // One field of a descriptor: dbField("name", &Product::name).
-template <class R, class M> dbFieldDescriptor dbField(const char* name, M R::*member, const char* referencedTable = "") {
+template <class R, class M>
+dbFieldDescriptor dbField(const char* name, M R::*member, const char* referencedTable = "") {
     return dbFieldDescriptor{QString::fromLatin1(name), dbdetail::kindOf<M>(), QString::fromLatin1(referencedTable),
                              std::make_shared<dbdetail::MemberField<R, M>>(member)};
 }
@@ -225,6 +226,16 @@ QString dbLikeCondition(const QString& column);
 
 class dbStatement; // RAII wrapper of a prepared statement (database.cpp)
 
+// Why an open refused the data file.
+enum class dbOpenError {
+    None,
+    NotOurs,      // not a data file of this program
+    InUse,        // another copy of the program holds it
+    NewerVersion, // written by a newer version of the program
+    Damaged,      // its pages fail SQLite's check
+    Failed,       // any other failure (a missing folder, a layout change on a read-only file)
+};
+
 // The one database of the program. Owns the SQLite connection, the implicit
 // transaction, the statement cache, and the start folder and database name.
 class zelvoDatabase {
@@ -238,11 +249,15 @@ public:
     QString databaseName; // base name of the data file, without ".zel"
 
     // Opens (or creates) the data file. Returns false, leaving the file as it
-    // was, when it is not a database of ours, or when another copy of the
-    // program holds it. A write-protected file opens for reading; every write
-    // then raises dbException.
+    // was, when it is not a database of ours, was written by a newer version,
+    // is damaged, or another copy of the program holds it; openError() says
+    // which. A file that cannot be written (write-protected, or in a folder
+    // where its journal cannot be made) opens for reading: isReadOnly() is
+    // true and every write raises dbException.
     bool open(const QString& name, const QString& file);
+    dbOpenError openError() const { return openError_; }
     bool isOpen() const { return db_ != nullptr; }
+    bool isReadOnly() const { return readOnly_; }
     QString fileName() const { return file_; }
     void close(); // rolls back whatever is pending, then closes
 
@@ -282,7 +297,10 @@ public:
     static const std::vector<const dbTableDescriptor*>& tables();
 
 private:
-    bool checkFile(const QString& file) const;
+    dbOpenError checkFile(const QString& file) const;
+    bool passesQuickCheck();
+    bool writeTransactionWorks();
+    bool reopenForReading();
     void configure();
     void evolveSchema();
     bool layoutIsCurrent();
@@ -290,6 +308,8 @@ private:
 
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    dbOpenError openError_ = dbOpenError::None;
+    bool readOnly_ = false;
     QString file_;
     struct Cache;
     std::unique_ptr<Cache> cache_;

@@ -1,0 +1,28 @@
+#include "quotations/quotationmail.h"
+
+#include "core/dialogs.h"
+#include "mail/documentmail.h"
+
+#include <QTemporaryDir>
+
+QString quotationMailSubject(const QString& id, const QString& title) {
+    return QStringLiteral("報價單 ") + id + QLatin1Char(' ') + title;
+}
+
+bool mailQuotation(QWidget* owner, const QuotationPrintFields& fields, const ItemTree& tree,
+                   dbReference<Customer> customer) {
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString name = documentFileName(fields.id + QLatin1Char(' ') + fields.title, QStringLiteral("pdf"));
+    QString error;
+    bool written = false;
+    if (folder->isValid())
+        written = writeQuotationPdf(fields, tree, folder->filePath(name), &error);
+    else
+        error = folder->errorString();
+    if (!written) {
+        showInfo(QStringLiteral("無法建立PDF檔案: ") + error, owner);
+        return false;
+    }
+    mailDocument(owner, customer, quotationMailSubject(fields.id, fields.title), std::move(folder), name);
+    return true;
+}

@@ -1,0 +1,297 @@
+// The automatic backups at start and exit on real data files: the daily test
+// by calendar day, the shared counter and its rotation, the folders with the
+// start folder as fallback, and the main window's two calls.
+#include "backupfixture.h"
+
+#include "app/mainform.h"
+#include "core/dialogs.h"
+#include "maintenance/backupform.h"
+#include "support/modalscript.h"
+#include "support/testseams.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+BackupRecord storedSettings() {
+    dbCursor<BackupRecord> cursor;
+    if (cursor.select() != 1)
+        qFatal("expected one BackupRecord");
+    return cursor.record;
+}
+
+void storeSettings(const BackupRecord& r) {
+    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
+    cursor.select();
+    cursor.removeAllSelected();
+    insert(r);
+    mainDatabase.commit();
+}
+
+dbDateTime localTime(int y, int m, int d, int h, int min, int s = 0) {
+    return dbDateTime::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min, s)));
+}
+
+QStringList archivesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.zbf")}, QDir::Files, QDir::Name);
+}
+
+// The counter as committed to the file, read by a connection of its own.
+int committedCounter(const QString& dataFile) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select lastBackup from BackupRecord", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+bool validArchive(const QString& path) {
+    return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path}) == 0;
+}
+
+const QDateTime today(QDate(2024, 3, 15), QTime(10, 30));
+
+// Settings for the daily backup: last done yesterday at the 07:30 backup time.
+BackupRecord dailySettings(int lastBackup, int total) {
+    BackupRecord r;
+    r.lastBackupDate = localTime(2024, 3, 14, 7, 30);
+    r.everyday = true;
+    r.lastBackup = std::int8_t(lastBackup);
+    r.totalBackup = std::int8_t(total);
+    r.hour = 1;
+    return r;
+}
+
+// Runs a main window in the start folder: its start-up, then its close.
+class MainWindowRun {
+public:
+    explicit MainWindowRun(const QString& start) : previous_(QDir::currentPath()) {
+        mainDatabase.close();
+        QDir::setCurrent(start);
+    }
+    ~MainWindowRun() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+} // namespace
+
+class TestAutoBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The first start of a day writes D + n + ".zbf" into the start folder,
+    // moves the counter round and dates the record today, keeping its
+    // backup time; a second start that day writes nothing; a clock set back
+    // a day backs up again.
+    void dailyBackupAtStart() {
+        BackupFolder folder;
+        storeSettings(dailySettings(6, 7));
+        ScopedClock clock(today);
+        ScopedShell shell;
+        {
+            MainWindowRun run(folder.start);
+            TMainForm main;
+            QVERIFY(main.startUp());
+            QCOMPARE(archivesIn(folder.start), QStringList{"Quote6.zbf"});
+            QVERIFY(validArchive(folder.file(QStringLiteral("Quote6.zbf"))));
+            QVERIFY(!mainDatabase.inTransaction());
+        }
+        BackupRecord r = storedSettings();
+        QCOMPARE(int(r.lastBackup), 0);
+        QCOMPARE(r.lastBackupDate, localTime(2024, 3, 15, 7, 30));
+        QVERIFY(!r.isEveryTime);
+
+        QFile::remove(folder.file(QStringLiteral("Quote6.zbf")));
+        clock->current = today.addSecs(6 * 3600);
+        TBackupForm().runStartBackup();
+        QCOMPARE(archivesIn(folder.start), QStringList());
+        QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
+        QCOMPARE(int(storedSettings().lastBackup), 0);
+
+        clock->current = today.addDays(-1);
+        TBackupForm().runStartBackup();
+        QCOMPARE(archivesIn(folder.start), QStringList{"Quote0.zbf"});
+        QCOMPARE(int(storedSettings().lastBackup), 1);
+        QCOMPARE(storedSettings().lastBackupDate, localTime(2024, 3, 14, 7, 30));
+    }
+
+    void noDailyBackupWhenOff() {
+        BackupFolder folder;
+        BackupRecord r = dailySettings(2, 7);
+        r.everyday = false;
+        r.everytime = false;
+        storeSettings(r);
+        ScopedClock clock(today);
+        TBackupForm().runStartBackup();
+        TBackupForm().runExitBackup();
+        QCOMPARE(archivesIn(folder.start), QStringList());
+        QCOMPARE(int(storedSettings().lastBackup), 2);
+        QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
+    }
+
+    // A new data file gets its settings dated today: no archive at its first start.
+    void firstStartOfNewDatabase() {
+        QTemporaryDir tmp;
+        const QString start = tmp.filePath(QStringLiteral("Quote"));
+        QDir().mkpath(start);
+        ScopedClock clock(today);
+        ScopedShell shell;
+        MainWindowRun run(start);
+        TMainForm main;
+        QVERIFY(main.startUp());
+        QCOMPARE(archivesIn(start), QStringList());
+        QCOMPARE(storedSettings().lastBackupDate, localTime(2024, 3, 15, 0, 0));
+        QVERIFY(storedSettings().everyday);
+        mainDatabase.close();
+    }
+
+    // Closing the main window backs up into both folders under one number,
+    // with the busy panel and the window showing while it works.
+    void exitBackupIntoTwoFolders() {
+        BackupFolder folder;
+        const QString one = folder.tmp.filePath(QStringLiteral("one"));
+        const QString two = folder.tmp.filePath(QStringLiteral("two"));
+        QDir().mkpath(one);
+        QDir().mkpath(two);
+        BackupRecord r = dailySettings(2, 7);
+        r.lastBackupDate = localTime(2024, 3, 15, 0, 0);
+        r.everytime = true;
+        r.backupPath = true;
+        r.path = one;
+        r.backupPath2 = true;
+        r.path2 = two + QStringLiteral(" ");
+        storeSettings(r);
+        ScopedClock clock(today);
+        ScopedShell shell;
+        MainWindowRun run(folder.start);
+        TMainForm main;
+        QVERIFY(main.startUp());
+        main.show();
+        {
+            ModalScript script;
+            script.expectKey<TYesNoForm>(Qt::Key_F4); // 關閉系統?
+            main.close();
+        }
+        QVERIFY(!main.isVisible());
+        QVERIFY(!mainDatabase.inTransaction());
+        QCOMPARE(main.exitCode(), 0);
+        QCOMPARE(archivesIn(one), QStringList{"Quote2T.zbf"});
+        QCOMPARE(archivesIn(two), QStringList{"Quote2T.zbf"});
+        QCOMPARE(archivesIn(folder.start), QStringList());
+        QVERIFY(validArchive(one + QStringLiteral("/Quote2T.zbf")));
+        QVERIFY(validArchive(two + QStringLiteral("/Quote2T.zbf")));
+        QCOMPARE(int(storedSettings().lastBackup), 3);
+        QVERIFY(storedSettings().isEveryTime);
+        mainDatabase.close();
+    }
+
+    // While the archive is written the window shows the busy panel and its
+    // progress, and the moved counter is already committed.
+    void busyPanelWhileWorking() {
+        BackupFolder folder;
+        BackupRecord r = dailySettings(0, 7);
+        r.everytime = true;
+        storeSettings(r);
+        TBackupForm form;
+        QVERIFY(!form.autoBackupPanel->isVisible());
+        bool shown = false;
+        int counter = -1;
+        const auto progress = form.BackupFile1.OnProgress;
+        form.BackupFile1.OnProgress = [&](const QString& name, int percent) {
+            shown = form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+            counter = committedCounter(folder.dataFile);
+            progress(name, percent);
+        };
+        form.runExitBackup();
+        QVERIFY(shown);
+        QCOMPARE(counter, 1);
+        QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
+    }
+
+    // Folders in use but missing or blank are skipped; with none left the
+    // start folder takes the archive. A folder whose archive cannot be
+    // written is reported and the other folder still gets its copy.
+    void folders_data() {
+        QTest::addColumn<QString>("path1");
+        QTest::addColumn<QString>("path2");
+        QTest::addColumn<QStringList>("written"); // folder names relative to the temporary folder
+        QTest::addColumn<bool>("failure");
+        QTest::newRow("both missing") << "gone"
+                                      << "also gone" << QStringList{"Quote"} << false;
+        QTest::newRow("blank and missing") << "  "
+                                           << "gone" << QStringList{"Quote"} << false;
+        QTest::newRow("one exists") << "gone"
+                                    << "two" << QStringList{"two"} << false;
+        QTest::newRow("first cannot be written") << "blocked"
+                                                 << "two" << QStringList{"two"} << true;
+    }
+    void folders() {
+        QFETCH(QString, path1);
+        QFETCH(QString, path2);
+        QFETCH(QStringList, written);
+        QFETCH(bool, failure);
+        BackupFolder folder;
+        QDir().mkpath(folder.tmp.filePath(QStringLiteral("two")));
+        // An existing folder in the archive's place: the archive cannot be written there.
+        QDir().mkpath(folder.tmp.filePath(QStringLiteral("blocked/Quote4T.zbf")));
+        const auto at = [&](const QString& p) { return p.trimmed().isEmpty() ? p : folder.tmp.filePath(p); };
+        BackupRecord r = dailySettings(4, 7);
+        r.everytime = true;
+        r.backupPath = true;
+        r.path = at(path1);
+        r.backupPath2 = true;
+        r.path2 = at(path2);
+        storeSettings(r);
+        {
+            ModalScript script;
+            if (failure)
+                script.expect<TYesNoForm>([](TYesNoForm& f) {
+                    QCOMPARE(f.msg->text(), QStringLiteral("備份失敗."));
+                    pressKey(f, Qt::Key_F4);
+                });
+            TBackupForm().runExitBackup();
+        }
+        for (const QString& name : {QStringLiteral("Quote"), QStringLiteral("two")})
+            QCOMPARE(archivesIn(folder.tmp.filePath(name)),
+                     written.contains(name) ? QStringList{"Quote4T.zbf"} : QStringList());
+        QCOMPARE(int(storedSettings().lastBackup), 5);
+    }
+
+    // A keep count lowered below the counter: the counter's number is used
+    // once more, then the numbers wrap within the new count.
+    void rotationAfterLoweringTheCount() {
+        BackupFolder folder;
+        BackupRecord r = dailySettings(5, 3);
+        r.everytime = true;
+        storeSettings(r);
+        QStringList names;
+        for (int run = 0; run < 4; ++run) {
+            const QStringList before = archivesIn(folder.start);
+            TBackupForm().runExitBackup();
+            for (const QString& name : archivesIn(folder.start))
+                if (!before.contains(name))
+                    names << name;
+        }
+        QCOMPARE(names, (QStringList{"Quote5T.zbf", "Quote0T.zbf", "Quote1T.zbf", "Quote2T.zbf"}));
+        QCOMPARE(int(storedSettings().lastBackup), 0);
+
+        // The start backup draws from the same counter.
+        ScopedClock clock(today);
+        TBackupForm().runStartBackup();
+        QVERIFY(archivesIn(folder.start).contains(QStringLiteral("Quote0.zbf")));
+        QCOMPARE(int(storedSettings().lastBackup), 1);
+    }
+};
+
+QTEST_MAIN(TestAutoBackup)
+#include "tst_autobackup.moc"

@@ -1,0 +1,18 @@
+#include "support/testdatafile.h"
+
+#include "core/db/database.h"
+#include "core/schema.h"
+
+TestDataFile::TestDataFile() {
+    registerSchema();
+    if (dir_.isValid() && mainDatabase.open(QStringLiteral("t"), dir_.filePath(QStringLiteral("t.zel"))))
+        mainDatabase.startFolder = dir_.path();
+}
+
+TestDataFile::~TestDataFile() {
+    mainDatabase.close();
+}
+
+bool TestDataFile::isOpen() const {
+    return dir_.isValid() && mainDatabase.isOpen();
+}
