@@ -280,7 +280,8 @@ template <class T> int countRecords(zelvoDatabase& db) {
     return c.select();
 }
 
-// Reads the new file back through the data layer and compares its counts.
+// Reads every table of the new file back through the data layer and
+// compares the counts with what was written.
 bool recordsMatch(zelvoDatabase& db, const std::map<QString, int>& expected) {
     const std::map<QString, int> found{
         {QStringLiteral("ProductCategory"), countRecords<ProductCategory>(db)},
@@ -318,8 +319,10 @@ LegacyImportResult importInto(const QString& oldFile, const QString& target) {
             result.records = data.write(db);
             db.commit();
         }
+        // Read back: SQLite's integrity check, then every table's count.
         zelvoDatabase check;
-        if (!check.open(name, target) || !recordsMatch(check, result.records)) {
+        if (!zelvoDatabase::isSoundDataFile(target) || !check.open(name, target) ||
+            !recordsMatch(check, result.records)) {
             result.error = QStringLiteral("新資料檔 %1 讀回的記錄與舊版資料檔不符.").arg(target);
             return result;
         }
