@@ -7,31 +7,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int idColumn = 0;
+// Column 0 carries the identifier, hidden by the grid.
 constexpr int nameColumn = 1;
 } // namespace
 
-TCategoryForm::TCategoryForm(QWidget* owner) : QDialog(owner) {
+TCategoryForm::TCategoryForm(QWidget* owner) : CentredDialog(owner, 400, 420) {
     setWindowTitle(QStringLiteral("位置設定"));
 
     positionLabel = new QLabel(QStringLiteral("位置:"), this);
 
-    grid = new QTableWidget(0, 2, this);
-    grid->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("名稱")});
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid = new StringGrid(this);
+    grid->setHeading({QStringLiteral("ID"), QStringLiteral("名稱")});
+    grid->gridModel()->setColumnKinds({GridColumn::Id, GridColumn::Text});
+    grid->setColumnWidths({0, 350});
     grid->verticalHeader()->setDefaultSectionSize(20);
-    // The identifier travels with its row but is not for reading.
-    grid->setColumnHidden(idColumn, true);
-    grid->setColumnWidth(nameColumn, 350);
     grid->horizontalHeader()->setStretchLastSection(true);
 
     moveUp = new QPushButton(QStringLiteral("移上"), this);
@@ -64,76 +56,53 @@ TCategoryForm::TCategoryForm(QWidget* owner) : QDialog(owner) {
     layout->addWidget(grid, 1);
     layout->addLayout(moves);
     layout->addLayout(bottom);
-    resize(400, 420);
 }
 
 void TCategoryForm::addRow(oid_t id, const QString& name) {
-    const int row = grid->rowCount();
-    grid->insertRow(row);
-    grid->setItem(row, idColumn, new QTableWidgetItem(QString::number(id)));
-    grid->setItem(row, nameColumn, new QTableWidgetItem(name));
+    grid->gridModel()->appendRow({QString::number(id), name});
     // The selection starts on the first entry, as in any grid with a heading.
-    if (row == 0)
-        grid->selectRow(0);
+    if (grid->rowCount() == 2)
+        grid->selectRow(1);
 }
 
 int TCategoryForm::entryCount() const {
-    return grid->rowCount();
+    return grid->rowCount() - 1;
 }
 
 QVector<oid_t> TCategoryForm::orderedIds() const {
     QVector<oid_t> ids;
-    ids.reserve(grid->rowCount());
-    for (int row = 0; row < grid->rowCount(); ++row)
-        ids.append(grid->item(row, idColumn)->text().toLongLong());
+    ids.reserve(entryCount());
+    for (int row = 1; row < grid->rowCount(); ++row)
+        ids.append(grid->gridModel()->rowId(row));
     return ids;
 }
 
 QStringList TCategoryForm::orderedNames() const {
     QStringList names;
-    names.reserve(grid->rowCount());
-    for (int row = 0; row < grid->rowCount(); ++row)
-        names.append(grid->item(row, nameColumn)->text());
+    names.reserve(entryCount());
+    for (int row = 1; row < grid->rowCount(); ++row)
+        names.append(grid->cells(nameColumn, row));
     return names;
 }
 
-namespace {
-// The top row of the grid's selection, -1 when nothing is selected.
-int topSelectedRow(const QTableWidget& grid) {
-    int top = -1;
-    for (const QTableWidgetSelectionRange& range : grid.selectedRanges())
-        if (top < 0 || range.topRow() < top)
-            top = range.topRow();
-    return top;
-}
-} // namespace
-
 void TCategoryForm::moveUpClick() {
-    const int r = topSelectedRow(*grid);
-    if (r < 1) // the first entry (or nothing selected)
-        return;
-    swapRows(r, r - 1);
-    grid->selectRow(r - 1);
-    orderChanged = true;
+    moveSelected(-1);
 }
 
 void TCategoryForm::moveDownClick() {
-    const int r = topSelectedRow(*grid);
-    if (r < 0 || r > grid->rowCount() - 2) // the last entry (or nothing selected)
-        return;
-    swapRows(r, r + 1);
-    grid->selectRow(r + 1);
-    orderChanged = true;
+    moveSelected(+1);
 }
 
-// Whole rows change places, so every identifier stays with its name.
-void TCategoryForm::swapRows(int a, int b) {
-    for (int column = 0; column < grid->columnCount(); ++column) {
-        QTableWidgetItem* itemA = grid->takeItem(a, column);
-        QTableWidgetItem* itemB = grid->takeItem(b, column);
-        grid->setItem(a, column, itemB);
-        grid->setItem(b, column, itemA);
-    }
+// Whole rows change places, so every identifier stays with its name; a move
+// past either end (or with nothing selected) changes nothing.
+void TCategoryForm::moveSelected(int step) {
+    const int from = grid->selectedRow();
+    const int to = from + step;
+    if (from < 1 || to < 1 || to >= grid->rowCount())
+        return;
+    grid->gridModel()->swapRows(from, to);
+    grid->selectRow(to);
+    orderChanged = true;
 }
 
 void TCategoryForm::saveActionExecute() {
@@ -142,14 +111,4 @@ void TCategoryForm::saveActionExecute() {
 
 void TCategoryForm::cancelActionExecute() {
     reject();
-}
-
-void TCategoryForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Centred on the desktop rather than over the window that opened it.
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }

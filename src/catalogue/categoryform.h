@@ -4,20 +4,19 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/dialogs.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
+#include "core/stringgrid.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <QVector>
 
 class QAction;
 class QLabel;
 class QPushButton;
-class QShowEvent;
-class QTableWidget;
 
-class TCategoryForm : public QDialog {
+class TCategoryForm : public CentredDialog {
     Q_OBJECT
 public:
     explicit TCategoryForm(QWidget* owner = nullptr);
@@ -29,9 +28,9 @@ public:
     QVector<oid_t> orderedIds() const;
     QStringList orderedNames() const;
 
-    // Column 0 (hidden) holds each entry's identifier as decimal text,
-    // column 1 its name.
-    QTableWidget* grid;
+    // Row 0 is the heading, rows 1 .. n the entries; column 0 (hidden) holds
+    // each entry's identifier, column 1 its name.
+    StringGrid* grid;
     QLabel* positionLabel;
     QPushButton* moveUp;
     QPushButton* moveDown;
@@ -44,13 +43,10 @@ public:
     void moveUpClick();
     void moveDownClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void saveActionExecute();
     void cancelActionExecute();
-    void swapRows(int a, int b);
+    void moveSelected(int step);
 };
 
 // Lets the user reorder a lookup table with the ordering dialog. After OK the

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 class TestCategoryForm : public QObject {
@@ -31,18 +30,18 @@ QString joined(const QStringList& names) {
     return names.join(QLatin1Char(','));
 }
 
+// The selected entry counted from 0; -1 when none is selected.
 int selectedRow(const TCategoryForm& form) {
-    const auto ranges = form.grid->selectedRanges();
-    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+    return form.grid->selectedRow() - 1;
 }
 } // namespace
 
 void TestCategoryForm::layoutAndKeys() {
     TCategoryForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("位置設定"));
-    QCOMPARE(form.grid->columnCount(), 2);
-    QCOMPARE(form.grid->horizontalHeaderItem(0)->text(), QStringLiteral("ID"));
-    QCOMPARE(form.grid->horizontalHeaderItem(1)->text(), QStringLiteral("名稱"));
+    QCOMPARE(form.grid->gridModel()->columnCount(), 2);
+    QCOMPARE(form.grid->cells(0, 0), QStringLiteral("ID"));
+    QCOMPARE(form.grid->cells(1, 0), QStringLiteral("名稱"));
     QVERIFY(form.grid->isColumnHidden(0));
     QCOMPARE(form.grid->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(form.moveUp->text(), QStringLiteral("移上"));
@@ -55,8 +54,8 @@ void TestCategoryForm::layoutAndKeys() {
     QVERIFY(!form.orderChanged);
 
     fill(form, {QStringLiteral("木料"), QStringLiteral("五金")});
-    QCOMPARE(form.grid->item(0, 0)->text(), QStringLiteral("100"));
-    QCOMPARE(form.grid->item(1, 1)->text(), QStringLiteral("五金"));
+    QCOMPARE(form.grid->cells(0, 1), QStringLiteral("100"));
+    QCOMPARE(form.grid->cells(1, 2), QStringLiteral("五金"));
     QCOMPARE(form.grid->rowHeight(0), 20);
     QCOMPARE(form.grid->columnWidth(1), 350);
     QCOMPARE(selectedRow(form), 0); // the first entry starts selected
@@ -96,7 +95,7 @@ void TestCategoryForm::moves() {
     fill(form, {"A", "B", "C", "D"});
     const QVector<oid_t> idsBefore = form.orderedIds();
     for (const QString& step : steps) {
-        form.grid->selectRow(step.left(1).toInt());
+        form.grid->selectRow(step.left(1).toInt() + 1);
         QPushButton* button = step.endsWith(QLatin1Char('u')) ? form.moveUp : form.moveDown;
         QTest::mouseClick(button, Qt::LeftButton);
     }

@@ -66,7 +66,7 @@ template <class T> void removeAll() {
 void expectOrdering(ModalScript& script, const QStringList& offered, int from, int key) {
     script.expect<TCategoryForm>([offered, from, key](TCategoryForm& f) {
         QCOMPARE(f.orderedNames(), offered);
-        f.grid->selectRow(from);
+        f.grid->selectRow(from + 1);
         for (int i = 0; i < from; ++i)
             f.moveUp->click();
         pressKey(f, key);
@@ -771,7 +771,7 @@ void TestProductForm::reorderRenumbersFromOne() {
 
     // Down and back up, then OK: the same order, numbered 1 .. n and committed.
     script.expect<TCategoryForm>([](TCategoryForm& f) {
-        f.grid->selectRow(0);
+        f.grid->selectRow(1);
         f.moveDown->click();
         f.moveUp->click();
         pressKey(f, Qt::Key_F8);

@@ -628,7 +628,7 @@ void TestProductListForm::filterAfterEditor() {
         expectInput(script, QStringLiteral("請輸入類別:"), QStringLiteral("金屬"));
     else if (change == QLatin1String("reorder"))
         script.expect<TCategoryForm>([](TCategoryForm& f) {
-            f.grid->selectRow(1); // 五金 to the top
+            f.grid->selectRow(2); // 五金 to the top
             f.moveUp->click();
             pressKey(f, Qt::Key_F8);
         });

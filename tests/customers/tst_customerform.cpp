@@ -473,7 +473,7 @@ void TestCustomerForm::categoryActions() {
                     pressKey(f, Qt::Key_F12);
                     return;
                 }
-                f.grid->selectRow(arg.toInt());
+                f.grid->selectRow(arg.toInt() + 1);
                 f.moveDownClick();
                 pressKey(f, Qt::Key_F8);
             });
@@ -512,7 +512,7 @@ void TestCustomerForm::actsOnShownRecordAfterReorder() {
     TCustomerForm form;
     ModalScript script;
     script.expect<TCategoryForm>([](TCategoryForm& f) {
-        f.grid->selectRow(2); // 油漆 to the top
+        f.grid->selectRow(3); // 油漆 to the top
         f.moveUpClick();
         f.moveUpClick();
         pressKey(f, Qt::Key_F8);

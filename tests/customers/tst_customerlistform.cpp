@@ -691,7 +691,7 @@ void TestCustomerListForm::filterAfterReorder() {
         });
         script.expect<TCategoryForm>([save](TCategoryForm& f) {
             // 木工 one up on the first pass (to the top), down again on the second.
-            f.grid->selectRow(save ? 1 : 0);
+            f.grid->selectRow(save ? 2 : 1);
             save ? f.moveUpClick() : f.moveDownClick();
             pressKey(f, Qt::Key_F8);
         });
