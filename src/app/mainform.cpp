@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "catalogue/productlistform.h"
+#include "catalogue/productquery.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
@@ -190,8 +191,7 @@ void TMainForm::customerActionExecute() {
 }
 
 void TMainForm::quotationActionExecute() {
-    dbCursor<Product> products;
-    if (products.select() == 0) {
+    if (!anyProduct()) {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }

@@ -27,7 +27,7 @@ std::vector<GridColumn> productListColumns() {
     return {GridColumn::Id, GridColumn::SharedText, GridColumn::Text, GridColumn::SharedText, GridColumn::Amount};
 }
 
-void fillProductList(const ProductFilter& filter, GridTable& table) {
+void fillProductList(const ProductFilter& filter, GridTable& table, zelvoDatabase& db) {
     QStringList conditions;
     dbParams params;
     if (!filter.category.isNull()) {
@@ -45,13 +45,13 @@ void fillProductList(const ProductFilter& filter, GridTable& table) {
         sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     sql += listOrder;
 
-    mainDatabase.beginIfNeeded();
-    sqlite3_stmt* stmt = mainDatabase.prepare(sql);
-    mainDatabase.bindParams(stmt, params);
+    db.beginIfNeeded();
+    sqlite3_stmt* stmt = db.prepare(sql);
+    db.bindParams(stmt, params);
     // Each cell goes into its column's store as it comes: the identifier and
     // the price as numbers, the description into the column's text buffer,
     // the category and unit names once per record they name.
-    while (mainDatabase.step(stmt)) {
+    while (db.step(stmt)) {
         table.appendId(0, dbdetail::columnInt(stmt, 0));
         table.appendShared(1, dbdetail::columnInt(stmt, 1), utf8(stmt, 2), sqlite3_column_bytes(stmt, 2));
         table.appendText(2, utf8(stmt, 3), sqlite3_column_bytes(stmt, 3));
@@ -61,9 +61,9 @@ void fillProductList(const ProductFilter& filter, GridTable& table) {
     }
 }
 
-std::vector<QStringList> productListRows(const ProductFilter& filter) {
+std::vector<QStringList> productListRows(const ProductFilter& filter, zelvoDatabase& db) {
     GridTable table(productListColumns());
-    fillProductList(filter, table);
+    fillProductList(filter, table, db);
     std::vector<QStringList> rows(std::size_t(table.rowCount()));
     for (int row = 0; row < table.rowCount(); ++row)
         for (int column = 0; column < table.columnCount(); ++column)
@@ -71,7 +71,11 @@ std::vector<QStringList> productListRows(const ProductFilter& filter) {
     return rows;
 }
 
-std::int32_t nextProductPosition() {
+std::int32_t nextProductPosition(zelvoDatabase& db) {
     // No product yet: max() is null, read as 0.
-    return static_cast<std::int32_t>(mainDatabase.queryInt(QStringLiteral("select max(position) from Product"))) + 1;
+    return static_cast<std::int32_t>(db.queryInt(QStringLiteral("select max(position) from Product"))) + 1;
+}
+
+bool anyProduct(zelvoDatabase& db) {
+    return db.queryInt(QStringLiteral("select exists(select 1 from Product)")) != 0;
 }

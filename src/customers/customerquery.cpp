@@ -38,7 +38,7 @@ std::vector<GridColumn> customerListColumns() {
             GridColumn::Text, GridColumn::Text,       GridColumn::Integer};
 }
 
-void fillCustomerList(const CustomerFilter& filter, GridTable& table) {
+void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatabase& db) {
     dbParams params;
     const QString condition = customerCondition(filter, params);
     QString sql = QStringLiteral("select c.oid, c.category, g.name, c.name, c.telephone, c.email, count(q.customer)"
@@ -49,11 +49,11 @@ void fillCustomerList(const CustomerFilter& filter, GridTable& table) {
         sql += QStringLiteral(" where ") + condition;
     sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");
 
-    mainDatabase.beginIfNeeded();
-    sqlite3_stmt* stmt = mainDatabase.prepare(sql);
-    mainDatabase.bindParams(stmt, params);
+    db.beginIfNeeded();
+    sqlite3_stmt* stmt = db.prepare(sql);
+    db.bindParams(stmt, params);
     const auto text = [stmt](int column) { return reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)); };
-    while (mainDatabase.step(stmt)) {
+    while (db.step(stmt)) {
         table.appendId(0, dbdetail::columnInt(stmt, 0));
         table.appendShared(1, dbdetail::columnInt(stmt, 1), text(2), sqlite3_column_bytes(stmt, 2));
         for (int column = 2; column <= 4; ++column)
@@ -63,9 +63,9 @@ void fillCustomerList(const CustomerFilter& filter, GridTable& table) {
     }
 }
 
-std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
+std::vector<QStringList> customerListRows(const CustomerFilter& filter, zelvoDatabase& db) {
     GridTable table(customerListColumns());
-    fillCustomerList(filter, table);
+    fillCustomerList(filter, table, db);
     std::vector<QStringList> rows(std::size_t(table.rowCount()));
     for (int row = 0; row < table.rowCount(); ++row)
         for (int column = 0; column < table.columnCount(); ++column)
@@ -73,11 +73,10 @@ std::vector<QStringList> customerListRows(const CustomerFilter& filter) {
     return rows;
 }
 
-bool customerEmailExists(const QString& email) {
-    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
+bool customerEmailExists(const QString& email, zelvoDatabase& db) {
+    return db.queryInt(QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
 }
 
-bool customerHasQuotations(dbReference<Customer> customer) {
-    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation where customer=?)"),
-                                 {customer}) != 0;
+bool customerHasQuotations(dbReference<Customer> customer, zelvoDatabase& db) {
+    return db.queryInt(QStringLiteral("select exists(select 1 from Quotation where customer=?)"), {customer}) != 0;
 }

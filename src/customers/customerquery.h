@@ -31,12 +31,12 @@ std::vector<GridColumn> customerListColumns();
 // Appends the customers the filter selects to a table of those columns, the
 // most recently saved customer first (customers saved in the same second:
 // the later added first).
-void fillCustomerList(const CustomerFilter& filter, GridTable& table);
+void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatabase& db = mainDatabase);
 // The same rows as the texts the grid shows.
-std::vector<QStringList> customerListRows(const CustomerFilter& filter);
+std::vector<QStringList> customerListRows(const CustomerFilter& filter, zelvoDatabase& db = mainDatabase);
 
 // Whether some customer has exactly this e-mail address.
-bool customerEmailExists(const QString& email);
+bool customerEmailExists(const QString& email, zelvoDatabase& db = mainDatabase);
 
 // Whether any quotation refers to the customer.
-bool customerHasQuotations(dbReference<Customer> customer);
+bool customerHasQuotations(dbReference<Customer> customer, zelvoDatabase& db = mainDatabase);

@@ -15,23 +15,23 @@ const QString noCustomer = QStringLiteral("非客戶");
 
 // The amount of one stored line: quantity × price, a heading's being its
 // stored subtotal at quantity 1.
-double storedLineAmount(sqlite3_stmt* lookup, oid_t oid) {
+double storedLineAmount(zelvoDatabase& db, sqlite3_stmt* lookup, oid_t oid) {
     sqlite3_reset(lookup);
     dbdetail::bindInt(lookup, 1, oid);
-    if (!mainDatabase.step(lookup))
+    if (!db.step(lookup))
         return 0; // a line that is gone counts nothing, as a marker
     const double amount = dbdetail::columnReal(lookup, 0);
     sqlite3_reset(lookup);
     return amount;
 }
 
-double topLevelSum(const std::vector<oid_t>& items) {
+double topLevelSum(zelvoDatabase& db, const std::vector<oid_t>& items) {
     static const QString sql = QStringLiteral("select quantity*price from QuotationItem where oid=?");
-    sqlite3_stmt* lookup = mainDatabase.prepareStatic(sql);
+    sqlite3_stmt* lookup = db.prepareStatic(sql);
     double sum = 0;
     for (oid_t oid : items)
         if (oid >= firstRecordOid)
-            sum += storedLineAmount(lookup, oid);
+            sum += storedLineAmount(db, lookup, oid);
     return sum;
 }
 
@@ -56,7 +56,7 @@ QString withoutLeadingZeros(const QString& digits) {
 // One statement for the quotations of the range (through the index on
 // transDate) with their customers' names; the amounts of those without a net
 // amount then come from their top-level lines, each found by its identifier.
-std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
+std::vector<QStringList> quotationListRows(const QuotationFilter& filter, zelvoDatabase& db) {
     QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
                                  " q.quotationItems from Quotation q left join Customer c on c.oid=q.customer"
                                  " where (q.transDate between ? and ?)");
@@ -78,16 +78,16 @@ std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
         params.emplace_back(dbLikeContains(filter.text));
     sql += QStringLiteral(" order by q.transDate desc, q.oid desc");
 
-    mainDatabase.beginIfNeeded();
-    sqlite3_stmt* stmt = mainDatabase.prepare(sql);
-    mainDatabase.bindParams(stmt, params);
+    db.beginIfNeeded();
+    sqlite3_stmt* stmt = db.prepare(sql);
+    db.bindParams(stmt, params);
     const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
     // Quotations come in date order, many on one day: each day's text is
     // made once, and a time zone is asked only when the day changes.
     std::int64_t dayStart = 0, dayEnd = -1;
     QString dayText;
     std::vector<QStringList> rows;
-    while (mainDatabase.step(stmt)) {
+    while (db.step(stmt)) {
         const std::int64_t stamp = dbdetail::columnInt(stmt, 1);
         if (stamp < dayStart || stamp >= dayEnd) {
             const QDate day = dbDateTime(stamp).toDateTime().date();
@@ -98,7 +98,7 @@ std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
         const bool hasCustomer = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
         double amount = dbdetail::columnReal(stmt, 6);
         if (!(amount > 0))
-            amount = topLevelSum(dbdetail::columnOidArray(stmt, 7));
+            amount = topLevelSum(db, dbdetail::columnOidArray(stmt, 7));
         QStringList row;
         row.reserve(6);
         row << QString::number(dbdetail::columnInt(stmt, 0)) << dayText << dbdetail::columnText(stmt, 2)
@@ -109,15 +109,15 @@ std::vector<QStringList> quotationListRows(const QuotationFilter& filter) {
     return rows;
 }
 
-double quotationListAmount(const Quotation& record) {
+double quotationListAmount(const Quotation& record, zelvoDatabase& db) {
     if (record.discount > 0)
         return record.discount;
     std::vector<oid_t> items;
     items.reserve(record.quotationItems.size());
     for (const auto& r : record.quotationItems)
         items.push_back(r.getOid());
-    mainDatabase.beginIfNeeded();
-    return topLevelSum(items);
+    db.beginIfNeeded();
+    return topLevelSum(db, items);
 }
 
 QString nextWholeNumber(const QString& digits) {
@@ -132,15 +132,15 @@ QString nextWholeNumber(const QString& digits) {
     return QLatin1Char('1') + next;
 }
 
-std::optional<QString> proposedQuotationNumber(const QDate& today) {
-    if (mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation)")) == 0)
+std::optional<QString> proposedQuotationNumber(const QDate& today, zelvoDatabase& db) {
+    if (db.queryInt(QStringLiteral("select exists(select 1 from Quotation)")) == 0)
         return QString::number(today.year()).rightJustified(4, QLatin1Char('0')) +
                QString::number(today.month()).rightJustified(2, QLatin1Char('0')) + QStringLiteral("0001");
     // Only numbers that start with a digit can be whole numbers; they are
     // compared by their value, of any length.
-    sqlite3_stmt* stmt = mainDatabase.prepare(QStringLiteral("select id from Quotation where id >= '0' and id < ':'"));
+    sqlite3_stmt* stmt = db.prepare(QStringLiteral("select id from Quotation where id >= '0' and id < ':'"));
     QString greatest;
-    while (mainDatabase.step(stmt)) {
+    while (db.step(stmt)) {
         const QString id = dbdetail::columnText(stmt, 0);
         if (!isWholeNumber(id))
             continue;
@@ -154,8 +154,8 @@ std::optional<QString> proposedQuotationNumber(const QDate& today) {
     return nextWholeNumber(greatest);
 }
 
-bool quotationNumberTaken(const QString& id) {
-    return mainDatabase.queryInt(QStringLiteral("select exists(select 1 from Quotation where id=?)"), {id}) != 0;
+bool quotationNumberTaken(const QString& id, zelvoDatabase& db) {
+    return db.queryInt(QStringLiteral("select exists(select 1 from Quotation where id=?)"), {id}) != 0;
 }
 
 void deleteQuotation(dbReference<Quotation> quotation) {

@@ -23,22 +23,22 @@ struct QuotationFilter {
 
 // Grid rows, newest first: identifier, date (short format), number,
 // customer name ("非客戶" for none), title, amount (formatFixed, 2 decimals).
-std::vector<QStringList> quotationListRows(const QuotationFilter& filter);
+std::vector<QStringList> quotationListRows(const QuotationFilter& filter, zelvoDatabase& db = mainDatabase);
 
 // The amount a list shows: the net amount when above 0, else the sum of the
 // stored top-level amounts (markers count nothing).
-double quotationListAmount(const Quotation& record);
+double quotationListAmount(const Quotation& record, zelvoDatabase& db = mainDatabase);
 
 // The number proposed for a new quotation: the greatest number that is a
 // whole number, plus one (compared and counted as numbers of any length);
 // year, month and "0001" when there is no quotation at all; none when no
 // stored number is a whole number.
-std::optional<QString> proposedQuotationNumber(const QDate& today);
+std::optional<QString> proposedQuotationNumber(const QDate& today, zelvoDatabase& db = mainDatabase);
 // The next number after a number of decimal digits: "0099" gives "100".
 QString nextWholeNumber(const QString& digits);
 
 // Whether a quotation has this number.
-bool quotationNumberTaken(const QString& id);
+bool quotationNumberTaken(const QString& id, zelvoDatabase& db = mainDatabase);
 
 // Removes the quotation with every line record of its tree.
 void deleteQuotation(dbReference<Quotation> quotation);
