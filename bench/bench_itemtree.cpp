@@ -2,7 +2,7 @@
 // breaks: building the item tree, storing, loading and deleting it, beside
 // the same rows written, read and deleted straight through SQLite's C API;
 // and changing one line of trees of growing size and of growing depth.
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -58,9 +58,9 @@ bool refusedAsReadOnly(QWidget* owner) {
 
 QString exceptionText(const std::exception& error) {
     if (const auto* db = dynamic_cast<const dbException*>(&error)) {
-        // Code 0: the record the action works on is gone (removed meanwhile,
-        // or a damaged reference).
-        if (db->getErrCode() == 0 && db->getMessage().isEmpty())
+        // A cursor misuse without a message: the record the action works on
+        // is gone (removed meanwhile, or a damaged reference).
+        if (db->getErrCode() == dbCursorMisuse && db->getMessage().isEmpty())
             return QStringLiteral("找不到資料記錄, 可能已被刪除.");
         const QString detail = db->getMessage().isEmpty() ? QString::fromUtf8(db->what()) : db->getMessage();
         const QString meaning = databaseFailureText(db->getErrCode());

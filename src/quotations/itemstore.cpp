@@ -1,6 +1,4 @@
-// Loading and storing a quotation's item tree: QuotationItem records, with
-// the markers 0 (blank line) and 1 (new page) in the reference arrays.
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +14,7 @@ std::vector<oid_t> storedChilds(oid_t oid) {
     sqlite3_stmt* stmt = mainDatabase.prepareStatic(sql);
     dbdetail::bindInt(stmt, 1, oid);
     if (!mainDatabase.step(stmt))
-        throw dbException(0);
+        throw dbException(dbCursorMisuse);
     std::vector<oid_t> childs = dbdetail::columnOidArray(stmt, 0);
     sqlite3_reset(stmt); // no read left open on the table that is being deleted from
     return childs;
@@ -34,7 +32,7 @@ void removeStoredItem(oid_t oid) {
 constexpr int maxStoredDepth = 64;
 void checkDepth(int depth) {
     if (depth > maxStoredDepth)
-        throw dbException(11, QStringLiteral("報價項目資料損壞 (項目互相引用)"));
+        throw dbException(SQLITE_CORRUPT, QStringLiteral("報價項目資料損壞 (項目互相引用)"));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "quotations/itemtreemodel.h"
 
+#include "quotations/itemstore.h"
+
 #include <QFont>
 
 ItemTreeModel::ItemTreeModel(QObject* parent) : QAbstractItemModel(parent) {}

@@ -1,5 +1,6 @@
-// The quotation editor's view of an item tree: five columns split from each
-// entry's lineText at "^" (項目, 數量, 單位, 單價, 金額) and a sixth, empty one.
+// The quotation editor's view of an item tree: five columns taken from each
+// entry's fields as lineColumn gives them (項目, 數量, 單位, 單價, 金額) and a
+// sixth, empty one.
 // Changes go through this model so that the views follow them.
 #pragma once
 

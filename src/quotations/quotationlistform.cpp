@@ -7,7 +7,7 @@
 #include "core/stringgrid.h"
 #include "printing/gridprint.h"
 #include "printing/zelexcel.h"
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 #include "quotations/quotationform.h"
 #include "quotations/quotationmail.h"
 #include "quotations/quotationquery.h"

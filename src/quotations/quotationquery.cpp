@@ -1,7 +1,7 @@
 #include "quotations/quotationquery.h"
 
 #include "core/formatting.h"
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 
 #include <QLocale>
 

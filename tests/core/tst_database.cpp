@@ -167,7 +167,7 @@ private slots:
             empty.get();
             QFAIL("no exception for an empty selection");
         } catch (const dbException& e) {
-            QCOMPARE(e.getErrCode(), 0);
+            QCOMPARE(e.getErrCode(), dbCursorMisuse);
         }
         insert(Unit{QStringLiteral("個"), 1});
         dbCursor<Unit> readOnly;

@@ -1,6 +1,6 @@
 // Storing and loading item trees on real data files: markers at every level,
 // headings recomputed on load, new records at every save, no orphans.
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 #include "quotations/itemtreemodel.h"
 
 #include "core/formatting.h"

@@ -9,7 +9,7 @@
 #include "mail/emailform.h"
 #include "mail/mailsettings.h"
 #include "quotationfixture.h"
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"

@@ -12,7 +12,7 @@
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
 #include "quotationfixture.h"
-#include "quotations/itemtree.h"
+#include "quotations/itemstore.h"
 #include "quotations/quotationform.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"

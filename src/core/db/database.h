@@ -14,12 +14,16 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Raised by every database error that ends the action in progress. Code 0
-// (no message) is a cursor misuse: no current record, update or remove on a
-// read-only cursor, a removed record reached through dbCursor.
+// The code of a dbException raised by a cursor misuse rather than by SQLite:
+// no current record, update or remove on a read-only cursor, a removed record
+// reached through dbCursor. Every other code is an SQLite result code
+// (SQLITE_CORRUPT and so on).
+constexpr int dbCursorMisuse = 0;
+
+// Raised by every database error that ends the action in progress.
 class dbException : public std::exception {
 public:
-    explicit dbException(int code = 0, const QString& message = QString(), int argument = 0);
+    explicit dbException(int code = dbCursorMisuse, const QString& message = QString(), int argument = 0);
     int getErrCode() const { return code_; }
     const QString& getMessage() const { return message_; }
     int getArgument() const { return argument_; }
@@ -224,8 +228,6 @@ QString dbLikeCondition(const QString& column);
 
 // ---------------------------------------------------------------------------
 
-class dbStatement; // RAII wrapper of a prepared statement (database.cpp)
-
 // Why an open refused the data file.
 enum class dbOpenError {
     None,
@@ -369,7 +371,7 @@ public:
     T* operator->() { return get(); }
     dbReference<T> currentId() const {
         if (!hasCurrent())
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
         return dbReference<T>(rows_[current_].first);
     }
 
@@ -406,7 +408,7 @@ public:
     void update() {
         requireCurrent();
         if (type_ != dbCursorForUpdate)
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
         const dbTableDescriptor& t = dbTable<T>::descriptor();
         db_.beginIfNeeded();
         sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(t).update);
@@ -422,7 +424,7 @@ public:
     void remove() {
         requireCurrent();
         if (type_ != dbCursorForUpdate)
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
         db_.beginIfNeeded();
         sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(dbTable<T>::descriptor()).remove);
         dbdetail::bindInt(stmt, 1, rows_[current_].first);
@@ -435,7 +437,7 @@ public:
     // Removes every selected record.
     void removeAllSelected() {
         if (type_ != dbCursorForUpdate)
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
         while (!rows_.empty()) {
             current_ = 0;
             remove();
@@ -466,7 +468,7 @@ protected:
 private:
     void requireCurrent() const {
         if (!hasCurrent())
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
     }
     static T readRow(const dbTableDescriptor& t, sqlite3_stmt* stmt) {
         T r{};
@@ -509,7 +511,7 @@ public:
     using dbCursorBase<T>::dbCursorBase;
     T* at(dbReference<T> ref) {
         if (!this->loadReference(ref.getOid()))
-            throw dbException(0);
+            throw dbException(dbCursorMisuse);
         return &this->record;
     }
 };
