@@ -60,6 +60,11 @@ void verifyInvariants(const ItemTree& tree) {
         }
     });
 }
+
+// An amount that must be exactly 0: QCOMPARE on doubles would let a residue
+// such as 5.6e-17 pass.
+#define VERIFY_EXACTLY_ZERO(value)                                                                                     \
+    QVERIFY2((value) == 0.0, qPrintable(QStringLiteral(#value " is %1").arg(double(value), 0, 'g', 17)))
 } // namespace
 
 class TestItemTree : public QObject {
@@ -186,11 +191,11 @@ void TestItemTree::lastChildRemovedLeavesHeadingOfZero() {
     ItemEntry* leaf = tree.appendLine(fields(QStringLiteral("A.1.1"), 3, 0.1), mid);
     tree.remove(leaf);
     QVERIFY(mid->isHeading());
-    QCOMPARE(mid->line().price, 0.0);
+    VERIFY_EXACTLY_ZERO(mid->line().price);
     QCOMPARE(mid->line().quantity, 1.0);
     QCOMPARE(::lineText(*mid), QStringLiteral("A.1^^^^0"));
-    QCOMPARE(top->line().price, 0.0);
-    QCOMPARE(tree.total(), 0.0);
+    VERIFY_EXACTLY_ZERO(top->line().price);
+    VERIFY_EXACTLY_ZERO(tree.total());
 
     // Given fields again, the childless heading is an ordinary line.
     QVERIFY(tree.changeLine(mid, fields(QStringLiteral("A.1"), 2, 6)));
@@ -199,6 +204,24 @@ void TestItemTree::lastChildRemovedLeavesHeadingOfZero() {
     QCOMPARE(top->line().price, 12.0);
     QCOMPARE(tree.total(), 12.0);
     verifyInvariants(tree);
+
+    // Removing children one by one in another order than they were added
+    // leaves a running subtotal of 5.6e-17 (0.1 + 0.2 + 0.7 - 0.1 - 0.7 - 0.2);
+    // the emptied heading and everything above it must still be exactly 0.
+    ItemTree sums;
+    ItemEntry* outer = sums.appendLine(fields(QStringLiteral("H"), 1, 0));
+    ItemEntry* heading = sums.appendLine(fields(QStringLiteral("H.1"), 1, 0), outer);
+    ItemEntry* a = sums.appendLine(fields(QStringLiteral("a"), 1, 0.1), heading);
+    ItemEntry* b = sums.appendLine(fields(QStringLiteral("b"), 1, 0.2), heading);
+    ItemEntry* c = sums.appendLine(fields(QStringLiteral("c"), 1, 0.7), heading);
+    for (ItemEntry* child : {a, c, b})
+        sums.remove(child);
+    QVERIFY(heading->isHeading());
+    VERIFY_EXACTLY_ZERO(heading->line().price);
+    VERIFY_EXACTLY_ZERO(lineAmount(*heading));
+    VERIFY_EXACTLY_ZERO(outer->line().price);
+    VERIFY_EXACTLY_ZERO(sums.total());
+    verifyInvariants(sums);
 }
 
 void TestItemTree::changeLineMovesAncestorsAndTotal() {
@@ -290,7 +313,7 @@ void TestItemTree::moveBetweenHeadings() {
     QVERIFY(tree.moveBefore(y, h1));
     QVERIFY(h2->isHeading());
     QCOMPARE(h2->childCount(), 0);
-    QCOMPARE(h2->line().price, 0.0);
+    VERIFY_EXACTLY_ZERO(h2->line().price);
     QCOMPARE(tree.total(), 31.0);
     verifyInvariants(tree);
 }
