@@ -127,7 +127,9 @@ bool TMainForm::startUp() {
     }
     showCompanyName(companyName);
     mainDatabase.commit();
-    {
+    // The automatic backups keep their counter in the data file; a file
+    // opened for reading cannot record it, so they wait for a writable one.
+    if (!mainDatabase.isReadOnly()) {
         TBackupForm backup(this);
         backup.runStartBackup();
     }
@@ -228,7 +230,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    {
+    if (!mainDatabase.isReadOnly()) {
         TBackupForm backup(this);
         backup.runExitBackup();
     }

@@ -484,6 +484,7 @@ bool PageModel::writePdf(const QString& fileName, const std::vector<int>& pages,
     }
     buffer.close();
     unifyRadicalsInToUnicodeMaps(pdf);
+    tagFontSubsetNames(pdf);
     QSaveFile file(fileName);
     ok = ok && file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
     ok = ok && file.commit();

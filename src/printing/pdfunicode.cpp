@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 // The ideograph a CJK radical stands for, or 0 when it stands for none.
@@ -92,4 +94,110 @@ int unifyRadicalsInToUnicodeMaps(QByteArray& pdf) {
         }
     }
     return rewritten;
+}
+
+namespace {
+
+bool isNameDelimiter(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/' || c == '<' || c == '>' || c == '[' ||
+           c == ']' || c == '(' || c == ')';
+}
+
+// The name that starts at `at`, up to the next delimiter.
+QByteArray nameAt(const QByteArray& pdf, qsizetype at) {
+    qsizetype end = at;
+    while (end < pdf.size() && !isNameDelimiter(pdf[end]))
+        ++end;
+    return pdf.mid(at, end - at);
+}
+
+} // namespace
+
+int tagFontSubsetNames(QByteArray& pdf) {
+    // The tagged names, from the font descriptors: "QNAAAA+UMingTW" for "UMingTW".
+    static const QByteArray fontNameKey("/FontName /");
+    static const QByteArray baseFontKey("/BaseFont /");
+    QList<QByteArray> plain, tagged;
+    for (qsizetype at = pdf.indexOf(fontNameKey); at >= 0; at = pdf.indexOf(fontNameKey, at + 1)) {
+        const QByteArray name = nameAt(pdf, at + fontNameKey.size());
+        const bool isTagged = name.size() > 7 && name[6] == '+' &&
+                              std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (isTagged && !plain.contains(name.mid(7))) {
+            plain.append(name.mid(7));
+            tagged.append(name);
+        }
+    }
+    if (plain.isEmpty())
+        return 0;
+
+    // The file again with the tags put before the fonts' base names; each
+    // insertion noted to move the cross-reference offsets after it.
+    QByteArray out;
+    out.reserve(pdf.size() + 64);
+    QList<std::pair<qsizetype, qsizetype>> inserted; // (position in the old file, bytes added there)
+    qsizetype copied = 0;
+    int count = 0;
+    for (qsizetype at = pdf.indexOf(baseFontKey); at >= 0; at = pdf.indexOf(baseFontKey, at + 1)) {
+        const qsizetype nameStart = at + baseFontKey.size();
+        const qsizetype i = plain.indexOf(nameAt(pdf, nameStart));
+        if (i < 0)
+            continue;
+        out.append(pdf.constData() + copied, nameStart - copied);
+        const QByteArray tag = tagged[i].left(7);
+        out.append(tag);
+        inserted.append({nameStart, tag.size()});
+        copied = nameStart;
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    out.append(pdf.constData() + copied, pdf.size() - copied);
+    const auto moved = [&inserted](qsizetype offset) {
+        qsizetype shift = 0;
+        for (const auto& [position, bytes] : inserted)
+            if (position < offset)
+                shift += bytes;
+        return offset + shift;
+    };
+
+    // The cross-reference table: every entry in use and startxref moved by
+    // what was inserted before it. Entries keep their 20-byte width.
+    const qsizetype startKey = out.lastIndexOf("startxref");
+    if (startKey < 0)
+        return 0;
+    qsizetype numberStart = startKey + 9;
+    while (numberStart < out.size() &&
+           (out[numberStart] == '\n' || out[numberStart] == '\r' || out[numberStart] == ' '))
+        ++numberStart;
+    qsizetype numberEnd = numberStart;
+    while (numberEnd < out.size() && out[numberEnd] >= '0' && out[numberEnd] <= '9')
+        ++numberEnd;
+    bool ok = false;
+    const qsizetype oldTable = out.mid(numberStart, numberEnd - numberStart).toLongLong(&ok);
+    if (!ok)
+        return 0;
+    const qsizetype table = moved(oldTable);
+    if (out.mid(table, 4) != "xref")
+        return 0;
+    qsizetype line = out.indexOf('\n', table) + 1;
+    const qsizetype trailer = out.indexOf("trailer", table);
+    while (line > 0 && line < trailer) {
+        // A subsection: "first count", then count entries of 20 bytes.
+        const qsizetype headEnd = out.indexOf('\n', line);
+        const QList<QByteArray> head = out.mid(line, headEnd - line).trimmed().split(' ');
+        if (head.size() != 2)
+            return 0;
+        const qsizetype entries = head[1].toLongLong();
+        line = headEnd + 1;
+        for (qsizetype e = 0; e < entries && line + 20 <= out.size(); ++e, line += 20) {
+            if (out[line + 17] != 'n')
+                continue;
+            const qsizetype offset = out.mid(line, 10).toLongLong(&ok);
+            if (ok)
+                out.replace(line, 10, QByteArray::number(moved(offset)).rightJustified(10, '0'));
+        }
+    }
+    out.replace(numberStart, numberEnd - numberStart, QByteArray::number(table));
+    pdf = out;
+    return count;
 }

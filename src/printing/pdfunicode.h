@@ -11,3 +11,9 @@
 // ToUnicode maps (bfchar destinations and bfrange arrays) that stands for a
 // single ideograph. Returns how many were rewritten.
 int unifyRadicalsInToUnicodeMaps(QByteArray& pdf);
+
+// Qt names each embedded font subset with a tag ("QNAAAA+UMingTW") in its
+// descriptor but not in the font's base name, so readers do not see that the
+// font is a subset. This puts the tag before the base names as well and
+// moves the cross-reference offsets to match. Returns how many names it tagged.
+int tagFontSubsetNames(QByteArray& pdf);

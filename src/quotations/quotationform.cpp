@@ -644,6 +644,7 @@ bool TQuotationForm::passesSaveChecks() {
 }
 
 QuotationPrintFields TQuotationForm::printFields() const {
+    // The quotation as it stands on screen, saved or not; the amounts as shown.
     QuotationPrintFields f;
     f.companyName = companyName;
     f.company = company->text();
@@ -652,9 +653,8 @@ QuotationPrintFields TQuotationForm::printFields() const {
     f.transDate = transDate->date();
     f.title = title->text();
     f.remark = remark->toPlainText();
-    f.totalAmount = formatAmount(items->total());
-    double net = 0;
-    f.discount = formatAmount(readNumber(discount->text(), net) ? net : 0);
+    f.totalAmount = totalAmount->text();
+    f.discount = discount->text();
     f.menu = menu->isChecked();
     f.signature = signature->isChecked();
     f.main = main->isChecked();
@@ -672,23 +672,7 @@ void TQuotationForm::mailActionExecute() {
 
 // The printed quotation is laid out by the print preview.
 void TQuotationForm::printActionExecute() {
-    // The quotation as it stands on screen, saved or not; the amounts as shown.
-    const QuotationSheet s = sheet();
-    QuotationPrintFields fields;
-    fields.companyName = companyName;
-    fields.company = s.company;
-    fields.id = s.id;
-    fields.customer = s.customerName;
-    fields.transDate = s.transDate.date();
-    fields.title = s.title;
-    fields.remark = s.remark;
-    fields.totalAmount = totalAmount->text();
-    fields.discount = discount->text();
-    fields.menu = s.menu;
-    fields.signature = s.signature;
-    fields.main = s.main;
-    fields.sub = s.sub;
-    fields.pictureFolder = mainDatabase.startFolder;
+    const QuotationPrintFields fields = printFields();
     try {
         printQuotation(this, fields, items->tree());
     } catch (const NumberConversionError& error) {

@@ -5,6 +5,8 @@
 
 #include "support/pdftext.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,35 @@ void TestPdfUnicode::writtenTextSearchable() {
     QVERIFY2(model.writePdf(file, {}, &error), qPrintable(error));
     const QString read = pdfText(file);
     QVERIFY2(read.contains(text), qPrintable(read));
+
+    // The fonts are named as subsets, and every cross-reference entry still
+    // points at its object after the names grew (poppler would quietly
+    // rebuild a broken table; stricter readers refuse the file).
+    const QStringList fonts = pdfFonts(file);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString& font : fonts)
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+.*\\byes\\s+yes\\s+yes\\b")).match(font).hasMatch(),
+                 qPrintable(font));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    QVERIFY(startxref > 0);
+    const qsizetype table = pdf.mid(startxref + 9).trimmed().split('\n').first().toLongLong();
+    QCOMPARE(pdf.mid(table, 5), QByteArray("xref\n"));
+    const qsizetype headEnd = pdf.indexOf('\n', table + 5);
+    const QList<QByteArray> head = pdf.mid(table + 5, headEnd - table - 5).split(' ');
+    QCOMPARE(head.size(), 2);
+    int checked = 0;
+    for (qsizetype e = 0, entry = headEnd + 1; e < head[1].toLongLong(); ++e, entry += 20) {
+        if (pdf[entry + 17] != 'n')
+            continue;
+        const qsizetype offset = pdf.mid(entry, 10).toLongLong();
+        const QByteArray object = QByteArray::number(head[0].toLongLong() + e) + " 0 obj";
+        QVERIFY2(pdf.mid(offset, object.size()) == object, object.constData());
+        ++checked;
+    }
+    QVERIFY(checked > 5);
 }
 
 QTEST_MAIN(TestPdfUnicode)

@@ -159,12 +159,11 @@ void TestQuotationMail::fromListThroughServer() {
         QVERIFY2(found >= 0, qPrintable(expected + QStringLiteral(" not found in order in:\n") + text));
         at = found + expected.size();
     }
-    // Every font embedded, and only the glyphs used: the Chinese font files
-    // alone are megabytes. (Qt tags only its TrueType subsets with the
-    // "ABCDEF+" prefix that pdffonts reports as "sub yes".)
+    // Every font embedded as a subset of the glyphs used (the Chinese font
+    // files alone are megabytes), with its Unicode map.
     const QStringList fonts = pdfFonts(pdf);
     QVERIFY(!fonts.isEmpty());
-    static const QRegularExpression embedded(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"));
+    static const QRegularExpression embedded(QStringLiteral("^[A-Z]{6}\\+\\S+.*\\byes\\s+yes\\s+yes\\b"));
     for (const QString& font : fonts)
         QVERIFY2(embedded.match(font).hasMatch(), qPrintable(font));
     QVERIFY2(QFileInfo(pdf).size() < 200000, qPrintable(QString::number(QFileInfo(pdf).size())));
