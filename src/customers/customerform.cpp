@@ -195,6 +195,10 @@ void TCustomerForm::loadCustomer(const Customer& customer) {
         lastUpdate->setDate(customer.lastUpdate.toDateTime().date());
 }
 
+QString TCustomerForm::emailAddress() const {
+    return email->text();
+}
+
 bool TCustomerForm::storeCustomer(Customer& customer) const {
     const dbReference<CustomerCategory> ref = selectedCategory();
     if (ref.isNull())

@@ -30,6 +30,8 @@ public:
     // the current time. Meant for after a successful save; returns false and
     // leaves the record alone if no category is selected.
     bool storeCustomer(Customer& customer) const;
+    // The e-mail address as the record will hold it.
+    QString emailAddress() const;
 
     // Selects the entry of the category record; false when it is not listed.
     bool selectCategory(dbReference<CustomerCategory> ref);

@@ -117,7 +117,7 @@ void TCustomerListForm::insertActionExecute() {
         editor.selectCategory(dbReference<CustomerCategory>(shown));
     dbReference<Customer> added;
     while (execModal(editor) == QDialog::Accepted) {
-        const QString address = editor.email->text();
+        const QString address = editor.emailAddress();
         if (!address.isEmpty() && customerEmailExists(address) &&
             !askYesNo(QStringLiteral("客戶電郵已存在, 加入嗎?"), this))
             continue;
@@ -149,7 +149,7 @@ void TCustomerListForm::updateActionExecute() {
         if (!cursor.at(chosen))
             break;
         // Only a changed address is looked for among the other customers.
-        const QString address = editor.email->text();
+        const QString address = editor.emailAddress();
         if (address != cursor->email && !address.isEmpty() && customerEmailExists(address) &&
             !askYesNo(QStringLiteral("客戶電郵已存在, 更改嗎?"), this))
             continue;

@@ -643,6 +643,14 @@ bool TQuotationForm::passesSaveChecks() {
     return true;
 }
 
+QString TQuotationForm::number() const {
+    return id->text();
+}
+
+void TQuotationForm::setNumber(const QString& number) {
+    id->setText(number);
+}
+
 QuotationPrintFields TQuotationForm::printFields() const {
     // The quotation as it stands on screen, saved or not; the amounts as shown.
     QuotationPrintFields f;

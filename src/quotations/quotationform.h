@@ -59,6 +59,9 @@ public:
     // (the old line records deleted). The caller inserts or updates the
     // record and commits.
     void storeQuotation(Quotation& record) const;
+    // The quotation number as typed, and a proposed one for a new quotation.
+    QString number() const;
+    void setNumber(const QString& number);
     // Replaces the lines, remark and title by those of a former quotation;
     // number, customer, date and net amount stay.
     void takeOver(const Quotation& record);

@@ -140,11 +140,11 @@ void TQuotationListForm::searchQuotations() {
 void TQuotationListForm::insertActionExecute() {
     TQuotationForm editor(this);
     if (const auto number = proposedQuotationNumber(currentClock().now().date()))
-        editor.id->setText(*number);
+        editor.setNumber(*number);
     mainDatabase.commit();
     oid_t stored = 0;
     while (execModal(editor) == QDialog::Accepted) {
-        if (quotationNumberTaken(editor.id->text())) {
+        if (quotationNumberTaken(editor.number())) {
             showInfo(numberTaken, this);
             continue;
         }
@@ -173,7 +173,7 @@ void TQuotationListForm::updateActionExecute() {
         if (!record.at(selected))
             break;
         // The quotation may keep its own number.
-        if (editor.id->text() != record->id && quotationNumberTaken(editor.id->text())) {
+        if (editor.number() != record->id && quotationNumberTaken(editor.number())) {
             showInfo(numberTaken, this);
             continue;
         }

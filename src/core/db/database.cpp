@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +23,13 @@
 zelvoDatabase mainDatabase;
 
 namespace {
+
+// Every message of the data layer goes to the standard error stream through
+// here, prefixed with the layer's name.
+void logMessage(const QString& message) {
+    std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
+}
+
 // "ZelQ" in the header of every data file of ours.
 constexpr int applicationId = 0x5A656C51;
 // The layout version of our tables, kept in user_version.
@@ -290,7 +298,7 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     readOnly_ = false;
     openError_ = checkFile(file);
     if (openError_ != dbOpenError::None) {
-        qWarning("zelvoDatabase: %s is not a data file this program can open", qPrintable(file));
+        logMessage(file + QStringLiteral(" is not a data file this program can open"));
         return false;
     }
     openError_ = dbOpenError::Failed;
@@ -301,11 +309,11 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     if (fd < 0)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        qWarning("zelvoDatabase: cannot open %s", qPrintable(file));
+        logMessage(QStringLiteral("cannot open ") + file);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qWarning("zelvoDatabase: %s is in use by another copy of the program", qPrintable(file));
+        logMessage(file + QStringLiteral(" is in use by another copy of the program"));
         ::close(fd);
         openError_ = dbOpenError::InUse;
         return false;
@@ -313,7 +321,7 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        qWarning("zelvoDatabase: %s", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        logMessage(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
         ::close(fd);
         return false;
@@ -335,7 +343,7 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
             return false;
         }
     } catch (const dbException& e) {
-        qWarning("zelvoDatabase: %s", e.what());
+        logMessage(QString::fromUtf8(e.what()));
         close();
         openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
         return false;
@@ -356,7 +364,7 @@ bool zelvoDatabase::passesQuickCheck() {
     sqlite3_reset(stmt);
     execute(QStringLiteral("pragma mmap_size=0"));
     if (!ok)
-        qWarning("zelvoDatabase: %s fails the quick check", qPrintable(file_));
+        logMessage(file_ + QStringLiteral(" fails the quick check"));
     return ok;
 }
 
@@ -498,7 +506,7 @@ void zelvoDatabase::raise(int rc, const QString& context) {
     QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     if (!context.isEmpty())
         message += QStringLiteral(" (") + context + QLatin1Char(')');
-    std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
+    logMessage(message);
     throw dbException(rc, message);
 }
 
@@ -654,8 +662,8 @@ bool zelvoDatabase::copyTo(const QString& file) {
             ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
         }
         if (!ok)
-            std::fprintf(stderr, "zelvoDatabase: cannot copy the data file to %s: %s\n", path.constData(),
-                         sqlite3_errmsg(target));
+            logMessage(QStringLiteral("cannot copy the data file to ") + QString::fromLocal8Bit(path) +
+                       QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(target)));
     }
     ok = sqlite3_close(target) == SQLITE_OK && ok;
     return ok;
