@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -423,8 +424,18 @@ void TestProductForm::loadAndStore() {
     QCOMPARE(fresh.unit->currentText(), QStringLiteral("米"));
 }
 
+// Each case starts with 油漆 and 米 selected and a pending change in the
+// file, runs its steps, answering the dialogs they open, then checks the
+// tables, the selection and the pending change, before and after the roll
+// back that the product list does after Cancel.
+//   pickCat NAME / pickUnit NAME   select that entry
+//   input PROMPT|OLD|NEW           the next input dialog asks PROMPT proposing OLD; NEW is entered
+//   info TEXT                      the next message is TEXT
+//   yes Q / no Q                   the next question is Q, answered Yes / No
+//   orderCat KEY / orderUnit KEY   the ordering dialog: the last row moved up, closed with F8 or F12
+//   click BUTTON                   addCat, editCat, deleteCat, catPos, addUnit, editUnit, deleteUnit or unitPos
 void TestProductForm::maintenanceTransactions_data() {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("categoriesAfter");
     QTest::addColumn<QString>("unitsAfter");
     QTest::addColumn<QString>("selectedAfter"); // "category/unit" as shown
@@ -437,44 +448,51 @@ void TestProductForm::maintenanceTransactions_data() {
     const QString c = seededCategories;
     const QString u = seededUnits;
     // Committed: survives the roll back, and takes the pending marker with it.
-    QTest::newRow("add category") << "addCat" << c + ",石材:4" << u << "石材/米" << true << c + ",石材:4" << u << true
-                                  << true;
+    QTest::newRow("add category") << QStringList{"input 請輸入類別名稱:||石材", "click addCat"} << c + ",石材:4" << u
+                                  << "石材/米" << true << c + ",石材:4" << u << true << true;
     // Refused: rolled back at once, the marker with it.
-    QTest::newRow("add category taken") << "addCatTaken" << c << u << "油漆/米" << false << c << u << false << false;
+    QTest::newRow("add category taken") << QStringList{"input 請輸入類別名稱:||五金", "info 類別名稱已存在.",
+                                                       "click addCat"}
+                                        << c << u << "油漆/米" << false << c << u << false << false;
     // Pending: gone after the roll back.
-    QTest::newRow("rename category") << "editCat"
+    QTest::newRow("rename category") << QStringList{"pickCat 五金", "input 請輸入類別:|五金|金屬", "click editCat"}
                                      << "木料:1,金屬:2,油漆:3" << u << "金屬/米" << true << c << u << false << true;
-    QTest::newRow("delete category") << "deleteCat"
-                                     << "木料:1,五金:2" << u << "木料/米" << true << c << u << false << true;
-    QTest::newRow("delete category declined")
-        << "deleteCatDeclined" << c << u << "油漆/米" << true << c << u << false << false;
+    QTest::newRow("delete category") << QStringList{"yes 刪除這個類別?", "click deleteCat"} << "木料:1,五金:2" << u
+                                     << "木料/米" << true << c << u << false << true;
+    QTest::newRow("delete category declined") << QStringList{"no 刪除這個類別?", "click deleteCat"} << c << u
+                                              << "油漆/米" << true << c << u << false << false;
     // Refused without a roll back: the marker is still pending.
     QTest::newRow("delete category in use")
-        << "deleteCatInUse" << c << u << "木料/米" << true << c << u << false << false;
+        << QStringList{"pickCat 木料", "yes 刪除這個類別?", "info 還有項目使用這類別, 不能刪除.", "click deleteCat"}
+        << c << u << "木料/米" << true << c << u << false << false;
     // The category shown stays selected in its new place.
-    QTest::newRow("reorder categories") << "catPos"
-                                        << "油漆:1,木料:2,五金:3" << u << "油漆/米" << true << "油漆:1,木料:2,五金:3"
-                                        << u << true << true;
+    QTest::newRow("reorder categories") << QStringList{"orderCat F8", "click catPos"} << "油漆:1,木料:2,五金:3" << u
+                                        << "油漆/米" << true << "油漆:1,木料:2,五金:3" << u << true << true;
     QTest::newRow("reorder categories cancelled")
-        << "catPosCancelled" << c << u << "油漆/米" << true << c << u << true << true;
-    QTest::newRow("add unit") << "addUnit" << c << u + ",包:4"
+        << QStringList{"orderCat F12", "click catPos"} << c << u << "油漆/米" << true << c << u << true << true;
+    QTest::newRow("add unit") << QStringList{"input 請輸入新單位:||包", "click addUnit"} << c << u + ",包:4"
                               << "油漆/包" << true << c << u << false << false;
-    QTest::newRow("add unit taken") << "addUnitTaken" << c << u << "油漆/米" << false << c << u << false << false;
-    QTest::newRow("rename unit") << "editUnit" << c << "個:1,公尺:2,箱:3"
+    QTest::newRow("add unit taken") << QStringList{"input 請輸入新單位:||米", "info 單位已存在.", "click addUnit"} << c
+                                    << u << "油漆/米" << false << c << u << false << false;
+    QTest::newRow("rename unit") << QStringList{"input 請輸入單位:|米|公尺", "click editUnit"} << c
+                                 << "個:1,公尺:2,箱:3"
                                  << "油漆/公尺" << true << c << u << false << false;
-    QTest::newRow("delete unit") << "deleteUnit" << c << "個:1,米:2"
+    QTest::newRow("delete unit") << QStringList{"pickUnit 箱", "yes 刪除這個單位?", "info 單位'箱'己被刪除.",
+                                                "click deleteUnit"}
+                                 << c << "個:1,米:2"
                                  << "油漆/個" << true << c << u << false << false;
     // Refused with a roll back: the marker is gone at once.
-    QTest::newRow("delete unit in use") << "deleteUnitInUse" << c << u << "油漆/個" << false << c << u << false
-                                        << false;
-    QTest::newRow("reorder units") << "unitPos" << c << "箱:1,個:2,米:3"
+    QTest::newRow("delete unit in use") << QStringList{"pickUnit 個", "yes 刪除這個單位?",
+                                                       "info 有項目用這個單位, 所以不能刪除.", "click deleteUnit"}
+                                        << c << u << "油漆/個" << false << c << u << false << false;
+    QTest::newRow("reorder units") << QStringList{"orderUnit F8", "click unitPos"} << c << "箱:1,個:2,米:3"
                                    << "油漆/米" << true << c << "箱:1,個:2,米:3" << true << false;
     QTest::newRow("reorder units cancelled")
-        << "unitPosCancelled" << c << u << "油漆/米" << true << c << u << true << false;
+        << QStringList{"orderUnit F12", "click unitPos"} << c << u << "油漆/米" << true << c << u << true << false;
 }
 
 void TestProductForm::maintenanceTransactions() {
-    QFETCH(QString, action);
+    QFETCH(QStringList, steps);
     QFETCH(QString, categoriesAfter);
     QFETCH(QString, unitsAfter);
     QFETCH(QString, selectedAfter);
@@ -494,55 +512,30 @@ void TestProductForm::maintenanceTransactions() {
 
     const QStringList categories{"木料", "五金", "油漆"};
     const QStringList units{"個", "米", "箱"};
+    const QHash<QString, QPushButton*> buttons{{"addCat", form.addCat},         {"editCat", form.editCat},
+                                               {"deleteCat", form.deleteCat},   {"catPos", form.catPos},
+                                               {"addUnit", form.addUnit},       {"editUnit", form.editUnit},
+                                               {"deleteUnit", form.deleteUnit}, {"unitPos", form.unitPos}};
     QPushButton* button = nullptr;
-    if (action == "addCat") {
-        expectInput(script, "請輸入類別名稱:", "", "石材");
-        button = form.addCat;
-    } else if (action == "addCatTaken") {
-        expectInput(script, "請輸入類別名稱:", "", "五金");
-        expectInfo(script, "類別名稱已存在.");
-        button = form.addCat;
-    } else if (action == "editCat") {
-        selectEntry(*form.category, "五金");
-        expectInput(script, "請輸入類別:", "五金", "金屬");
-        button = form.editCat;
-    } else if (action == "deleteCat") {
-        expectQuestion(script, "刪除這個類別?", true);
-        button = form.deleteCat;
-    } else if (action == "deleteCatDeclined") {
-        expectQuestion(script, "刪除這個類別?", false);
-        button = form.deleteCat;
-    } else if (action == "deleteCatInUse") {
-        selectEntry(*form.category, "木料");
-        expectQuestion(script, "刪除這個類別?", true);
-        expectInfo(script, "還有項目使用這類別, 不能刪除.");
-        button = form.deleteCat;
-    } else if (action == "catPos" || action == "catPosCancelled") {
-        expectOrdering(script, categories, 2, action == "catPos" ? Qt::Key_F8 : Qt::Key_F12);
-        button = form.catPos;
-    } else if (action == "addUnit") {
-        expectInput(script, "請輸入新單位:", "", "包");
-        button = form.addUnit;
-    } else if (action == "addUnitTaken") {
-        expectInput(script, "請輸入新單位:", "", "米");
-        expectInfo(script, "單位已存在.");
-        button = form.addUnit;
-    } else if (action == "editUnit") {
-        expectInput(script, "請輸入單位:", "米", "公尺");
-        button = form.editUnit;
-    } else if (action == "deleteUnit") {
-        selectEntry(*form.unit, "箱");
-        expectQuestion(script, "刪除這個單位?", true);
-        expectInfo(script, "單位'箱'己被刪除.");
-        button = form.deleteUnit;
-    } else if (action == "deleteUnitInUse") {
-        selectEntry(*form.unit, "個");
-        expectQuestion(script, "刪除這個單位?", true);
-        expectInfo(script, "有項目用這個單位, 所以不能刪除.");
-        button = form.deleteUnit;
-    } else if (action == "unitPos" || action == "unitPosCancelled") {
-        expectOrdering(script, units, 2, action == "unitPos" ? Qt::Key_F8 : Qt::Key_F12);
-        button = form.unitPos;
+    for (const QString& step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString rest = step.section(QLatin1Char(' '), 1);
+        if (verb == "pickCat")
+            selectEntry(*form.category, rest);
+        else if (verb == "pickUnit")
+            selectEntry(*form.unit, rest);
+        else if (verb == "input")
+            expectInput(script, rest.section('|', 0, 0), rest.section('|', 1, 1), rest.section('|', 2, 2));
+        else if (verb == "info")
+            expectInfo(script, rest);
+        else if (verb == "yes" || verb == "no")
+            expectQuestion(script, rest, verb == "yes");
+        else if (verb == "orderCat" || verb == "orderUnit")
+            expectOrdering(script, verb == "orderCat" ? categories : units, 2, rest == "F8" ? Qt::Key_F8 : Qt::Key_F12);
+        else if (verb == "click")
+            button = buttons.value(rest);
+        else
+            QFAIL(qPrintable("unknown step: " + step));
     }
     QVERIFY(button);
     button->click();
