@@ -6,6 +6,7 @@
 #include "core/db/database.h"
 #include "core/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,6 +14,27 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+// The one BackupRecord of the open data file.
+inline BackupRecord storedSettings() {
+    dbCursor<BackupRecord> cursor;
+    if (cursor.select() != 1)
+        qFatal("expected one BackupRecord");
+    return cursor.record;
+}
+
+// Replaces the BackupRecord by `r` and commits.
+inline void storeSettings(const BackupRecord& r) {
+    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
+    cursor.select();
+    cursor.removeAllSelected();
+    insert(r);
+    mainDatabase.commit();
+}
+
+inline dbDateTime localTime(int y, int m, int d, int h, int min, int s = 0) {
+    return dbDateTime::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min, s)));
+}
 
 inline QByteArray readBytes(const QString& path) {
     QFile f(path);

@@ -16,25 +16,6 @@
 
 namespace {
 
-BackupRecord storedSettings() {
-    dbCursor<BackupRecord> cursor;
-    if (cursor.select() != 1)
-        qFatal("expected one BackupRecord");
-    return cursor.record;
-}
-
-void storeSettings(const BackupRecord& r) {
-    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
-    cursor.select();
-    cursor.removeAllSelected();
-    insert(r);
-    mainDatabase.commit();
-}
-
-dbDateTime localTime(int y, int m, int d, int h, int min, int s = 0) {
-    return dbDateTime::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min, s)));
-}
-
 QStringList archivesIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.zbf")}, QDir::Files, QDir::Name);
 }

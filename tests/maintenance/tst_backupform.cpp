@@ -30,25 +30,6 @@ void expectInfo(ModalScript& script, const QString& message) {
     });
 }
 
-BackupRecord storedSettings() {
-    dbCursor<BackupRecord> cursor;
-    if (cursor.select() != 1)
-        qFatal("expected one BackupRecord");
-    return cursor.record;
-}
-
-void storeSettings(const BackupRecord& r) {
-    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
-    cursor.select();
-    cursor.removeAllSelected();
-    insert(r);
-    mainDatabase.commit();
-}
-
-dbDateTime localTime(int y, int m, int d, int h, int min, int s = 0) {
-    return dbDateTime::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min, s)));
-}
-
 int unzipTest(const QString& archive) {
     return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive});
 }
