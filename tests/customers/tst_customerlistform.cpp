@@ -11,6 +11,7 @@
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
 #include "support/dialogsteps.h"
+#include "support/gridcells.h"
 #include "support/modalscript.h"
 #include "support/testdatafile.h"
 #include "support/testseams.h"
@@ -55,24 +56,15 @@ const Seed seeds[] = {
 
 // The names in the grid, top to bottom.
 QString shownNames(const TCustomerListForm& form) {
-    QStringList names;
-    for (int row = 1; row < form.grid->rowCount(); ++row)
-        names << form.grid->cells(2, row);
-    return names.join(QLatin1Char(','));
+    return columnTexts(*form.grid, 2);
 }
 
 QStringList gridRow(const TCustomerListForm& form, int row) {
-    QStringList cells;
-    for (int column = 0; column < 6; ++column)
-        cells << form.grid->cells(column, row);
-    return cells;
+    return rowTexts(*form.grid, row, 6);
 }
 
 int rowOf(const TCustomerListForm& form, const QString& name) {
-    for (int row = 1; row < form.grid->rowCount(); ++row)
-        if (form.grid->cells(2, row) == name)
-            return row;
-    return -1;
+    return rowWithText(*form.grid, 2, name);
 }
 
 QStringList filterEntries(const TCustomerListForm& form) {

@@ -12,6 +12,7 @@
 #include "quotations/qiform.h"
 #include "quotations/quotationform.h"
 #include "quotations/quotationquery.h"
+#include "support/gridcells.h"
 #include "support/modalscript.h"
 
 #include <QAction>
@@ -57,24 +58,15 @@ dbReference<Quotation> storeQuotation(const QString& id, const QDateTime& date, 
 
 // The numbers listed, top to bottom.
 QString listed(const TQuotationListForm& form) {
-    QStringList ids;
-    for (int row = 1; row < form.grid->rowCount(); ++row)
-        ids << form.grid->cells(2, row);
-    return ids.join(QLatin1Char(','));
+    return columnTexts(*form.grid, 2);
 }
 
 QStringList gridRow(const TQuotationListForm& form, int row) {
-    QStringList cells;
-    for (int column = 0; column < 6; ++column)
-        cells << form.grid->cells(column, row);
-    return cells;
+    return rowTexts(*form.grid, row, 6);
 }
 
 int rowOf(const TQuotationListForm& form, const QString& id) {
-    for (int row = 1; row < form.grid->rowCount(); ++row)
-        if (form.grid->cells(2, row) == id)
-            return row;
-    return -1;
+    return rowWithText(*form.grid, 2, id);
 }
 
 void expectMessage(ModalScript& script, const QString& message, bool yes = true) {
