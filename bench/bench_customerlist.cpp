@@ -1,8 +1,8 @@
 // The customer list's search against one hand-written query on SQLite's C
 // API that returns the same rows and counts: 10,000 customers in 20
 // categories with 200,000 quotations, all customers and a name search.
-// The list side is the whole of searchCustomers: the query, the texts and
-// the grid filled with the rows.
+// The list side is the whole of searchCustomers: the query and the grid
+// filled with the rows.
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "customers/customerlistform.h"

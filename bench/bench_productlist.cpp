@@ -1,9 +1,10 @@
 // The product list's search against one hand-written query on SQLite's C
 // API that returns the same rows: 100,000 products in 50 categories, listed
 // for "所有", for one category and for a name search. The list side is the
-// whole of searchProducts: the query, the texts of every cell (the price
-// formatted) and the grid's model filled with the rows. The direct side
-// reads the same columns into plain C++ values. Both filter a category
+// whole of searchProducts: the query and the grid's model filled with the
+// rows (numbers kept as numbers, formatted only when a cell is read). The
+// direct side reads the same columns, texts included, into plain C++ values;
+// a third reading makes every cell's text, as a grid of strings would. Both filter a category
 // through its identifier, so that the index on (category, position) serves.
 #include "catalogue/productlistform.h"
 #include "core/formatting.h"

@@ -1,9 +1,10 @@
 // The quotation list's search against one hand-written query on SQLite's C
 // API that returns the same rows and amounts: 50,000 quotations over five
 // years, 20 line records each (five headings of three lines), a third with a
-// net amount. The default search (the last 30 days) and a customer-name
-// search over the five years. The list side is the whole of
-// searchQuotations: the query, the amounts, the texts and the grid filled.
+// net amount. The default search (the last 30 days), every quotation of the
+// five years (time and the memory the filled grid holds), and a
+// customer-name search over the five years. The list side is the whole of
+// searchQuotations: the query, the amounts and the grid filled.
 // The stored item arrays are not readable by SQL, so the direct side, like
 // the list, finds the amounts of the top-level lines by their identifiers
 // with one prepared statement.
@@ -11,6 +12,7 @@
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
+#include "listmemory.h"
 #include "quotations/quotationlistform.h"
 
 #include <QApplication>
@@ -189,54 +191,79 @@ void checkSameRows(TQuotationListForm& form, const char* customerPart) {
     }
 }
 
-void BM_Search30DaysList(benchmark::State& state) {
+// The list searched from `from` to today, by a part of the customer's name
+// when given, checked against the direct query first.
+void runList(benchmark::State& state, const QDate& from, const char* customerPart) {
     dataFile();
     TQuotationListForm form;
-    checkSameRows(form, nullptr);
-    for (auto _ : state)
-        form.searchQuotations();
-    state.counters["rows"] = form.grid->rowCount() - 1;
-}
-
-void BM_Search30DaysDirect(benchmark::State& state) {
-    sqlite3* db = dataFile().direct;
-    const QDate today = now.date();
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const auto rows = directSearch(db, rangeStart(today.addDays(-30)), rangeEnd(today), nullptr);
-        n = rows.size();
-        benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["rows"] = double(n);
-}
-
-void BM_SearchCustomerList(benchmark::State& state) {
-    dataFile();
-    TQuotationListForm form;
-    form.fromDate->setDate(now.date().addYears(-5));
-    form.customer->setText(QString::fromUtf8(customerSearch));
+    form.fromDate->setDate(from);
+    form.customer->setText(QString::fromUtf8(customerPart ? customerPart : ""));
     form.searchQuotations();
-    checkSameRows(form, customerSearch);
+    checkSameRows(form, customerPart);
     for (auto _ : state)
         form.searchQuotations();
     state.counters["rows"] = form.grid->rowCount() - 1;
 }
 
-void BM_SearchCustomerDirect(benchmark::State& state) {
+void runDirect(benchmark::State& state, const QDate& from, const char* customerPart) {
     sqlite3* db = dataFile().direct;
-    const QDate today = now.date();
     std::size_t n = 0;
     for (auto _ : state) {
-        const auto rows = directSearch(db, rangeStart(today.addYears(-5)), rangeEnd(today), customerSearch);
+        const auto rows = directSearch(db, rangeStart(from), rangeEnd(now.date()), customerPart);
         n = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = double(n);
+}
+
+// The default range, every quotation, and one customer's over five years.
+const QDate last30Days = now.date().addDays(-30);
+const QDate beforeAll = now.date().addYears(-6);
+const QDate fiveYears = now.date().addYears(-5);
+
+void BM_Search30DaysList(benchmark::State& state) {
+    runList(state, last30Days, nullptr);
+}
+void BM_Search30DaysDirect(benchmark::State& state) {
+    runDirect(state, last30Days, nullptr);
+}
+void BM_SearchAllList(benchmark::State& state) {
+    runList(state, beforeAll, nullptr);
+}
+void BM_SearchAllDirect(benchmark::State& state) {
+    runDirect(state, beforeAll, nullptr);
+}
+void BM_SearchCustomerList(benchmark::State& state) {
+    runList(state, fiveYears, customerSearch);
+}
+void BM_SearchCustomerDirect(benchmark::State& state) {
+    runDirect(state, fiveYears, customerSearch);
+}
+
+// The memory of the grid filled with all 50,000 quotations; emptied between
+// fillings by a title search that finds nothing.
+void BM_SearchAllListMemory(benchmark::State& state) {
+    dataFile();
+    TQuotationListForm form;
+    form.fromDate->setDate(beforeAll);
+    measureFilledGrid(
+        state, *form.grid, dataFile().direct, "Quotation",
+        [&form] {
+            form.title->setText(QStringLiteral("沒有這個工程"));
+            form.searchQuotations();
+        },
+        [&form] {
+            form.title->clear();
+            form.searchQuotations();
+        });
 }
 } // namespace
 
 BENCHMARK(BM_Search30DaysList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search30DaysDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchCustomerList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCustomerDirect)->Unit(benchmark::kMillisecond);
 

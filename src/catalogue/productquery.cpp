@@ -1,25 +1,18 @@
 #include "catalogue/productquery.h"
 
 #include "core/formatting.h"
+#include "core/lookuptable.h"
 
 #include <sqlite3.h>
 
 namespace {
 
-// One statement fetches each product with its category and unit names, so a
-// list of 100,000 products costs one query and no lookup per row. The
-// ordering runs along the index on (category, position); the identifier
-// breaks ties of older data that repeat a position.
-const QString listSelect =
-    QStringLiteral("select p.oid, p.category, c.name, p.name, p.unit, u.name, p.price from Product p"
-                   " left join ProductCategory c on c.oid = p.category"
-                   " left join Unit u on u.oid = p.unit");
+// One statement fetches the products in list order: along the index on
+// (category, position), the identifier breaking ties of older data that
+// repeat a position. The category and unit names are few and are read
+// once, beforehand, so that no row looks them up in their tables.
+const QString listSelect = QStringLiteral("select p.oid, p.category, p.name, p.unit, p.price from Product p");
 const QString listOrder = QStringLiteral(" order by p.category, p.position, p.oid");
-
-// A text column as SQLite keeps it: UTF-8 bytes and their count.
-const char* utf8(sqlite3_stmt* stmt, int column) {
-    return reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-}
 
 } // namespace
 
@@ -46,17 +39,21 @@ void fillProductList(const ProductFilter& filter, GridTable& table, zelvoDatabas
     sql += listOrder;
 
     db.beginIfNeeded();
+    const QHash<std::int64_t, QString> categories = LookupTable<ProductCategory>::namesById(db);
+    const QHash<std::int64_t, QString> units = LookupTable<Unit>::namesById(db);
     sqlite3_stmt* stmt = db.prepare(sql);
     db.bindParams(stmt, params);
     // Each cell goes into its column's store as it comes: the identifier and
     // the price as numbers, the description into the column's text buffer,
     // the category and unit names once per record they name.
     while (db.step(stmt)) {
+        const std::int64_t category = dbdetail::columnInt(stmt, 1);
+        const std::int64_t unit = dbdetail::columnInt(stmt, 3);
         table.appendId(0, dbdetail::columnInt(stmt, 0));
-        table.appendShared(1, dbdetail::columnInt(stmt, 1), utf8(stmt, 2), sqlite3_column_bytes(stmt, 2));
-        table.appendText(2, utf8(stmt, 3), sqlite3_column_bytes(stmt, 3));
-        table.appendShared(3, dbdetail::columnInt(stmt, 4), utf8(stmt, 5), sqlite3_column_bytes(stmt, 5));
-        table.appendAmount(4, dbdetail::columnReal(stmt, 6));
+        table.appendShared(1, category, categories.value(category));
+        table.appendText(2, stmt, 2);
+        table.appendShared(3, unit, units.value(unit));
+        table.appendAmount(4, dbdetail::columnReal(stmt, 4));
         table.endRow();
     }
 }

@@ -2,6 +2,8 @@
 
 #include "core/formatting.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 GridTable::GridTable(std::vector<GridColumn> kinds) {
@@ -81,6 +83,24 @@ void GridTable::appendShared(int column, std::int64_t key, const char* utf8, int
     c.shared.push_back(it.value());
 }
 
+void GridTable::appendShared(int column, std::int64_t key, const QString& text) {
+    Column& c = columns_[std::size_t(column)];
+    auto it = c.byKey.constFind(key);
+    if (it == c.byKey.constEnd())
+        it = c.byKey.insert(key, sharedIndex(c, text));
+    c.shared.push_back(it.value());
+}
+
+void GridTable::appendText(int column, sqlite3_stmt* stmt, int field) {
+    appendText(column, reinterpret_cast<const char*>(sqlite3_column_text(stmt, field)),
+               sqlite3_column_bytes(stmt, field));
+}
+
+void GridTable::appendShared(int column, std::int64_t key, sqlite3_stmt* stmt, int field) {
+    appendShared(column, key, reinterpret_cast<const char*>(sqlite3_column_text(stmt, field)),
+                 sqlite3_column_bytes(stmt, field));
+}
+
 void GridTable::finishFilling() {
     for (Column& c : columns_) {
         c.integers.shrink_to_fit();
@@ -102,6 +122,8 @@ QString GridTable::text(int column, int row) const {
         return r < c.integers.size() ? QString::number(c.integers[r]) : QString();
     case GridColumn::Amount:
         return r < c.amounts.size() ? formatAmount(c.amounts[r]) : QString();
+    case GridColumn::PlainAmount:
+        return r < c.amounts.size() ? formatFixed(c.amounts[r], -1) : QString();
     case GridColumn::SharedText:
         return r < c.shared.size() ? c.names[c.shared[r]] : QString();
     case GridColumn::Text:
@@ -208,6 +230,7 @@ void GridTable::appendTexts(const QStringList& texts) {
             c.integers.push_back(0);
             break;
         case GridColumn::Amount:
+        case GridColumn::PlainAmount:
             c.amounts.push_back(0);
             break;
         }

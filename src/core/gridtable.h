@@ -19,11 +19,13 @@
 
 // How a column keeps its cells and how it shows them.
 enum class GridColumn {
-    Text,       // any text
-    SharedText, // a text from a small set, kept once per distinct value
-    Id,         // a record identifier, shown in decimal
-    Integer,    // a count, shown in decimal
-    Amount,     // a price or amount, shown as formatAmount shows it
+    Text,        // any text
+    SharedText,  // a text from a small set, kept once per distinct value
+    Id,          // a record identifier, shown in decimal
+    Integer,     // a count, shown in decimal
+    Amount,      // a price or amount, shown as formatAmount shows it
+    PlainAmount, // an amount shown as formatFixed shows it with two decimals
+                 // (no thousands separators)
 };
 
 class GridTable {
@@ -45,6 +47,10 @@ public:
     // A shared text known by a key (the record it names): the text is read
     // only the first time the key appears.
     void appendShared(int column, std::int64_t key, const char* utf8, int bytes);
+    void appendShared(int column, std::int64_t key, const QString& text);
+    // The same, the text being a result column of a stepped statement.
+    void appendText(int column, sqlite3_stmt* stmt, int field);
+    void appendShared(int column, std::int64_t key, sqlite3_stmt* stmt, int field);
     void appendText(int column, const QString& text);
     void endRow() { ++rows_; }
     // Gives back the spare room of the growing stores once filling is done.
@@ -74,7 +80,7 @@ private:
     struct Column {
         GridColumn kind;
         std::vector<std::int64_t> integers; // Id, Integer
-        std::vector<double> amounts;        // Amount
+        std::vector<double> amounts;        // Amount, PlainAmount
         std::vector<std::uint32_t> shared;  // SharedText: index into names
         QStringList names;
         QHash<std::int64_t, std::uint32_t> byKey;

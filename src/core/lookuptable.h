@@ -11,6 +11,7 @@
 #include "core/listform.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +36,15 @@ public:
             list.emplace_back(cursor.currentId().getOid(), cursor->name);
         }
         return list;
+    }
+
+    // Every name by its record's identifier, for a list whose rows name
+    // records of this table: a row then needs no lookup of its own.
+    static QHash<std::int64_t, QString> namesById(zelvoDatabase& db = mainDatabase) {
+        QHash<std::int64_t, QString> names;
+        for (const auto& [oid, name] : records(db))
+            names.insert(oid, name);
+        return names;
     }
 
     // Names are compared exactly, blanks, quotes and percent signs included.

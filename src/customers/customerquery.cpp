@@ -52,12 +52,11 @@ void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatab
     db.beginIfNeeded();
     sqlite3_stmt* stmt = db.prepare(sql);
     db.bindParams(stmt, params);
-    const auto text = [stmt](int column) { return reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)); };
     while (db.step(stmt)) {
         table.appendId(0, dbdetail::columnInt(stmt, 0));
-        table.appendShared(1, dbdetail::columnInt(stmt, 1), text(2), sqlite3_column_bytes(stmt, 2));
+        table.appendShared(1, dbdetail::columnInt(stmt, 1), stmt, 2);
         for (int column = 2; column <= 4; ++column)
-            table.appendText(column, text(column + 1), sqlite3_column_bytes(stmt, column + 1));
+            table.appendText(column, stmt, column + 1);
         table.appendInteger(5, dbdetail::columnInt(stmt, 6));
         table.endRow();
     }

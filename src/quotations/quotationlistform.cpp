@@ -82,6 +82,7 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("日期"), QStringLiteral("編號"), QStringLiteral("客戶名稱"),
                       QStringLiteral("工程主題"), QStringLiteral("總金額")});
+    grid->gridModel()->setColumnKinds(quotationListColumns());
     grid->setRightAligned(amountColumn);
     grid->setColumnWidths({1, 80, 100, 200, 230, 80});
     grid->verticalHeader()->setDefaultSectionSize(20);
@@ -122,11 +123,11 @@ void TQuotationListForm::searchQuotations() {
             break;
         }
     }
-    std::vector<QStringList> rows = quotationListRows(filter);
-    const bool found = !rows.empty();
+    // The old rows are freed before the new ones are read. With no data row
+    // the heading is an ordinary row, not fixed.
     grid->setHeadingFixed(false);
-    grid->gridModel()->setRows(std::move(rows));
-    if (found) {
+    grid->gridModel()->refill([&filter](GridTable& table) { fillQuotationList(filter, table); });
+    if (grid->rowCount() > 1) {
         grid->setHeadingFixed(true);
         grid->selectRow(1);
     }

@@ -53,10 +53,15 @@ QString withoutLeadingZeros(const QString& digits) {
 
 } // namespace
 
+std::vector<GridColumn> quotationListColumns() {
+    return {GridColumn::Id,         GridColumn::SharedText, GridColumn::Text,
+            GridColumn::SharedText, GridColumn::Text,       GridColumn::PlainAmount};
+}
+
 // One statement for the quotations of the range (through the index on
 // transDate) with their customers' names; the amounts of those without a net
 // amount then come from their top-level lines, each found by its identifier.
-std::vector<QStringList> quotationListRows(const QuotationFilter& filter, zelvoDatabase& db) {
+void fillQuotationList(const QuotationFilter& filter, GridTable& table, zelvoDatabase& db) {
     QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
                                  " q.quotationItems from Quotation q left join Customer c on c.oid=q.customer"
                                  " where (q.transDate between ? and ?)");
@@ -83,30 +88,32 @@ std::vector<QStringList> quotationListRows(const QuotationFilter& filter, zelvoD
     db.bindParams(stmt, params);
     const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
     // Quotations come in date order, many on one day: each day's text is
-    // made once, and a time zone is asked only when the day changes.
-    std::int64_t dayStart = 0, dayEnd = -1;
+    // made once, and the grid keeps it once for all the day's rows, keyed by
+    // the day. A customer's name is kept once for all its quotations (no
+    // customer is key 0, which no record has). The amount stays a number
+    // until shown.
+    QDate day;
     QString dayText;
-    std::vector<QStringList> rows;
     while (db.step(stmt)) {
-        const std::int64_t stamp = dbdetail::columnInt(stmt, 1);
-        if (stamp < dayStart || stamp >= dayEnd) {
-            const QDate day = dbDateTime(stamp).toDateTime().date();
-            dayStart = day.startOfDay().toSecsSinceEpoch();
-            dayEnd = day.addDays(1).startOfDay().toSecsSinceEpoch();
+        const QDate rowDay = dbDateTime(dbdetail::columnInt(stmt, 1)).localDate();
+        if (rowDay != day) {
+            day = rowDay;
             dayText = day.toString(dateFormat);
         }
-        const bool hasCustomer = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
         double amount = dbdetail::columnReal(stmt, 6);
         if (!(amount > 0))
             amount = topLevelSum(db, dbdetail::columnOidArray(stmt, 7));
-        QStringList row;
-        row.reserve(6);
-        row << QString::number(dbdetail::columnInt(stmt, 0)) << dayText << dbdetail::columnText(stmt, 2)
-            << (hasCustomer ? dbdetail::columnText(stmt, 4) : noCustomer) << dbdetail::columnText(stmt, 5)
-            << formatFixed(amount, -1);
-        rows.push_back(std::move(row));
+        table.appendId(0, dbdetail::columnInt(stmt, 0));
+        table.appendShared(1, day.toJulianDay(), dayText);
+        table.appendText(2, stmt, 2);
+        if (sqlite3_column_type(stmt, 3) != SQLITE_NULL)
+            table.appendShared(3, dbdetail::columnInt(stmt, 3), stmt, 4);
+        else
+            table.appendShared(3, 0, noCustomer);
+        table.appendText(4, stmt, 5);
+        table.appendAmount(5, amount);
+        table.endRow();
     }
-    return rows;
 }
 
 double quotationListAmount(const Quotation& record, zelvoDatabase& db) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/gridtable.h"
 #include "core/schema.h"
 
 #include <QDate>
@@ -21,9 +22,11 @@ struct QuotationFilter {
     QString text;
 };
 
-// Grid rows, newest first: identifier, date (short format), number,
-// customer name ("非客戶" for none), title, amount (formatFixed, 2 decimals).
-std::vector<QStringList> quotationListRows(const QuotationFilter& filter, zelvoDatabase& db = mainDatabase);
+// The list's columns: identifier, date (short format), number, customer
+// name ("非客戶" for none), title, amount (formatFixed, 2 decimals).
+std::vector<GridColumn> quotationListColumns();
+// Appends the quotations of the filter to the table, newest first.
+void fillQuotationList(const QuotationFilter& filter, GridTable& table, zelvoDatabase& db = mainDatabase);
 
 // The amount a list shows: the net amount when above 0, else the sum of the
 // stored top-level amounts (markers count nothing).

@@ -318,6 +318,19 @@ void TestProductListForm::rowsAndCommit() {
     QCOMPARE(form.grid->rowCount(), 1);
     mainDatabase.rollback();
     QCOMPARE(oidOf<CustomerCategory>(QStringLiteral("第二記號")), oid_t(0));
+
+    // A product naming no unit and a category that is gone lists both names
+    // empty, after the categories that are there.
+    Product loose;
+    loose.name = QStringLiteral("散件");
+    loose.category = dbReference<ProductCategory>(oidOf<ProductCategory>(QStringLiteral("雜項")));
+    insert(loose);
+    mainDatabase.execute(QStringLiteral("delete from ProductCategory where name='雜項'"));
+    form.name->clear();
+    form.searchProducts();
+    const int last = form.grid->rowCount() - 1;
+    QCOMPARE(gridRow(*form.grid, last).mid(1), (QStringList{"", "散件", "", "0"}));
+    QCOMPARE(gridRow(*form.grid, last - 1).mid(1, 2), (QStringList{"五金", "AXB 螺絲"}));
 }
 
 void TestProductListForm::emptyList() {

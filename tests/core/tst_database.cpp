@@ -532,6 +532,16 @@ private slots:
             QList<int>({2023, 11, 15, 319, 3, 6, 13, 20}));
         QVERIFY(!dbDateTime().isValid());
         QCOMPARE(dbDateTime::fromDateTime(t.toDateTime()), t);
+        // The local day read through the C library is Qt's local day, around
+        // midnights and the summer-time changes Hong Kong had until 1979.
+        QVERIFY(!dbDateTime().localDate().isValid());
+        for (std::int64_t s = -86400 * 365; s < 1900000000; s += 86400 * 3 + 3607) {
+            for (std::int64_t near : {s, s - s % 3600, s - s % 3600 - 1}) {
+                const dbDateTime d(near);
+                if (d.localDate() != d.toDateTime().date())
+                    QFAIL(qPrintable(QString::number(near)));
+            }
+        }
 
         QFile f(fileIn(*dir));
         QVERIFY(f.open(QIODevice::ReadWrite));

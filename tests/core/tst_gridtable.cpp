@@ -26,8 +26,8 @@ private slots:
 };
 
 void TestGridTable::readsBackEveryKind() {
-    GridTable table(
-        {GridColumn::Id, GridColumn::SharedText, GridColumn::Text, GridColumn::Integer, GridColumn::Amount});
+    GridTable table({GridColumn::Id, GridColumn::SharedText, GridColumn::Text, GridColumn::Integer, GridColumn::Amount,
+                     GridColumn::PlainAmount, GridColumn::SharedText});
     const struct {
         std::int64_t id;
         std::int64_t key;
@@ -46,6 +46,9 @@ void TestGridTable::readsBackEveryKind() {
         appendUtf8(table, 2, r.text);
         table.appendInteger(3, r.count);
         table.appendAmount(4, r.amount);
+        table.appendAmount(5, r.amount);
+        // A shared text in hand: only the first text of a key counts.
+        table.appendShared(6, r.key, QString::fromUtf8(r.shared));
         table.endRow();
     }
     table.finishFilling();
@@ -58,8 +61,11 @@ void TestGridTable::readsBackEveryKind() {
         QCOMPARE(table.text(2, row), QString::fromUtf8(r.text));
         QCOMPARE(table.text(3, row), QString::number(r.count));
         QCOMPARE(table.text(4, row), formatAmount(r.amount));
+        QCOMPARE(table.text(5, row), formatFixed(r.amount, -1));
+        QCOMPARE(table.text(6, row), table.text(1, row));
     }
-    QCOMPARE(table.text(5, 0), QString());
+    QCOMPARE(table.text(4, 0) + "|" + table.text(5, 0), QStringLiteral("1,234,567.89|1234567.89"));
+    QCOMPARE(table.text(7, 0), QString());
     QCOMPARE(table.text(0, 3), QString());
 }
 

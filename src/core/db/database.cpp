@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -55,6 +56,14 @@ dbDateTime dbDateTime::current() {
 
 QDateTime dbDateTime::toDateTime() const {
     return isValid() ? QDateTime::fromSecsSinceEpoch(stamp) : QDateTime();
+}
+
+QDate dbDateTime::localDate() const {
+    const auto t = static_cast<std::time_t>(stamp);
+    std::tm local{};
+    if (!isValid() || !localtime_r(&t, &local))
+        return toDateTime().date();
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 int dbDateTime::year() const {

@@ -65,6 +65,11 @@ public:
     static dbDateTime current(); // the clock seam's now
     bool isValid() const { return stamp != -1; }
     QDateTime toDateTime() const; // local time
+    // The local calendar day, as toDateTime().date() gives it, found through
+    // the C library, which reads the time zone once: Qt's local conversions
+    // look at the zone file every time, which is slow for a list of
+    // thousands of dates.
+    QDate localDate() const;
     int year() const;
     int month() const;     // 1..12
     int day() const;       // 1..31
