@@ -221,25 +221,6 @@ const QDate last30Days = now.date().addDays(-30);
 const QDate beforeAll = now.date().addYears(-6);
 const QDate fiveYears = now.date().addYears(-5);
 
-void BM_Search30DaysList(benchmark::State& state) {
-    runList(state, last30Days, nullptr);
-}
-void BM_Search30DaysDirect(benchmark::State& state) {
-    runDirect(state, last30Days, nullptr);
-}
-void BM_SearchAllList(benchmark::State& state) {
-    runList(state, beforeAll, nullptr);
-}
-void BM_SearchAllDirect(benchmark::State& state) {
-    runDirect(state, beforeAll, nullptr);
-}
-void BM_SearchCustomerList(benchmark::State& state) {
-    runList(state, fiveYears, customerSearch);
-}
-void BM_SearchCustomerDirect(benchmark::State& state) {
-    runDirect(state, fiveYears, customerSearch);
-}
-
 // The memory of the grid filled with all 50,000 quotations; emptied between
 // fillings by a title search that finds nothing.
 void BM_SearchAllListMemory(benchmark::State& state) {
@@ -259,13 +240,13 @@ void BM_SearchAllListMemory(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_Search30DaysList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Search30DaysDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAllList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAllDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runList, 30days, last30Days, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runDirect, 30days, last30Days, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runList, all, beforeAll, nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runDirect, all, beforeAll, nullptr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SearchCustomerList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchCustomerDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runList, customer, fiveYears, customerSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runDirect, customer, fiveYears, customerSearch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
