@@ -144,8 +144,18 @@ bool TMainForm::openDataFile(const QString& base, const QString& file) {
         showInfo(openErrorMessage(mainDatabase.openError()), this);
         return false;
     }
-    if (mainDatabase.isReadOnly())
+    if (mainDatabase.isReadOnly()) {
+        // A file of an earlier version cannot be brought up to this one
+        // without writing it; shown as it is, its quotations would miss
+        // texts. The program ends, the file untouched.
+        if (dataNeedsUpgrade()) {
+            exitCode_ = 1;
+            showInfo(readOnlyUpgradeMessage(), this);
+            mainDatabase.close();
+            return false;
+        }
         showInfo(readOnlyMessage(), this);
+    }
     return true;
 }
 

@@ -91,6 +91,11 @@ void stampQuotationsNow() {
 }
 } // namespace
 
+bool dataNeedsUpgrade() {
+    dbCursor<AboutConfig> about;
+    return about.select() == 0 || about->version < currentDataVersion;
+}
+
 QString upgradeData() {
     {
         dbCursor<AboutConfig> probe;
@@ -120,11 +125,16 @@ QString upgradeData() {
         copyItemTextsFromProducts();
     }
     if (about->version == 4) {
-        about->version = 5;
+        about->version = std::int16_t(currentDataVersion);
         about.update();
         stampQuotationsNow();
     }
     return about->regName;
+}
+
+QString readOnlyUpgradeMessage() {
+    return QStringLiteral(
+        "資料庫開啟錯誤.\n資料檔由舊版本的報價系統寫入, 需要更新, 但資料檔唯讀; 請讓資料檔可以寫入後再開啟.");
 }
 
 QString openErrorMessage(dbOpenError error) {

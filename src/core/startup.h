@@ -32,7 +32,13 @@ QString resolveDataFile(const QString& startFolder, const QString& baseName);
 // still needs, all inside the open transaction. Returns the company name.
 // The 1-to-2 step opens the help index through the shell seam.
 QString upgradeData();
+// Whether upgradeData would change the file: no AboutConfig record, or a
+// version before the last step's.
+bool dataNeedsUpgrade();
 
 // The message of a refused data file: "資料庫開啟錯誤." and, where the
 // reason helps the user, a second line with it.
 QString openErrorMessage(dbOpenError error);
+// The message of a data file opened for reading that an earlier version
+// wrote: its data would need the steps above, which cannot be written.
+QString readOnlyUpgradeMessage();

@@ -149,10 +149,12 @@ QString itemTexts() {
     return out.join(QLatin1Char(','));
 }
 // The child of readOnlyFolderIsSaidOnceAndEditorsStayShut: starts the
-// program in a folder it may not write (as a user without root's rights),
-// then tries to add a product. Returns 0 when the message came once at the
-// start and F2 said so again instead of opening the editor.
-int runReadOnlyStart(const char* folder) {
+// program in a folder it may not write (as a user without root's rights).
+// A file of this version: tries to add a product, and returns 0 when the
+// message came once at the start and F2 said so again instead of opening
+// the editor. A file of an earlier version: returns 0 when the program said
+// it cannot be brought up to date and ended with an error.
+int runReadOnlyStart(const char* folder, bool current) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         return 4;
     if (!QDir::setCurrent(QString::fromLocal8Bit(folder)))
@@ -160,18 +162,28 @@ int runReadOnlyStart(const char* folder) {
     registerSchema();
     int messages = 0;
     ModalScript script;
-    const auto readOnlyInfo = [&messages](TYesNoForm& f) {
-        if (f.msg->text() == readOnlyMessage())
-            ++messages;
-        pressKey(f, Qt::Key_F4);
+    const auto countInfo = [&messages](const QString& expected) {
+        return [&messages, expected](TYesNoForm& f) {
+            if (f.msg->text() == expected)
+                ++messages;
+            pressKey(f, Qt::Key_F4);
+        };
     };
-    script.expect<TYesNoForm>(readOnlyInfo);
+    TMainForm form;
+    if (!current) {
+        script.expect<TYesNoForm>(countInfo(readOnlyUpgradeMessage()));
+        const bool started = form.startUp();
+        return script.takeFailures().isEmpty() && messages == 1 && !started && form.exitCode() == 1 &&
+                       !mainDatabase.isOpen()
+                   ? 0
+                   : 8;
+    }
+    script.expect<TYesNoForm>(countInfo(readOnlyMessage()));
     script.expect<TProductListForm>([&](TProductListForm& list) {
         pressKey(list, Qt::Key_F2);
         pressKey(list, Qt::Key_F12);
     });
-    script.expect<TYesNoForm>(readOnlyInfo);
-    TMainForm form;
+    script.expect<TYesNoForm>(countInfo(readOnlyMessage()));
     if (!form.startUp() || !mainDatabase.isReadOnly())
         return 6;
     form.productAction->trigger();
@@ -374,10 +386,18 @@ private slots:
 
     // A data file in a folder the user may not write opens for reading: the
     // user is told once at the start, and an editor that could never save
-    // is not opened at all, so nothing typed is lost.
+    // is not opened at all, so nothing typed is lost. One that an earlier
+    // version wrote cannot be brought up to date: the program says so and
+    // ends. Either way the file stays as it was.
+    void readOnlyFolderIsSaidOnceAndEditorsStayShut_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("this version") << 5;
+        QTest::newRow("an earlier version") << 4;
+    }
     void readOnlyFolderIsSaidOnceAndEditorsStayShut() {
+        QFETCH(int, version);
         StartFolder folder;
-        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), 5);
+        makeOldDatabase(folder.file(QStringLiteral("Quote.zel")), version);
         {
             zelvoDatabase db;
             QVERIFY(db.open(QStringLiteral("Quote"), folder.file(QStringLiteral("Quote.zel"))));
@@ -396,7 +416,8 @@ private slots:
                                                      QFileDevice::ExeOther);
         const QByteArray before = readFile(folder.file(QStringLiteral("Quote.zel")));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-only-start"), folder.path});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--read-only-start"), folder.path, QString::number(version)});
         QVERIFY(child.waitForFinished(30000));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
         QCOMPARE(readFile(folder.file(QStringLiteral("Quote.zel"))), before);
@@ -641,8 +662,8 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--read-only-start") == 0)
-        return runReadOnlyStart(argv[2]);
+    if (argc == 4 && qstrcmp(argv[1], "--read-only-start") == 0)
+        return runReadOnlyStart(argv[2], qstrcmp(argv[3], "5") == 0);
     TestStartup test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
