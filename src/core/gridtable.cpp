@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 GridTable::GridTable(std::vector<GridColumn> kinds) {
@@ -142,6 +143,35 @@ std::int64_t GridTable::id(int row) const {
     if (c.kind == GridColumn::Id || c.kind == GridColumn::Integer)
         return std::size_t(row) < c.integers.size() ? c.integers[std::size_t(row)] : 0;
     return text(0, row).toLongLong();
+}
+
+namespace {
+// The row of the greatest or of the least value, whichever shows the longer
+// text; -1 for no values.
+template <class V, class Text> int longerOfExtremes(const std::vector<V>& values, Text text) {
+    if (values.empty())
+        return -1;
+    const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+    const int a = int(greatest - values.begin());
+    const int b = int(least - values.begin());
+    return text(b).size() > text(a).size() ? b : a;
+}
+} // namespace
+
+int GridTable::widestNumberRow(int column) const {
+    if (column < 0 || column >= columnCount())
+        return -1;
+    const Column& c = columns_[std::size_t(column)];
+    const auto cellText = [this, column](int row) { return text(column, row); };
+    switch (c.kind) {
+    case GridColumn::Integer:
+        return longerOfExtremes(c.integers, cellText);
+    case GridColumn::Amount:
+    case GridColumn::PlainAmount:
+        return longerOfExtremes(c.amounts, cellText);
+    default:
+        return -1;
+    }
 }
 
 void GridTable::swapRows(int a, int b) {

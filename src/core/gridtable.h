@@ -59,6 +59,10 @@ public:
     // --- reading; rows are 0 .. rowCount() - 1.
     QString text(int column, int row) const;
     std::int64_t id(int row) const; // column 0 as a number; 0 when it is not an Id column
+    // For a column of counts or amounts: a row whose shown text is the
+    // longest (the greatest magnitude, a sign counted); -1 for other columns
+    // and when there is no row.
+    int widestNumberRow(int column) const;
 
     // --- changing single rows.
     void swapRows(int a, int b);

@@ -157,6 +157,21 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(new StringG
     p.setColor(QPalette::All, QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::All, QPalette::Text, Qt::black);
     setPalette(p);
+    connect(model_, &QAbstractItemModel::modelReset, this, &StringGrid::fitNumberColumns);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::fitNumberColumns);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &StringGrid::fitNumberColumns);
+}
+
+void StringGrid::fitNumberColumns() {
+    const GridTable& table = model_->table();
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const int row = table.widestNumberRow(column);
+        if (row < 0 || isColumnHidden(column))
+            continue;
+        const int needed = sizeHintForIndex(model_->index(row, column)).width() + (showGrid() ? 1 : 0);
+        if (needed > columnWidth(column))
+            setColumnWidth(column, needed);
+    }
 }
 
 void StringGrid::setColumnWidths(const QList<int>& widths) {

@@ -93,6 +93,12 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+private slots:
+    // Widens a column of counts or amounts that is too narrow for its
+    // widest number, so that no amount is shown cut short; a column is
+    // never made narrower.
+    void fitNumberColumns();
+
 private:
     StringGridModel* model_;
     bool headingFixed_ = false;

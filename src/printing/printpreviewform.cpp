@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
+#include "core/flowlayout.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
 #include "core/schema.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +62,9 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     connect(NoAction, &QAction::triggered, this, &TPrintPreviewForm::NoActionExecute);
 
     auto* top = new QWidget(this);
-    auto* bar = new QHBoxLayout(top);
+    // The controls wrap onto a second row where the window is narrower than
+    // they are in the window's large font.
+    auto* bar = new FlowLayout(top);
     bar->setContentsMargins(4, 4, 4, 4);
     auto button = [&](const char* caption, const char* hint = nullptr) {
         auto* b = new QPushButton(QString::fromUtf8(caption), top);
@@ -107,7 +109,6 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     printButton = button("列印");
     exportButton = button("輸出");
     Button1 = button("關閉 Esc");
-    bar->addStretch(1);
     for (QPushButton* b : top->findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);

@@ -66,6 +66,12 @@ void TestGridTable::readsBackEveryKind() {
     }
     QCOMPARE(table.text(4, 0) + "|" + table.text(5, 0), QStringLiteral("1,234,567.89|1234567.89"));
     QCOMPARE(table.text(7, 0), QString());
+    // The longest number of a column: 1,234,567.89 beside the others; among
+    // the counts, -12 is longer than 42.
+    QCOMPARE(table.widestNumberRow(4), 0);
+    QCOMPARE(table.widestNumberRow(5), 0);
+    QCOMPARE(table.widestNumberRow(3), 1);
+    QCOMPARE(table.widestNumberRow(2), -1);
     QCOMPARE(table.text(0, 3), QString());
 }
 

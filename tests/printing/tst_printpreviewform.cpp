@@ -139,6 +139,15 @@ void TestPrintPreviewForm::creation() {
         showAsModal(form);
         QVERIFY(!form.isMaximized());
         QVERIFY(!form.exportButton->isVisible()); // no printed grid
+        // Shown at its size, every control inside the window: in the large
+        // font the controls take more than one row.
+        QCOMPARE(form.size(), QSize(1024, 768));
+        for (const QWidget* control : form.printer->parentWidget()->findChildren<QWidget*>()) {
+            const QRect at(control->mapTo(&form, QPoint(0, 0)), control->size());
+            QVERIFY2(!control->isVisible() || form.rect().contains(at), control->metaObject()->className());
+        }
+        QVERIFY(form.Button1->y() > form.zoomOut->y());
+        QVERIFY(form.GmPreview1->y() >= form.Button1->mapTo(&form, QPoint(0, form.Button1->height())).y());
         QCOMPARE(form.pageCountPanel->text(), QStringLiteral("總 1 頁"));
         QCOMPARE(form.currentPagePanel->text(), QStringLiteral("第 1 頁"));
         pressKey(form, Qt::Key_Escape);

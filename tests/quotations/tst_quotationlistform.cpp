@@ -195,6 +195,20 @@ void TestQuotationListForm::creation() {
     QCOMPARE(labels, (QStringList{"日期由:", "至", "編號:", "客戶:", "工程:"}));
     QCOMPARE(form.searchButton->text(), QStringLiteral("尋找"));
 
+    // A large amount widens its column to show in full; the column never
+    // narrows again by itself.
+    storeQuotation("BIG", QDateTime(QDate(2024, 3, 1), QTime(9, 0)), {}, "", 987654321098.75, nullptr);
+    form.searchQuotations();
+    const QModelIndex big = form.grid->gridModel()->index(rowOf(form, "BIG") - 1, 5);
+    QCOMPARE(big.data().toString(), QStringLiteral("987654321098.75"));
+    const int fitted = form.grid->columnWidth(5);
+    QVERIFY(fitted > 80);
+    QVERIFY(fitted >= form.grid->sizeHintForIndex(big).width());
+    QCOMPARE(form.grid->columnWidth(4), 230);
+    mainDatabase.execute(QStringLiteral("delete from Quotation where id='BIG'"));
+    form.searchQuotations();
+    QCOMPARE(form.grid->columnWidth(5), fitted);
+
     // An empty table lists the heading alone, not fixed.
     mainDatabase.execute(QStringLiteral("delete from Quotation"));
     form.searchQuotations();
