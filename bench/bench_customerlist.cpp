@@ -6,7 +6,7 @@
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "customers/customerlistform.h"
-#include "listmemory.h"
+#include "listbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,7 +64,7 @@ struct DataFile {
             insert(q);
         }
         mainDatabase.commit();
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY, nullptr);
+        direct = openDirect(file);
     }
     ~DataFile() {
         sqlite3_close(direct);
@@ -86,11 +86,6 @@ struct DirectRow {
     std::int64_t quotations;
 };
 
-std::string text(sqlite3_stmt* st, int column) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return t ? std::string(t, std::size_t(sqlite3_column_bytes(st, column))) : std::string();
-}
-
 // The query as one would write it by hand, the name pattern bound when given.
 std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
     std::string sql = "select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer) from Customer c"
@@ -106,8 +101,8 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
         sqlite3_bind_text(st, 1, pattern.c_str(), int(pattern.size()), SQLITE_STATIC);
     std::vector<DirectRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW)
-        rows.push_back({sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3), text(st, 4),
-                        sqlite3_column_int64(st, 5)});
+        rows.push_back({sqlite3_column_int64(st, 0), columnString(st, 1), columnString(st, 2), columnString(st, 3),
+                        columnString(st, 4), sqlite3_column_int64(st, 5)});
     sqlite3_finalize(st);
     return rows;
 }

@@ -10,7 +10,7 @@
 #include "core/formatting.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
-#include "listmemory.h"
+#include "listbench.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,10 +64,7 @@ struct DataFile {
             insert(p);
         }
         mainDatabase.commit();
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY, nullptr);
-        // The same page cache as the program's own connection, so that both
-        // sides read the file from memory alike.
-        sqlite3_exec(direct, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
+        direct = openDirect(file);
     }
     ~DataFile() {
         sqlite3_close(direct);
@@ -88,11 +85,6 @@ struct DirectRow {
     double price;
 };
 
-std::string text(sqlite3_stmt* st, int column) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return t ? std::string(t, std::size_t(sqlite3_column_bytes(st, column))) : std::string();
-}
-
 // The query as one would write it by hand, the filters bound when given.
 std::vector<DirectRow> directSearch(sqlite3* db, const char* category, const char* namePart) {
     std::string sql = "select p.oid, c.name, p.name, u.name, p.price from Product p"
@@ -112,8 +104,8 @@ std::vector<DirectRow> directSearch(sqlite3* db, const char* category, const cha
         sqlite3_bind_text(st, param++, pattern.c_str(), int(pattern.size()), SQLITE_STATIC);
     std::vector<DirectRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW)
-        rows.push_back(
-            {sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3), sqlite3_column_double(st, 4)});
+        rows.push_back({sqlite3_column_int64(st, 0), columnString(st, 1), columnString(st, 2), columnString(st, 3),
+                        sqlite3_column_double(st, 4)});
     sqlite3_finalize(st);
     return rows;
 }

@@ -12,7 +12,7 @@
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
-#include "listmemory.h"
+#include "listbench.h"
 #include "quotations/quotationlistform.h"
 
 #include <QApplication>
@@ -91,9 +91,7 @@ struct DataFile {
             insert(q);
         }
         mainDatabase.commit();
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &direct, SQLITE_OPEN_READONLY, nullptr);
-        // The same page cache as the program's own connection.
-        sqlite3_exec(direct, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
+        direct = openDirect(file);
     }
     ~DataFile() {
         sqlite3_close(direct);
@@ -114,11 +112,6 @@ struct DirectRow {
     std::string title;
     double amount;
 };
-
-std::string text(sqlite3_stmt* st, int column) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return t ? std::string(t, std::size_t(sqlite3_column_bytes(st, column))) : std::string();
-}
 
 // The query as one would write it by hand, the name pattern bound when given.
 std::vector<DirectRow> directSearch(sqlite3* db, std::int64_t from, std::int64_t to, const char* customerPart) {
@@ -155,8 +148,8 @@ std::vector<DirectRow> directSearch(sqlite3* db, std::int64_t from, std::int64_t
                 sqlite3_reset(lookup);
             }
         }
-        rows.push_back(
-            {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), text(st, 2), text(st, 3), text(st, 4), amount});
+        rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), columnString(st, 2),
+                        columnString(st, 3), columnString(st, 4), amount});
     }
     sqlite3_finalize(lookup);
     sqlite3_finalize(st);

@@ -1,10 +1,15 @@
-// The memory a list window's filled grid holds, measured two ways: the
-// grid model's own stores, counted exactly, and the growth of the process's
-// resident size while the grid is filled; each beside the size of the
-// listed table in the data file (its pages, as SQLite's dbstat counts them).
+// What the list benchmarks share: the direct side's own connection and its
+// texts, and the memory a list window's filled grid holds, measured two
+// ways: the grid model's own stores, counted exactly, and the growth of the
+// process's resident size while the grid is filled; each beside the size of
+// the listed table in the data file (its pages, as SQLite's dbstat counts
+// them).
 #pragma once
 
 #include "core/stringgrid.h"
+
+#include <QFile>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,6 +18,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+// A read-only connection to the data file for the hand-written query, with
+// the same page cache as the program's own connection, so that both sides
+// read the file from memory alike.
+inline sqlite3* openDirect(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A text column of the direct query as it comes: UTF-8 bytes.
+inline std::string columnString(sqlite3_stmt* st, int column) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return t ? std::string(t, std::size_t(sqlite3_column_bytes(st, column))) : std::string();
+}
 
 // The resident size of this process in bytes.
 inline std::int64_t residentBytes() {
