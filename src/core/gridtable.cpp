@@ -76,20 +76,21 @@ std::uint32_t GridTable::sharedIndex(Column& c, const QString& text) {
     return index;
 }
 
-void GridTable::appendShared(int column, std::int64_t key, const char* utf8, int bytes) {
-    Column& c = columns_[std::size_t(column)];
+template <class TextOf> std::uint32_t GridTable::keyedIndex(Column& c, std::int64_t key, TextOf textOf) {
     auto it = c.byKey.constFind(key);
     if (it == c.byKey.constEnd())
-        it = c.byKey.insert(key, sharedIndex(c, QString::fromUtf8(utf8, bytes)));
-    c.shared.push_back(it.value());
+        it = c.byKey.insert(key, sharedIndex(c, textOf()));
+    return it.value();
+}
+
+void GridTable::appendShared(int column, std::int64_t key, const char* utf8, int bytes) {
+    Column& c = columns_[std::size_t(column)];
+    c.shared.push_back(keyedIndex(c, key, [utf8, bytes] { return QString::fromUtf8(utf8, bytes); }));
 }
 
 void GridTable::appendShared(int column, std::int64_t key, const QString& text) {
     Column& c = columns_[std::size_t(column)];
-    auto it = c.byKey.constFind(key);
-    if (it == c.byKey.constEnd())
-        it = c.byKey.insert(key, sharedIndex(c, text));
-    c.shared.push_back(it.value());
+    c.shared.push_back(keyedIndex(c, key, [&text] { return text; }));
 }
 
 void GridTable::appendText(int column, sqlite3_stmt* stmt, int field) {

@@ -94,6 +94,9 @@ private:
     };
     Span storeChars(Column& c, const QChar* text, qsizetype length);
     std::uint32_t sharedIndex(Column& c, const QString& text);
+    // The index of the shared text of a key; the text (textOf()) is made
+    // only for a key not seen before.
+    template <class TextOf> std::uint32_t keyedIndex(Column& c, std::int64_t key, TextOf textOf);
     void makeText(int column);
 
     std::vector<Column> columns_;
