@@ -121,16 +121,8 @@ void TProductListForm::searchProducts() {
     ProductFilter filter;
     filter.category = dbReference<ProductCategory>(filterCategory());
     filter.name = trimmedOfBlanks(name->text());
-
-    // The old rows are freed before the new ones are read. With no data row
-    // the heading is an ordinary row, not fixed.
-    grid->setHeadingFixed(false);
-    grid->gridModel()->refill([&filter](GridTable& table) { fillProductList(filter, table); });
-    if (grid->rowCount() > 1) {
-        grid->setHeadingFixed(true);
-        grid->selectRow(1);
+    if (fillGrid([&filter](GridTable& table) { fillProductList(filter, table); }))
         mainDatabase.commit();
-    }
     updateMoveButtons();
 }
 

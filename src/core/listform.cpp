@@ -121,6 +121,15 @@ bool TListForm::selectRecordRow(oid_t id) {
     return row > 0;
 }
 
+bool TListForm::fillGrid(const std::function<void(GridTable&)>& fill) {
+    grid->setHeadingFixed(false);
+    grid->gridModel()->refill(fill);
+    const bool found = grid->rowCount() > 1;
+    grid->setHeadingFixed(found);
+    grid->selectRow(1);
+    return found;
+}
+
 void TListForm::searchAfterRemoval(int removedRow) {
     search();
     grid->selectRow(std::min(removedRow, grid->rowCount() - 1));

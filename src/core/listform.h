@@ -32,10 +32,12 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/gridtable.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -99,6 +101,10 @@ protected:
     // mode; in selection mode the window closes with OK.
     virtual void gridRowChosen();
 
+    // Fills the grid with the rows of a search (the old rows are freed
+    // before the new ones are read) and selects the first; the heading is a
+    // fixed row only while there are data rows. True when some row was found.
+    bool fillGrid(const std::function<void(GridTable&)>& fill);
     // Selects the grid row of the record; false when it is not listed.
     bool selectRecordRow(oid_t id);
     // After a record was removed: searches again and keeps the selection

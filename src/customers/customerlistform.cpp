@@ -90,13 +90,7 @@ void TCustomerListForm::searchCustomers() {
     filter.name = searchText(name);
     filter.remark = searchText(remark);
     filter.email = searchText(email);
-
-    // The heading alone first: the old rows are freed before the new ones
-    // are read. With no data row the heading is an ordinary row, not fixed.
-    grid->setHeadingFixed(false);
-    grid->gridModel()->refill([&filter](GridTable& table) { fillCustomerList(filter, table); });
-    grid->setHeadingFixed(grid->rowCount() > 1);
-    grid->selectRow(1);
+    fillGrid([&filter](GridTable& table) { fillCustomerList(filter, table); });
 }
 
 void TCustomerListForm::clearButtonClick() {

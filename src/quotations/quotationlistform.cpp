@@ -123,14 +123,7 @@ void TQuotationListForm::searchQuotations() {
             break;
         }
     }
-    // The old rows are freed before the new ones are read. With no data row
-    // the heading is an ordinary row, not fixed.
-    grid->setHeadingFixed(false);
-    grid->gridModel()->refill([&filter](GridTable& table) { fillQuotationList(filter, table); });
-    if (grid->rowCount() > 1) {
-        grid->setHeadingFixed(true);
-        grid->selectRow(1);
-    }
+    fillGrid([&filter](GridTable& table) { fillQuotationList(filter, table); });
     mainDatabase.commit();
 }
 
