@@ -2,10 +2,10 @@
 
 #include "catalogue/productform.h"
 #include "catalogue/productquery.h"
-#include "core/big5.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
+#include "core/joinedlines.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -27,36 +26,8 @@ namespace {
 
 constexpr int nameColumn = 2;
 constexpr int priceColumn = 4;
-// The longest description the delete question shows, in Big5 bytes.
-constexpr int questionNameBytes = 60;
 
 const QString noSelection = QStringLiteral("沒有選擇資料.");
-
-// A description of several lines as one line: the line breaks taken out
-// without a separator.
-QString joinedLines(QString text) {
-    text.remove(QStringLiteral("\r\n"));
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
-}
-
-// The description for the delete question: one line, cut at 60 Big5 bytes
-// and then marked.
-QString questionName(const QString& description) {
-    QString name = joinedLines(description);
-    if (big5Length(name) > questionNameBytes)
-        name = big5Left(name, questionNameBytes) + QStringLiteral("......");
-    return name;
-}
-
-// The description column draws each description on the row's one line, its
-// lines joined; the cell keeps the text as stored, line breaks and all.
-class JoinedLinesDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
-};
 
 } // namespace
 

@@ -2,11 +2,11 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
-#include "core/big5.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
+#include "core/joinedlines.h"
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
@@ -36,7 +36,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -50,32 +49,15 @@ const QString untitled = QStringLiteral("請輸入工程主題");
 constexpr int designedWidths[] = {470, 80, 50, 80, 80};
 constexpr int spareWidth = 10;
 constexpr int rowHeight = 18;
-// The longest description the delete question shows, in Big5 bytes.
-constexpr int questionNameBytes = 60;
 const QString dragFormat = QStringLiteral("application/x-zelquotation-item");
-
-// A description of several lines on one line: the line breaks taken out.
-QString joinedLines(QString text) {
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
-}
-
-QString questionName(const QString& text) {
-    QString name = joinedLines(text);
-    if (big5Length(name) > questionNameBytes)
-        name = big5Left(name, questionNameBytes) + QStringLiteral("......");
-    return name;
-}
 
 // Rows of one fixed height; a description of several lines is drawn on its
 // one row with its lines joined, and shown whole in the row's tooltip.
-class ItemLineDelegate : public QStyledItemDelegate {
+class ItemLineDelegate : public JoinedLinesDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
+    using JoinedLinesDelegate::JoinedLinesDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight};
+        return {JoinedLinesDelegate::sizeHint(option, index).width(), rowHeight};
     }
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
@@ -86,7 +68,7 @@ public:
                 return true;
             }
         }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+        return JoinedLinesDelegate::helpEvent(event, view, option, index);
     }
 };
 

@@ -1,0 +1,21 @@
+#include "core/joinedlines.h"
+
+#include "core/big5.h"
+
+namespace {
+// The longest description a delete question shows, in Big5 bytes.
+constexpr int questionNameBytes = 60;
+} // namespace
+
+QString joinedLines(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+QString questionName(const QString& description) {
+    QString name = joinedLines(description);
+    if (big5Length(name) > questionNameBytes)
+        name = big5Left(name, questionNameBytes) + QStringLiteral("......");
+    return name;
+}

@@ -1,0 +1,22 @@
+// Descriptions of several lines where one line is shown: in a grid cell, a
+// tree row and the delete questions of the catalogue and the quotation
+// editor.
+#pragma once
+
+#include <QString>
+#include <QStyledItemDelegate>
+
+// The text on one line: its line breaks taken out, without a separator.
+QString joinedLines(QString text);
+
+// A description as a delete question names it: one line, cut at 60 Big5
+// bytes and then marked "......".
+QString questionName(const QString& description);
+
+// Draws each cell's text on the row's one line, its lines joined; the cell
+// keeps the text as stored, line breaks and all.
+class JoinedLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
+};
