@@ -5,7 +5,7 @@
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
-#include "core/joinedlines.h"
+#include "core/linebreaks.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"

@@ -1,5 +1,7 @@
 #include "mail/message.h"
 
+#include "core/linebreaks.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -43,11 +45,7 @@ QByteArray base64Lines(const QByteArray& data) {
 
 // Every line break of the text as CR LF, as SMTP requires.
 QString crlfLines(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return out;
+    return lfLineBreaks(text).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
 bool needsQuoting(const QString& name) {

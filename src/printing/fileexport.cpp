@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formatting.h"
+#include "core/linebreaks.h"
 #include "core/seams.h"
 #include "core/stringgrid.h"
 
@@ -149,10 +150,7 @@ QString xmlEscaped(const QString& text) {
 
 // The lines of a cell: stored descriptions break lines with CR LF.
 QStringList cellLines(const QString& text) {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t.split(QLatin1Char('\n'));
+    return lfLineBreaks(text).split(QLatin1Char('\n'));
 }
 
 // ---- Word documents: a minimal Office Open XML package ----

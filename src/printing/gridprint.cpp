@@ -1,5 +1,6 @@
 #include "printing/gridprint.h"
 
+#include "core/linebreaks.h"
 #include "core/seams.h"
 #include "core/startup.h"
 #include "core/stringgrid.h"
@@ -66,14 +67,6 @@ CanvasFont printFont(const QFont& font) {
     return f;
 }
 
-// Grid texts keep stored line breaks as CR LF; each break starts a printed line.
-QString printedText(const QString& text) {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
-
 } // namespace
 
 void printGrid(TPrintPreviewForm& preview, double left, double top, StringGrid& grid, int lastTextColumn) {
@@ -105,7 +98,7 @@ void printGrid(TPrintPreviewForm& preview, double left, double top, StringGrid& 
         int lines = 1;
         for (int c = 0; c < columns; ++c)
             if (widths[std::size_t(c)] > 0)
-                lines = std::max(lines, int(printedText(cells.cell(c, r)).count(QLatin1Char('\n'))) + 1);
+                lines = std::max(lines, int(lfLineBreaks(cells.cell(c, r)).count(QLatin1Char('\n'))) + 1);
         const double screen = r == 0 ? headingHeight : grid.rowHeight(r - 1);
         heights[std::size_t(r)] = std::max(screen, lines * lineHeight + 2);
     }
@@ -129,7 +122,8 @@ void printGrid(TPrintPreviewForm& preview, double left, double top, StringGrid& 
             const bool number = c > preview.lastTextColumn;
             const Qt::Alignment alignment = (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
             // The text one pixel inside its cell, as on screen.
-            model.textBox(x + 1, p.top, x + w - 1, bottom, printedText(cells.cell(c, p.row)), alignment, gmPixels);
+            // Each stored line break starts a printed line.
+            model.textBox(x + 1, p.top, x + w - 1, bottom, lfLineBreaks(cells.cell(c, p.row)), alignment, gmPixels);
             x += w;
         }
     }

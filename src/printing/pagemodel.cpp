@@ -3,6 +3,7 @@
 #include "printing/pdfunicode.h"
 
 #include "core/formatting.h"
+#include "core/linebreaks.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -238,9 +239,7 @@ QStringList PageModel::wrapText(const QString& text, double width, Measurement u
             line.chop(1);
         out << line.toString();
     };
-    QString all = text;
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& paragraph : all.split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : lfLineBreaks(text).split(QLatin1Char('\n'))) {
         if (entry.width(paragraph) <= limit) { // the usual case: it fits
             out << paragraph;
             continue;

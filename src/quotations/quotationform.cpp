@@ -6,7 +6,7 @@
 #include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
-#include "core/joinedlines.h"
+#include "core/linebreaks.h"
 #include "core/seams.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"

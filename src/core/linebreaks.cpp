@@ -1,4 +1,4 @@
-#include "core/joinedlines.h"
+#include "core/linebreaks.h"
 
 #include "core/big5.h"
 
@@ -6,6 +6,12 @@ namespace {
 // The longest description a delete question shows, in Big5 bytes.
 constexpr int questionNameBytes = 60;
 } // namespace
+
+QString lfLineBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 QString joinedLines(QString text) {
     text.remove(QLatin1Char('\r'));

@@ -1,10 +1,14 @@
-// Descriptions of several lines where one line is shown: in a grid cell, a
-// tree row and the delete questions of the catalogue and the quotation
-// editor.
+// Texts of several lines. Stored texts break their lines with CR LF (older
+// data may have a lone CR or LF); printing, export and mail each want their
+// own breaks, and a grid cell, a tree row and the delete questions show the
+// text on one line.
 #pragma once
 
 #include <QString>
 #include <QStyledItemDelegate>
+
+// Every line break (CR LF, CR or LF) as one LF.
+QString lfLineBreaks(QString text);
 
 // The text on one line: its line breaks taken out, without a separator.
 QString joinedLines(QString text);
