@@ -26,6 +26,7 @@ PACKAGES="
   python3-aiosmtpd dnsmasq-base python3-dnslib openssl
   poppler-utils unzip zip python3-openpyxl python3-docx
   clang-format
+  qt6-translations-l10n libreoffice-writer-nogui
 "
 
 missing=""
