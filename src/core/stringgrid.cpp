@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <utility>
 
@@ -172,6 +174,18 @@ void StringGrid::fitNumberColumns() {
         if (needed > columnWidth(column))
             setColumnWidth(column, needed);
     }
+}
+
+void StringGrid::fitColumnToText(int column, const QString& text) {
+    // Measured as the view's delegate measures a cell of this text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    const int needed = size.width() + (showGrid() ? 1 : 0);
+    if (needed > columnWidth(column))
+        setColumnWidth(column, needed);
 }
 
 void StringGrid::setColumnWidths(const QList<int>& widths) {

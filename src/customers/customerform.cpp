@@ -3,6 +3,7 @@
 #include "catalogue/categoryform.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/formatting.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "mail/emailform.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,7 +71,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     remark->setTabChangesFocus(true);
     remark->setFixedHeight(80);
     lastUpdate = new QDateEdit(this);
-    lastUpdate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    lastUpdate->setDisplayFormat(shortDateFormat());
     lastUpdate->setCalendarPopup(true);
     lastUpdate->setDate(currentClock().now().date());
     addCat = new QPushButton(QStringLiteral("加入類別"), this);

@@ -32,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -153,7 +152,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     selectButton = new QPushButton(QStringLiteral("選擇客戶"), this);
     transDate = new QDateTimeEdit(this);
     transDate->setCalendarPopup(true);
-    transDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    transDate->setDisplayFormat(shortDateFormat());
     transDate->setDateTime(currentClock().now());
     remark = new QPlainTextEdit(this);
     remark->setLineWrapMode(QPlainTextEdit::NoWrap);

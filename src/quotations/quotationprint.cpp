@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QLocale>
 
 namespace {
 
@@ -160,8 +159,7 @@ void QuotationLayout::printPageHeader() {
     textRight(rightEdge, QStringLiteral("報價編號: ") + fields_.id);
     y = 42;
     canvas_.textOutLeft(12, y, QStringLiteral("客戶: ") + fields_.customer);
-    textRight(rightEdge,
-              QStringLiteral("日期: ") + QLocale::system().toString(fields_.transDate, QLocale::ShortFormat));
+    textRight(rightEdge, QStringLiteral("日期: ") + shortDateText(fields_.transDate));
     y = saved;
 }
 

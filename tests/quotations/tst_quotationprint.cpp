@@ -255,7 +255,11 @@ void TestQuotationPrint::shownInThePreview() {
 void TestQuotationPrint::itemPart() {
     ItemTree tree;
     sampleTree(tree);
+    // Under an English system the date is still a Chinese short date.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const Layout l(sampleFields(), tree);
+    QLocale::setDefault(saved);
     QCOMPARE(l.pages.numPages(), 1);
 
     // Header: centred on the 210 mm page, then the four fields.
@@ -271,8 +275,7 @@ void TestQuotationPrint::itemPart() {
     CHECK_AT(l, QStringLiteral("工程: 觀塘寫字樓裝修"), 1, 12, 36);
     CHECK_RIGHT(l, QStringLiteral("報價編號: Q2024-001"), 1, 194, 36);
     CHECK_AT(l, QStringLiteral("客戶: 陳記工程"), 1, 12, 42);
-    CHECK_RIGHT(l, QStringLiteral("日期: ") + QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat), 1,
-                194, 42);
+    CHECK_RIGHT(l, QStringLiteral("日期: 2024/3/15"), 1, 194, 42);
     QVERIFY(l.find(QStringLiteral("客戶: 陳記工程")).font.bold &&
             l.find(QStringLiteral("客戶: 陳記工程")).font.size == 14);
 
