@@ -636,6 +636,8 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     record.customer = insert(customer);
     record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     record.discount = 1234567.5;
+    record.title = QStringLiteral("觀塘寫字樓裝修");
+    record.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
     ItemTree tree;
     sampleTree(tree);
 
@@ -645,6 +647,9 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     QCOMPARE(f.company, QStringLiteral("觀塘道1號"));
     QVERIFY(f.menu && f.sub && !f.main && !f.signature);
     QCOMPARE(f.transDate, QDate(2024, 3, 15));
+    QCOMPARE(f.id, QStringLiteral("Q7"));
+    QCOMPARE(f.title, QStringLiteral("觀塘寫字樓裝修"));
+    QCOMPARE(f.remark, QStringLiteral("價格有效期三十天\n不包括拆除"));
     QCOMPARE(f.totalAmount, QStringLiteral("1,350.00"));
     QCOMPARE(f.discount, QStringLiteral("1,234,567.50"));
     QCOMPARE(f.pictureFolder, dir.path());
