@@ -1,12 +1,10 @@
-// The old program's data files the legacy tests read: they sit in the shared
-// folder beside the source tree (shared/fixtures/legacy-zel), some gzipped.
-// A git worktree lies one level deeper than its clone, so the folders above
-// the source tree are searched from the nearest up.
+// The old program's data files the legacy tests read: they are kept in the
+// repository under tests/fixtures/legacy-zel, some gzipped, with the
+// generator that made them and their record lists.
 #pragma once
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -18,21 +16,14 @@
 namespace legacyfixtures {
 
 inline QString folder() {
-    const QString relative = QStringLiteral("shared/fixtures/legacy-zel");
-    QDir above(QStringLiteral(ZQ_SOURCE_DIR));
-    while (above.cdUp())
-        if (above.exists(relative))
-            return above.filePath(relative);
-    return QDir::cleanPath(QStringLiteral(ZQ_SOURCE_DIR) + QStringLiteral("/../") + relative);
+    return QStringLiteral(ZQ_SOURCE_DIR "/tests/fixtures/legacy-zel");
 }
 
-// Empty when the folder is missing; the tests then fail with this text.
+// Empty when the folder is incomplete; the tests then fail with this text.
 inline QString missingReason() {
     return QFile::exists(folder() + QStringLiteral("/small32.zel"))
                ? QString()
-               : QStringLiteral("the legacy fixtures are missing: expected them in %1 (a copy of shared/ "
-                                "beside the source tree)")
-                     .arg(folder());
+               : QStringLiteral("the legacy fixtures are missing: expected them in %1").arg(folder());
 }
 
 // A plain fixture's bytes. Empty on failure.
