@@ -83,4 +83,28 @@ inline qsizetype recordAt(const QByteArray& b, std::uint32_t oid) {
     return u32(b, indexEntryAt(b, oid));
 }
 
+// Where the i-th field description (44 bytes each) of a table's description
+// record starts.
+inline qsizetype fieldEntryAt(const QByteArray& b, std::uint32_t tableOid, int i) {
+    const qsizetype table = recordAt(b, tableOid);
+    return table + qsizetype(u32(b, table + 24)) + qsizetype(i) * 44;
+}
+
+// The body of a text or array field of a record: its first byte.
+inline qsizetype bodyAt(const QByteArray& b, std::uint32_t oid, int fieldOffset) {
+    const qsizetype record = recordAt(b, oid);
+    return record + qsizetype(u32(b, record + fieldOffset + 4));
+}
+
+// Replaces the first name `from` (with its NUL) inside a record by `to`, of
+// the same length. False when the record holds no such name.
+inline bool renameInRecord(QByteArray& b, std::uint32_t oid, const QByteArray& from, const QByteArray& to) {
+    const qsizetype start = recordAt(b, oid);
+    const qsizetype at = b.indexOf(from + '\0', start);
+    if (from.size() != to.size() || at < start || at >= start + qsizetype(u32(b, start)))
+        return false;
+    b.replace(at, from.size(), to);
+    return true;
+}
+
 } // namespace legacyfixtures
