@@ -399,6 +399,10 @@ private slots:
         fx::setU32(damaged, fx::recordAt(damaged, 8243) + 24, 40); // heading B2's 3 sub-lines
         QTest::newRow("sub-lines reaching past the record")
             << damaged << QStringLiteral("資料表 QuotationItem 的記錄 8243: 欄位 childs 超出記錄範圍");
+        damaged = small;
+        fx::setU32(damaged, fx::recordAt(damaged, 8243) + 28, 12); // their body over the fixed fields
+        QTest::newRow("sub-lines inside the fixed fields")
+            << damaged << QStringLiteral("資料表 QuotationItem 的記錄 8243: 欄位 childs 的陣列位置不對");
         // Table descriptions: Product's second field (price), the type in the
         // low byte at +24, the offset at +28.
         damaged = small;

@@ -95,13 +95,17 @@ private slots:
                  QCryptographicHash::hash(old, QCryptographicHash::Sha256));
     }
 
-    // An old file of data version 3: the version steps run on the imported
-    // file, following the remapped legacy product references.
+    // An old file of data version 3, from before items had texts of their
+    // own (their description and unit fields are not in the file): the
+    // version steps run on the imported file, following the remapped legacy
+    // product references.
     void importedOlderVersionIsUpgraded() {
         QByteArray old = small32();
         const qsizetype about = fx::recordAt(old, 8261); // the AboutConfig record
         QCOMPARE(int(old[about + 20]), 5);               // version, an int2
         old[about + 20] = 3;
+        QVERIFY(fx::renameInRecord(old, 8203, "description", "descriptiox")); // QuotationItem's description
+        QVERIFY(fx::renameInRecord(old, 8203, "unit", "unix"));
         StartFolder folder(old);
         ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
         ModalScript script;
@@ -115,9 +119,32 @@ private slots:
         QCOMPARE(items.select(QStringLiteral("product is not null")), 1);
         QCOMPARE(items->description, QStringLiteral("冷熱水混合龍頭\r\n(不銹鋼, 附軟喉)"));
         QCOMPARE(items->unit, QStringLiteral("個"));
+        QCOMPARE(items.select(QStringLiteral("product is null and description<>''")), 0);
         dbCursor<Quotation> q;
         q.select();
         QCOMPARE(q->transDate.toDateTime(), clock->current);
+    }
+
+    // A quotation whose item tree loops back on itself: the import says
+    // which one and leaves the repeated entry out, and the program starts.
+    void loopingTreeIsReportedAndStarts() {
+        QByteArray old = small32();
+        const qsizetype b2 = fx::bodyAt(old, 8243, 24); // heading B2's sub-lines
+        fx::setU32(old, b2 + 8, 8244);                  // the third is B, its own parent's heading
+        StartFolder folder(old);
+        ModalScript script;
+        script.expect<TYesNoForm>(answer(question, Qt::Key_Y));
+        script.expect<TYesNoForm>([](TYesNoForm& d) {
+            QCOMPARE(d.msg->text(), QStringLiteral("舊版資料檔已匯入, 但其中有損壞之處:\n"
+                                                   "報價單 1001 的項目重複出現或互相包含, 重複之處已略去."));
+            pressKey(d, Qt::Key_Escape);
+        });
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QVERIFY(script.verifyDone());
+        QCOMPARE(folder.files(), (QStringList{"Quote.zel", "Quote.zel.old"}));
+        dbCursor<Quotation> quotations;
+        QCOMPARE(quotations.select(), 3);
     }
 
     void noEndsTheProgramAsBefore() {
