@@ -346,8 +346,9 @@ QString ZelFile::varyingName(std::uint64_t recordStart, std::uint32_t recordSize
     const std::uint32_t length = readAt<std::uint32_t>(data_ + at);
     const std::int32_t offset = readAt<std::int32_t>(data_ + at + 4);
     const std::uint64_t end = recordStart + recordSize;
-    if (length == 0 || offset < 0 || origin + std::uint64_t(offset) > end ||
-        length > end - origin - std::uint64_t(offset))
+    if (length == 0)
+        return {}; // no name at all: a table or field by that name is then missing
+    if (offset < 0 || origin + std::uint64_t(offset) > end || length > end - origin - std::uint64_t(offset))
         fail(QStringLiteral("資料表描述的名稱超出記錄範圍 (位置 %1).").arg(at));
     const auto* begin = reinterpret_cast<const char*>(data_ + origin + std::uint64_t(offset));
     if (std::memchr(begin, 0, length) != begin + length - 1)
