@@ -525,7 +525,14 @@ private slots:
         };
         for (const QString& c : changed)
             want[c.section(QStringLiteral(": "), 0, 0)] = c.section(QStringLiteral(": "), 1);
-        QCOMPARE(StoredTrees(imported).outlines(), want);
+        // As lines, so that a failure shows them.
+        const auto lines = [](const QMap<QString, QString>& outlines) {
+            QStringList out;
+            for (auto it = outlines.cbegin(); it != outlines.cend(); ++it)
+                out << it.key() + QStringLiteral(": ") + it.value();
+            return out;
+        };
+        QCOMPARE(lines(StoredTrees(imported).outlines()), lines(want));
     }
 
     void existingTargetIsNotOverwritten() {
