@@ -167,7 +167,6 @@ void deleteQuotation(dbReference<Quotation> quotation) {
     zelvoCursor<Quotation> record(dbCursorForUpdate);
     if (!record.at(quotation))
         return;
-    for (const auto& item : record->quotationItems)
-        deleteStoredLine(item);
+    deleteStoredLines(record->quotationItems);
     record.remove();
 }
