@@ -64,6 +64,8 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
 
     NoAction = addFormAction(this, QStringLiteral("關閉 Esc"), Qt::Key_Escape);
     connect(NoAction, &QAction::triggered, this, &TPrintPreviewForm::NoActionExecute);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(helpAction, &QAction::triggered, this, &TPrintPreviewForm::helpActionExecute);
 
     auto* top = new QWidget(this);
     // The controls wrap onto a second row where the window is narrower than
@@ -122,6 +124,9 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     printCurrentButton = button("列印此頁");
     printButton = button("列印");
     exportButton = button("輸出");
+    helpButton = actionButton(helpAction, top);
+    helpButton->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(helpButton);
     Button1 = button("關閉 Esc");
     for (QPushButton* b : top->findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
@@ -428,6 +433,10 @@ void TPrintPreviewForm::exportButtonClick() {
 
 void TPrintPreviewForm::NoActionExecute() {
     close();
+}
+
+void TPrintPreviewForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("preview.htm"));
 }
 
 void TPrintPreviewForm::done(int result) {

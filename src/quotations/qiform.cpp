@@ -43,9 +43,13 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     connect(saveAction, &QAction::triggered, this, &TQIForm::saveActionExecute);
     connect(selectAction, &QAction::triggered, this, &TQIForm::selectActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TQIForm::cancelActionExecute);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(helpAction, &QAction::triggered, this, &TQIForm::helpActionExecute);
     saveButton = actionButton(saveAction, this);
     selectProductButton = actionButton(selectAction, this);
     cancelButton = actionButton(cancelAction, this);
+    helpButton = actionButton(helpAction, this);
+    helpButton->setFocusPolicy(Qt::NoFocus); // Tab stays among the fields and the three buttons
 
     auto* fields = new QGridLayout;
     fields->addWidget(descriptionLabel, 0, 0, Qt::AlignTop);
@@ -63,6 +67,7 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(saveButton);
     buttons->addWidget(selectProductButton);
     buttons->addStretch();
+    buttons->addWidget(helpButton);
     buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -170,4 +175,8 @@ void TQIForm::selectActionExecute() {
 
 void TQIForm::cancelActionExecute() {
     reject();
+}
+
+void TQIForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("qiform.htm"));
 }

@@ -1,7 +1,8 @@
 // The print preview window on a real data file: the paper stored and
 // restored, the fixed and custom sizes, the printer list, the page-number
 // messages, navigation and zoom, the list headings and their rules, and
-// pages printed through "PDF 檔案" read back with pdftotext.
+// pages printed through "PDF 檔案" read back with pdftotext, and the
+// preview's help page.
 #include "printing/printpreviewform.h"
 
 #include "core/dialogs.h"
@@ -12,6 +13,7 @@
 #include "support/pdftext.h"
 #include "support/testseams.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -103,6 +105,7 @@ private slots:
     void captionsStayWithTheirFields();
     void printToPdf();
     void pdfFileNameAndReplacing();
+    void help();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -572,6 +575,32 @@ void TestPrintPreviewForm::pdfFileNameAndReplacing() {
             QVERIFY2(pdfText(file).contains(QStringLiteral("內容第1頁")), contents().left(20).constData());
     }
     form.done(QDialog::Rejected);
+}
+
+// F1, also from a field, opens the preview's own page of the start folder's
+// help when that page is there; the page ships with the program.
+void TestPrintPreviewForm::help() {
+    ScopedShell shell;
+    ModalScript script;
+    TPrintPreviewForm form;
+    QCOMPARE(form.helpAction->text(), QStringLiteral("說明 F1"));
+    QCOMPARE(form.helpAction->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(form.helpButton->text(), QStringLiteral("說明 F1"));
+    QCOMPARE(form.helpButton->toolTip(), QString());
+    showAsModal(form);
+    QVERIFY(form.helpButton->isVisible());
+    form.fromPage->setFocus();
+    pressKey(form, Qt::Key_F1);
+    QVERIFY(shell->opened.isEmpty());
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("help")));
+    QFile page(dir_->filePath(QStringLiteral("help/preview.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    pressKey(form, Qt::Key_F1);
+    QCOMPARE(shell->opened, QStringList{page.fileName()});
+    QVERIFY(form.isVisible());
+    QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/preview.htm")));
+    form.reject();
 }
 
 QTEST_MAIN(TestPrintPreviewForm)
