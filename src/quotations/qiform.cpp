@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -76,6 +77,8 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
 
     for (QLineEdit* edit : {unit, price, quantity})
         edit->installEventFilter(this);
+    // Shown again for the next line, it starts anew each time.
+    closeQuestion_ = new CloseQuestion(this, cancelAction, CloseQuestion::Since::EachShow);
 }
 
 void TQIForm::fillFromProduct(const Product& product) {
@@ -169,5 +172,5 @@ void TQIForm::selectActionExecute() {
 }
 
 void TQIForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }

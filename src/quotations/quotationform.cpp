@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
@@ -298,6 +299,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
         w->installEventFilter(this);
     readSettings();
     id->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 TQuotationForm::~TQuotationForm() = default;
@@ -672,7 +674,7 @@ void TQuotationForm::printActionExecute() {
 }
 
 void TQuotationForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TQuotationForm::selectButtonClick() {

@@ -12,6 +12,7 @@
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
 
 #include <QAction>
@@ -271,6 +272,7 @@ void TestQuotationForm::settingsKeptOnlyWithTheQuotation() {
             change(f);
             pressKey(f, Qt::Key_F12);
         });
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         QCOMPARE(execModal(form), int(QDialog::Rejected));
     }
     mainDatabase.rollback(); // as the list does after Cancel
@@ -683,6 +685,7 @@ void TestQuotationForm::changeLines() {
         ModalScript script;
         expectItem(
             script, [](TQIForm& f) { f.price->setText(QStringLiteral("1")); }, false);
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         pressKey(form, Qt::Key_F6);
     }
     QCOMPARE(amount(other), QStringLiteral("50.00"));
