@@ -197,7 +197,6 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     totalAmount->setFocusPolicy(Qt::NoFocus);
     discount = new QLineEdit(QStringLiteral("0"), this);
     discount->setAlignment(Qt::AlignRight);
-    discount->setFocusPolicy(Qt::ClickFocus); // reached by the mouse, not by Tab
     for (QLineEdit* amount : {totalAmount, discount})
         amount->setMaximumWidth(160);
 
@@ -291,7 +290,8 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     resize(1000, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, itemTree};
+    // The net amount follows the title, as it stands on the way to the tree.
+    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, discount, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
