@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,14 +132,24 @@ private slots:
     void enterInMainWindow();
 
 private:
+    // Clicks the close button at the right end of openbox's title bar, just
+    // above the window's top right corner.
+    void clickCloseBox(const QString& windowId) {
+        const QString geometry =
+            display.xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+        static const QRegularExpression widthLine(QStringLiteral("WIDTH=(\\d+)"));
+        const int width = widthLine.match(geometry).captured(1).toInt();
+        display.click(windowId, width - 8, -10);
+    }
+
     RealDisplay display;
 };
 
 void TestRealWindowKeys::quotationCloseQuestion_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("changed");
-    // alt+F4 is the window manager's close, as its close box sends it.
-    for (const char* key : {"Escape", "F12", "alt+F4"}) {
+    // The close box on the window manager's title bar, and its key alt+F4.
+    for (const char* key : {"Escape", "F12", "close box", "alt+F4"}) {
         QTest::addRow("%s, unchanged", key) << QString::fromLatin1(key) << false;
         QTest::addRow("%s, a line added", key) << QString::fromLatin1(key) << true;
     }
@@ -152,9 +163,15 @@ void TestRealWindowKeys::quotationCloseQuestion() {
     const QString editor = display.waitForWindow(editorTitle);
     QVERIFY2(!editor.isEmpty(), "the quotation editor never appeared");
     display.activate(editor);
+    const auto close = [&] {
+        if (key == QLatin1String("close box"))
+            clickCloseBox(editor);
+        else
+            display.key(key);
+    };
     if (changed) {
         display.key(QStringLiteral("F4")); // a blank line: the tree now holds one
-        display.key(key);
+        close();
         const QString question = display.waitForWindow(questionTitle);
         QVERIFY2(!question.isEmpty(), "no question before the lines were thrown away");
         display.activate(question);
@@ -164,14 +181,14 @@ void TestRealWindowKeys::quotationCloseQuestion() {
         QCOMPARE(readChildLine(child, 1500), QString());
         QVERIFY(!display.waitForWindow(editorTitle, 2000).isEmpty());
         display.activate(editor);
-        display.key(key);
+        close();
         const QString again = display.waitForWindow(questionTitle);
         QVERIFY2(!again.isEmpty(), "the question did not come again");
         display.activate(again);
         display.key(QStringLiteral("y"));
         QCOMPARE(readChildLine(child), QStringLiteral("closed 0 with 1 lines"));
     } else {
-        display.key(key);
+        close();
         QCOMPARE(readChildLine(child), QStringLiteral("closed 0 with 0 lines"));
     }
     QVERIFY(waitForExit(child));
