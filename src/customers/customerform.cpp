@@ -1,6 +1,7 @@
 #include "customers/customerform.h"
 
 #include "catalogue/categoryform.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
@@ -158,6 +159,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
 
     Categories::fill(*category);
     category->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 bool TCustomerForm::eventFilter(QObject* watched, QEvent* event) {
@@ -232,7 +234,7 @@ void TCustomerForm::saveActionExecute() {
 }
 
 void TCustomerForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TCustomerForm::helpActionExecute() {

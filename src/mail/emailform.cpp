@@ -1,6 +1,7 @@
 #include "mail/emailform.h"
 
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -60,7 +61,7 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     cancelAction = addFormAction(this, QStringLiteral("退出"), QKeySequence());
     helpAction = addFormAction(this, QStringLiteral("說明"), Qt::Key_F1);
     connect(sendAction, &QAction::triggered, this, &TEmailForm::send);
-    connect(cancelAction, &QAction::triggered, this, &TEmailForm::reject);
+    connect(cancelAction, &QAction::triggered, this, [this] { closeQuestion_->cancel(); });
     connect(helpAction, &QAction::triggered, this, [] { openHelpPage(QStringLiteral("email.htm")); });
 
     serverGroup = new QGroupBox(QStringLiteral("伺服器設定"), this);
@@ -195,6 +196,11 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
         const QRect area = s->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+    // The message is what closing would lose; the server settings are
+    // stored as the window closes, and the presets at once.
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
+    closeQuestion_->leaveOut(serverGroup);
+    closeQuestion_->leaveOut(mailSetting);
 }
 
 void TEmailForm::setupToForm(const MailSetup& setup) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -88,6 +89,7 @@ private:
     void setAttachments(const QStringList& paths);
     void presetFromForm(Mail& preset) const;
 
+    CloseQuestion* closeQuestion_ = nullptr;
     bool forDocument_ = false;
     QString storedSubject_;         // for a document: the default subject to keep
     QStringList storedAttachments_; // for a document: the default attachments to keep

@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -81,6 +82,8 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
 
     for (QLineEdit* edit : {unit, price, quantity})
         edit->installEventFilter(this);
+    // Shown again for the next line, it starts anew each time.
+    closeQuestion_ = new CloseQuestion(this, cancelAction, CloseQuestion::Since::EachShow);
 }
 
 void TQIForm::fillFromProduct(const Product& product) {
@@ -174,7 +177,7 @@ void TQIForm::selectActionExecute() {
 }
 
 void TQIForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TQIForm::helpActionExecute() {

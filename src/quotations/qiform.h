@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QEvent;
 class QLabel;
@@ -61,4 +62,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CloseQuestion* closeQuestion_ = nullptr;
 };

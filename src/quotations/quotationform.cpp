@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
@@ -195,7 +196,6 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     totalAmount->setFocusPolicy(Qt::NoFocus);
     discount = new QLineEdit(QStringLiteral("0"), this);
     discount->setAlignment(Qt::AlignRight);
-    discount->setFocusPolicy(Qt::ClickFocus); // reached by the mouse, not by Tab
     for (QLineEdit* amount : {totalAmount, discount})
         amount->setMaximumWidth(160);
 
@@ -289,7 +289,8 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     resize(1000, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, itemTree};
+    // The net amount follows the title, as it stands on the way to the tree.
+    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, discount, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -297,6 +298,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
         w->installEventFilter(this);
     readSettings();
     id->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 TQuotationForm::~TQuotationForm() = default;
@@ -669,7 +671,7 @@ void TQuotationForm::printActionExecute() {
 }
 
 void TQuotationForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TQuotationForm::selectButtonClick() {

@@ -15,6 +15,7 @@
 enum class EntryKind;
 class ItemEntry;
 class ItemTreeModel;
+class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QDateTimeEdit;
@@ -165,4 +166,5 @@ private:
 
     dbReference<Customer> customer_;
     ItemEntry* dragged_ = nullptr;
+    CloseQuestion* closeQuestion_ = nullptr;
 };

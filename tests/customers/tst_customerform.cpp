@@ -218,6 +218,9 @@ void TestCustomerForm::keys() {
             QCOMPARE(edit->toPlainText(), QStringLiteral("\n"));
     }
 
+    // A line break typed in the address or the remark is a change to ask about.
+    if (qobject_cast<QPlainTextEdit*>(widget(field)))
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
     pressKey(form, Qt::Key_F12);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Rejected));

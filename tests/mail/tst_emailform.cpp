@@ -263,6 +263,8 @@ void TestEmailForm::badNumbersKeepWindowOpen() {
     QFETCH(QString, delayText);
     QFETCH(QString, field);
     ModalScript script;
+    // 退出 after a change asks first; the settings are checked as it closes.
+    answerQuestion(script, QStringLiteral("放棄更改?"), true);
     expectInfo(script, field == QLatin1String("port") ? QStringLiteral("Port 必須是 1 至 65535 的整數.")
                                                       : QStringLiteral("傳送停頓秒鐘必須是 0 至 32767 的整數."));
     TEmailForm form;
@@ -279,6 +281,7 @@ void TestEmailForm::badNumbersKeepWindowOpen() {
     QCOMPARE(storedSetup().subject, QStringLiteral("這是主旨")); // nothing stored
 
     edit->setText(field == QLatin1String("port") ? QStringLiteral("587") : QStringLiteral("100"));
+    answerQuestion(script, QStringLiteral("放棄更改?"), true);
     form.cCancel->click();
     QVERIFY(!form.isVisible());
     QCOMPARE(storedSetup().subject, QStringLiteral("changed"));
@@ -353,7 +356,7 @@ void TestEmailForm::presetsBoundToTheirRecords() {
         QVERIFY(script.verifyDone());
         QCOMPARE(listed(form.mailSetting), QStringLiteral("報價,[報價]"));
         QCOMPARE(storedPresets(), QStringLiteral("報價:第一,報價:第二"));
-        form.cCancel->click();
+        form.reject(); // closed without the question the changed message would ask
     }
     mainDatabase.commit();
 
@@ -417,7 +420,7 @@ void TestEmailForm::changePreset() {
     QCOMPARE(storedPresets(), QStringLiteral("甲:舊,丁:新"));
     QCOMPARE(listed(form.mailSetting), QStringLiteral("甲,[丁]"));
     QCOMPARE(form.subject->text(), QStringLiteral("新"));
-    form.cCancel->click();
+    form.reject();
 }
 
 void TestEmailForm::deletePreset() {
@@ -454,7 +457,7 @@ void TestEmailForm::deletePreset() {
     form.mailSetting->setCurrentIndex(1);
     emit form.mailSetting->activated(1);
     QCOMPARE(form.subject->text(), QStringLiteral("丙"));
-    form.cCancel->click();
+    form.reject();
 }
 
 void TestEmailForm::help() {
