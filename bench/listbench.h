@@ -6,6 +6,7 @@
 // them).
 #pragma once
 
+#include "core/db/database.h"
 #include "core/stringgrid.h"
 
 #include <QFile>
@@ -21,12 +22,12 @@
 #include <string>
 
 // A read-only connection to the data file for the hand-written query, with
-// the same page cache as the program's own connection, so that both sides
-// read the file from memory alike.
+// the program's own connection settings (the page cache above all), so that
+// both sides read the file from memory alike.
 inline sqlite3* openDirect(const QString& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, zelvoDatabase::connectionSettings(), nullptr, nullptr, nullptr);
     return db;
 }
 
