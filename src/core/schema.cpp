@@ -135,7 +135,8 @@ const dbTableDescriptor& dbTable<BackupRecord>::descriptor() {
                                          dbField("hour", &BackupRecord::hour),
                                          dbField("isEveryTime", &BackupRecord::isEveryTime),
                                      },
-                                     false};
+                                     false,
+                                     true}; // read by every start-up
     return d;
 }
 
@@ -192,7 +193,8 @@ const dbTableDescriptor& dbTable<AboutConfig>::descriptor() {
                                          dbField("regName", &AboutConfig::regName),
                                          dbField("version", &AboutConfig::version),
                                      },
-                                     false};
+                                     false,
+                                     true}; // read by every start-up
     return d;
 }
 

@@ -1,5 +1,7 @@
 #include "core/stringgrid.h"
 
+#include "core/db/memory.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
@@ -60,6 +62,10 @@ void StringGridModel::refill(const std::function<void(GridTable&)>& fill) {
     fill(table_);
     table_.finishFilling();
     endResetModel();
+    // The stores grew by copying as the rows came; the copies they left
+    // behind go back to the system rather than staying with the program.
+    if (table_.memoryUsage() >= largeListBytes)
+        giveBackFreedMemory();
 }
 
 void StringGridModel::setRows(const std::vector<QStringList>& rows) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +53,32 @@ void rawExec(const QString& file, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
         qFatal("rawExec: %s", err);
     sqlite3_close(db);
+}
+
+// Overwrites the root page of a table with garbage, as a failing disk or a
+// stray program would; with keepTime the file's modification time is put
+// back afterwards, so only its contents tell.
+void overwriteRootPage(const QString& file, const char* table, bool keepTime) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const qint64 page = rawQuery(file, "pragma page_size").toLongLong();
+    const qint64 root =
+        rawQuery(
+            file,
+            qPrintable(QStringLiteral("select rootpage from sqlite_master where name='%1'").arg(QLatin1String(table))))
+            .toLongLong();
+    QVERIFY(root > 1);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root - 1) * page));
+        QCOMPARE(f.write(QByteArray(int(page), '\x5a')), page);
+    }
+    if (keepTime) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    }
 }
 
 // The writer child of the crash test: inserts products forever, committing
@@ -99,6 +128,10 @@ class TestDatabase : public QObject {
     QTemporaryDir* dir = nullptr;
 
 private slots:
+    void initTestCase() {
+        // The records of cleanly closed files go to a folder of the tests'.
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init() {
         registerSchema();
         dir = new QTemporaryDir;
@@ -440,6 +473,60 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
+    // The open reads every page of a file unless the file is exactly as the
+    // program left it at a clean close; then only the pages every start
+    // reads. Whatever changed the file since (another program, a failing
+    // disk, a write while the program had it open) makes the whole check
+    // run, and a damaged file is refused either way, unchanged.
+    void openChecksEveryPageUnlessUnchangedSinceACleanClose_data() {
+        QTest::addColumn<QString>("after"); // what happens to the file around the clean close
+        QTest::addColumn<int>("check");     // what the next open checks; None: refused as damaged
+        const int none = int(dbPageCheck::None);
+        QTest::newRow("nothing") << "nothing" << int(dbPageCheck::StartPages);
+        QTest::newRow("written by another program") << "another program" << int(dbPageCheck::WholeFile);
+        QTest::newRow("written by another program while open") << "while open" << int(dbPageCheck::WholeFile);
+        QTest::newRow("a page of the products overwritten") << "products" << none;
+        QTest::newRow("the company's page overwritten, the file's time kept") << "company, time kept" << none;
+    }
+    void openChecksEveryPageUnlessUnchangedSinceACleanClose() {
+        QFETCH(QString, after);
+        QFETCH(int, check);
+        const QString file = fileIn(*dir);
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::WholeFile); // a new file
+        insert(AboutConfig{QStringLiteral("大興"), 5});
+        for (int i = 0; i < 300; ++i)
+            insert(makeProduct(QStringLiteral("品項 %1 ").arg(i).repeated(8), i));
+        mainDatabase.commit();
+        if (after == QLatin1String("while open"))
+            rawExec(file, "insert into Unit(name, position) values('米', 1)");
+        mainDatabase.close();
+        if (after == QLatin1String("another program"))
+            rawExec(file, "update Product set price=2 where oid=7");
+        else if (after == QLatin1String("products"))
+            overwriteRootPage(file, "Product", false);
+        else if (after == QLatin1String("company, time kept"))
+            overwriteRootPage(file, "AboutConfig", true);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        const bool opened = mainDatabase.open(QStringLiteral("t"), file);
+        QCOMPARE(int(mainDatabase.lastPageCheck()), check);
+        QCOMPARE(opened, check != int(dbPageCheck::None));
+        if (!opened) {
+            QCOMPARE(mainDatabase.openError(), dbOpenError::Damaged);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+            return;
+        }
+        // Closed cleanly again without a write: the next open needs no more.
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::StartPages);
+    }
+
     void secondCopyOnTheSameFileIsRefused() {
         zelvoDatabase second;
         QVERIFY(!second.open(QStringLiteral("t"), fileIn(*dir)));
@@ -591,6 +678,7 @@ private slots:
             reported = child.readLine().trimmed().toInt();
 
         QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::WholeFile);
         QCOMPARE(mainDatabase.queryInt(QStringLiteral("select count(*) from pragma_integrity_check where "
                                                       "integrity_check='ok'")),
                  1);

@@ -31,6 +31,10 @@ void logMessage(const QString& message) {
     std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
 }
 
+bool isDamage(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
 // "ZelQ" in the header of every data file of ours.
 constexpr int applicationId = 0x5A656C51;
 // The layout version of our tables, kept in user_version.
@@ -259,12 +263,7 @@ zelvoDatabase::zelvoDatabase() : cache_(std::make_unique<Cache>()) {}
 zelvoDatabase::~zelvoDatabase() {
     // Ending the program never writes: whatever is not committed is lost, as
     // with any abandoned transaction.
-    if (db_) {
-        cache_->clear();
-        sqlite3_close_v2(db_);
-    }
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    close();
 }
 
 // A file is ours when it is empty (a new database) or a SQLite file carrying
@@ -294,12 +293,6 @@ dbOpenError zelvoDatabase::checkFile(const QString& file) const {
     return dbOpenError::None;
 }
 
-namespace {
-bool isDamage(int rc) {
-    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-} // namespace
-
 bool zelvoDatabase::open(const QString& name, const QString& file) {
     if (db_)
         close();
@@ -327,6 +320,13 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
         openError_ = dbOpenError::InUse;
         return false;
     }
+    // The file as it is before anything reads or writes it: when the program
+    // closed it cleanly in exactly this state and no journal of an unfinished
+    // write lies beside it, nothing has changed it since.
+    closedFiles_.emplace();
+    const std::optional<dbFileStamp> found = dbStampOf(fd);
+    const bool unchanged =
+        found && closedFiles_->closedCleanlyAs(*found) && !QFileInfo::exists(file + QStringLiteral("-journal"));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -341,11 +341,14 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     try {
         configure();
         // A damaged file is refused before anything is written to it.
-        if (!passesQuickCheck()) {
+        if (!(unchanged ? passesStartPagesCheck() : passesQuickCheck())) {
+            if (found)
+                closedFiles_->forget(found->device, found->inode);
             close();
             openError_ = dbOpenError::Damaged;
             return false;
         }
+        pageCheck_ = unchanged ? dbPageCheck::StartPages : dbPageCheck::WholeFile;
         evolveSchema();
         if (!writeTransactionWorks() && !reopenForReading()) {
             close();
@@ -357,8 +360,59 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
         openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
         return false;
     }
+    opened_ = true;
+    noteOwnWrite();
     openError_ = dbOpenError::None;
     return true;
+}
+
+// The tables every start reads (the layout, the identifier sequence and the
+// tables marked readAtStart) are checked as the quick check checks the whole
+// file; a few small tables, whatever the file's size.
+bool zelvoDatabase::passesStartPagesCheck() {
+    QStringList tables{QStringLiteral("sqlite_master")};
+    if (queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sqlite_sequence'")))
+        tables << QStringLiteral("sqlite_sequence");
+    for (const auto* t : registry())
+        if (t->readAtStart &&
+            queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {t->name}))
+            tables << t->name;
+    for (const QString& table : std::as_const(tables)) {
+        // The table's name is ours, never the user's.
+        sqlite3_stmt* stmt = prepare(QStringLiteral("pragma quick_check(%1)").arg(table));
+        const bool ok = step(stmt) && dbdetail::columnText(stmt, 0) == QLatin1String("ok");
+        sqlite3_reset(stmt);
+        if (!ok) {
+            logMessage(file_ + QStringLiteral(" fails the check of ") + table);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's state after a write of this program's: a different state at
+// the close means something else wrote it meanwhile.
+void zelvoDatabase::noteOwnWrite() {
+    if (opened_)
+        ownState_ = dbStampOf(lockFd_);
+}
+
+// Marks the file with a modification time of the fine clock, which the
+// kernel's coarser file times never repeat, so that even a write within
+// the same tick after the close shows as a change; then records that state.
+void zelvoDatabase::rememberCleanClose() {
+    if (!opened_ || readOnly_ || damageSeen_ || !ownState_ || !closedFiles_)
+        return;
+    if (dbStampOf(lockFd_) != ownState_)
+        return; // written by something else while open
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    if (::futimens(lockFd_, times) != 0)
+        return;
+    if (const std::optional<dbFileStamp> left = dbStampOf(lockFd_))
+        closedFiles_->remember(*left);
 }
 
 // SQLite's quick check reads every page of the file once (without comparing
@@ -411,13 +465,16 @@ bool zelvoDatabase::reopenForReading() {
     return true;
 }
 
+const char* zelvoDatabase::connectionSettings() {
+    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
+    return "pragma journal_mode=DELETE; pragma synchronous=FULL; pragma foreign_keys=OFF; pragma cache_size=-32000";
+}
+
 void zelvoDatabase::configure() {
     sqlite3_extended_result_codes(db_, 1);
-    execute(QStringLiteral("pragma journal_mode=DELETE"));
-    execute(QStringLiteral("pragma synchronous=FULL"));
-    execute(QStringLiteral("pragma foreign_keys=OFF"));
-    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
-    execute(QStringLiteral("pragma cache_size=-32000"));
+    const int rc = sqlite3_exec(db_, connectionSettings(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QString::fromLatin1(connectionSettings()));
 }
 
 // Whether the file's tables have every declared column.
@@ -498,17 +555,27 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
 }
 
 void zelvoDatabase::close() {
-    if (!db_)
-        return;
-    cache_->clear();
-    if (inTransaction())
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    if (db_) {
+        cache_->clear();
+        if (inTransaction()) {
+            sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+            noteOwnWrite();
+        }
+        const bool closed = sqlite3_close(db_) == SQLITE_OK;
+        if (!closed)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (closed)
+            rememberCleanClose();
+    }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
     }
+    opened_ = false;
+    damageSeen_ = false;
+    ownState_.reset();
+    pageCheck_ = dbPageCheck::None;
 }
 
 void zelvoDatabase::raise(int rc, const QString& context) {
@@ -516,6 +583,12 @@ void zelvoDatabase::raise(int rc, const QString& context) {
     if (!context.isEmpty())
         message += QStringLiteral(" (") + context + QLatin1Char(')');
     logMessage(message);
+    if (isDamage(rc) && opened_) {
+        // The next open checks every page, and refuses the file.
+        damageSeen_ = true;
+        if (const std::optional<dbFileStamp> state = dbStampOf(lockFd_))
+            closedFiles_->forget(state->device, state->inode);
+    }
     throw dbException(rc, message);
 }
 
@@ -625,6 +698,7 @@ void zelvoDatabase::commit() {
     if (!inTransaction())
         return;
     execute(QStringLiteral("commit"));
+    noteOwnWrite();
 }
 
 void zelvoDatabase::rollback() {
@@ -634,6 +708,7 @@ void zelvoDatabase::rollback() {
     for (auto* s : std::as_const(cache_->statements))
         sqlite3_reset(s);
     execute(QStringLiteral("rollback"));
+    noteOwnWrite(); // pages a large transaction wrote early are put back
 }
 
 void zelvoDatabase::beginSharedTransaction() {
@@ -651,6 +726,7 @@ void zelvoDatabase::touchDataFile() {
         throw dbException(
             SQLITE_IOERR,
             QStringLiteral("cannot set the time of %1: %2").arg(file_, QString::fromLocal8Bit(std::strerror(errno))));
+    noteOwnWrite();
 }
 
 bool zelvoDatabase::copyTo(const QString& file) {

@@ -2,6 +2,8 @@
 // (database object, typed cursors, references, date-times, exceptions).
 #pragma once
 
+#include "core/db/closedfiles.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -106,6 +108,9 @@ struct dbTableDescriptor {
     QString name;
     std::vector<dbFieldDescriptor> fields;
     bool reservesMarkerOids = false; // oids 0 and 1 are item-array markers, never records
+    // Read by every start-up: its pages are checked at each open, also when
+    // the rest of the file is known to be unchanged since a clean close.
+    bool readAtStart = false;
 };
 
 template <class T> struct dbTable; // specialised per record type: static const dbTableDescriptor& descriptor()
@@ -243,6 +248,13 @@ enum class dbOpenError {
     Failed,       // any other failure (a missing folder, a layout change on a read-only file)
 };
 
+// How much of the file the open read to know it is whole.
+enum class dbPageCheck {
+    None,       // not opened
+    StartPages, // unchanged since the program closed it cleanly: only the pages every start reads
+    WholeFile,  // every page (a new file, a crash, a change by anything else, no record)
+};
+
 // The one database of the program. Owns the SQLite connection, the implicit
 // transaction, the statement cache, and the start folder and database name.
 class zelvoDatabase {
@@ -261,12 +273,19 @@ public:
     // which. A file that cannot be written (write-protected, or in a folder
     // where its journal cannot be made) opens for reading: isReadOnly() is
     // true and every write raises dbException.
+    // Damage is looked for in every page, unless the file is exactly as the
+    // program left it at a clean close (see dbClosedFiles): then only in the
+    // pages every start reads, so the open takes the same time at any size.
     bool open(const QString& name, const QString& file);
     dbOpenError openError() const { return openError_; }
+    dbPageCheck lastPageCheck() const { return pageCheck_; }
     bool isOpen() const { return db_ != nullptr; }
     bool isReadOnly() const { return readOnly_; }
     QString fileName() const { return file_; }
-    void close(); // rolls back whatever is pending, then closes
+    // Rolls back whatever is pending, then closes. A file that opened whole,
+    // that only this program wrote since and in which no damage showed is
+    // recorded as closed cleanly (the destructor does the same).
+    void close();
 
     void commit();
     void rollback();
@@ -300,12 +319,19 @@ public:
     [[noreturn]] void raise(int rc, const QString& context = QString());
     sqlite3* handle() const { return db_; }
 
+    // The settings of every connection of the program (journal, syncing,
+    // page cache) as SQL; a benchmark's hand-written side applies the same.
+    static const char* connectionSettings();
+
     static void registerTable(const dbTableDescriptor& descriptor);
     static const std::vector<const dbTableDescriptor*>& tables();
 
 private:
     dbOpenError checkFile(const QString& file) const;
     bool passesQuickCheck();
+    bool passesStartPagesCheck();
+    void noteOwnWrite();
+    void rememberCleanClose();
     bool writeTransactionWorks();
     bool reopenForReading();
     void configure();
@@ -317,6 +343,11 @@ private:
     int lockFd_ = -1;
     dbOpenError openError_ = dbOpenError::None;
     bool readOnly_ = false;
+    bool opened_ = false;     // the last open succeeded
+    bool damageSeen_ = false; // SQLite found damage since the open
+    dbPageCheck pageCheck_ = dbPageCheck::None;
+    std::optional<dbFileStamp> ownState_; // the file as this program's last write left it
+    std::optional<dbClosedFiles> closedFiles_;
     QString file_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
