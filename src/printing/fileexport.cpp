@@ -411,6 +411,10 @@ ExportFormat exportFormatOf(const QString& fileName) {
     return ExportFormat::none;
 }
 
+QString unsupportedExportMessage() {
+    return QStringLiteral("不支援這種檔案, 沒有輸出. 請用 .xlsx, .csv, .htm, .html 或 .docx.");
+}
+
 QString exportFileFilter() {
     return QStringLiteral("Excel File (*.xlsx);;Comma 分隔檔案 (*.csv);;HTML (*.htm *.html);;Word 文件 (*.docx)");
 }
@@ -525,7 +529,7 @@ void exportGridToFile(QWidget* owner, const GridContents& grid, int lastTextColu
     const ExportFormat format = exportFormatOf(fileName);
     // Checked before anything else, so that no existing file is touched.
     if (format == ExportFormat::none) {
-        showInfo(QStringLiteral("不支援這種檔案, 沒有輸出. 請用 .xlsx, .csv, .htm, .html 或 .docx."), owner);
+        showInfo(unsupportedExportMessage(), owner);
         return;
     }
     if (QFileInfo::exists(fileName) && !askYesNo(QStringLiteral("檔案存在, 取代它嗎?"), owner))
