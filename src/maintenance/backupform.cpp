@@ -6,6 +6,7 @@
 #include "core/seams.h"
 #include "core/startup.h"
 #include "maintenance/backupschedule.h"
+#include "maintenance/backuptarget.h"
 #include "maintenance/restore.h"
 
 #include <QAction>
@@ -239,6 +240,9 @@ void TBackupForm::loadSettings() {
 }
 
 bool TBackupForm::writeArchive(const QString& archivePath) {
+    // An archive never replaces the data file or another file the program needs.
+    if (isProgramFile(archivePath, mainDatabase.startFolder, dataFilePath()))
+        return false;
     // The archive is made from a copy taken under the read lock, never from
     // the data file itself, which could be in the middle of a write.
     QTemporaryFile copy(dataFilePath() + QStringLiteral(".copy-XXXXXX"));
@@ -280,6 +284,10 @@ void TBackupForm::backupClick() {
         return;
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".zbf");
+    if (isProgramFile(chosen, mainDatabase.startFolder, dataFilePath())) {
+        showInfo(chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."), this);
+        return;
+    }
     // The old archive is kept until the new one has replaced it.
     if (QFileInfo::exists(chosen) && !askYesNo(chosen + QStringLiteral("已存在, 取代它嗎?"), this))
         return;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -21,6 +22,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 void expectInfo(ModalScript& script, const QString& message) {
@@ -28,6 +31,18 @@ void expectInfo(ModalScript& script, const QString& message) {
         QCOMPARE(f.msg->text(), message);
         pressKey(f, Qt::Key_F4);
     });
+}
+
+// Every file under the folder with its bytes; a link as the path it names.
+QMap<QString, QByteArray> filesUnder(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files[info.filePath()] = info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : readBytes(info.filePath());
+    }
+    return files;
 }
 
 int unzipTest(const QString& archive) {
@@ -290,6 +305,59 @@ private slots:
             form.backup->click();
         }
         QVERIFY(!mainDatabase.inTransaction());
+    }
+
+    // A backup never replaces a file the program needs, however its name is
+    // written: the message, no replace question, every file as it was.
+    void backupOverProgramFileRefused_data() {
+        QTest::addColumn<QString>("target"); // in the temporary folder, which holds the start folder Quote
+        QTest::addColumn<QString>("kind");   // "new", "existing", or a link to the data file
+        QTest::newRow("data file") << "Quote/Quote.zel"
+                                   << "";
+        QTest::newRow("data file by another path") << "Quote/../Quote/./Quote.zel"
+                                                   << "";
+        QTest::newRow("its journal") << "Quote/Quote.zel-journal"
+                                     << "new";
+        QTest::newRow("data file kept by a restore") << "Quote/Quote.zel.bak"
+                                                     << "existing";
+        QTest::newRow("another data file") << "Quote/Old.ZEL"
+                                           << "existing";
+        QTest::newRow("a printed picture") << "Quote/chop.png"
+                                           << "existing";
+        QTest::newRow("link to the data file") << "elsewhere.zbf"
+                                               << "symbolic link";
+        QTest::newRow("second name of the data file") << "second.zbf"
+                                                      << "hard link";
+    }
+    void backupOverProgramFileRefused() {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        BackupFolder folder;
+        const QString chosen = folder.tmp.filePath(target);
+        if (kind == QLatin1String("existing"))
+            writeBytes(chosen, "needed");
+        else if (kind == QLatin1String("symbolic link"))
+            QVERIFY(QFile::link(folder.dataFile, chosen));
+        else if (kind == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(folder.dataFile).constData(), QFile::encodeName(chosen).constData()), 0);
+        TBackupForm form;
+        const QMap<QString, QByteArray> before = filesUnder(folder.tmp.path());
+        ScopedFileChooser chooser;
+        chooser->saveAnswers = {chosen};
+        {
+            ModalScript script;
+            expectInfo(script, chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."));
+            form.backup->click();
+        }
+        QCOMPARE(filesUnder(folder.tmp.path()), before);
+        QVERIFY(!mainDatabase.inTransaction());
+        // Nor does the automatic backup's writer ever write there.
+        {
+            ModalScript script;
+            expectInfo(script, QStringLiteral("備份失敗."));
+            QVERIFY(!form.archiveDatabase(chosen));
+        }
+        QCOMPARE(filesUnder(folder.tmp.path()), before);
     }
 
     void nextVolumeQuestion() {
