@@ -322,9 +322,10 @@ void TBackupForm::restoreClick() {
     const QString folderText = trimmedOfBlanks((backupPath->isChecked() ? path : path2)->text());
     const QString folder = folderText.isEmpty() ? mainDatabase.startFolder : folderText;
     const QString chosen =
-        fileChooser().openFileName(this, QString(), pathInFolder(folder, mainDatabase.databaseName), backupFilter);
+        fileChooser().openAnyFileName(this, QString(), pathInFolder(folder, mainDatabase.databaseName), backupFilter);
     if (chosen.isEmpty())
         return;
+    // The dialog lets a missing file through, so that the user is told here.
     if (!QFileInfo::exists(chosen)) {
         showInfo(QStringLiteral("檔案不存在."), this);
         return;

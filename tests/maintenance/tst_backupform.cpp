@@ -14,13 +14,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -44,6 +47,44 @@ QMap<QString, QByteArray> filesUnder(const QString& folder) {
     }
     return files;
 }
+
+// Answers the program's real file dialog as a person would: types the name
+// and presses Enter. A box the dialog shows instead of closing is recorded
+// and closed, and the dialog cancelled, so that the test fails instead of
+// waiting for a person.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(QString name) : name_(std::move(name)) {
+        QTimer::singleShot(20, this, &FileDialogAnswer::poll);
+    }
+    bool answered = false;
+    QStringList refusals;
+
+private:
+    void poll() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            if (++tries_ < 500)
+                QTimer::singleShot(20, this, &FileDialogAnswer::poll);
+            return;
+        }
+        edit->setText(name_);
+        // Runs only while the dialog is still there.
+        QTimer::singleShot(200, dialog, [this, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refusals << box->text();
+                box->done(QMessageBox::Ok);
+            }
+            dialog->reject();
+        });
+        answered = true;
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QString name_;
+    int tries_ = 0;
+};
 
 int unzipTest(const QString& archive) {
     return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive});
@@ -398,13 +439,33 @@ private slots:
             form.restore->click();
         }
         // A blank first folder in use: the start folder.
-        QCOMPARE(chooser->calls[0].kind, QStringLiteral("open"));
+        QCOMPARE(chooser->calls[0].kind, QStringLiteral("openAny"));
         QCOMPARE(chooser->calls[0].folderOrFile, folder.start + QStringLiteral("/Quote"));
         QCOMPARE(chooser->calls[0].filter, QStringLiteral("備份檔案 (*.zbf)"));
         QVERIFY(!form.programMustEnd());
         QVERIFY(mainDatabase.isOpen());
         form.restore->click(); // cancelled in the dialog
         QVERIFY(mainDatabase.isOpen());
+    }
+
+    // The real open dialog lets a missing file through to the program's own
+    // message.
+    void restoreMissingFileInTheRealDialog() {
+        BackupFolder folder;
+        TBackupForm form;
+        form.show();
+        const QString missing = folder.file(QStringLiteral("none.zbf"));
+        FileDialogAnswer answer(missing);
+        {
+            ModalScript script;
+            expectInfo(script, QStringLiteral("檔案不存在."));
+            form.restore->click();
+        }
+        QVERIFY(answer.answered);
+        QVERIFY2(answer.refusals.isEmpty(), qPrintable(answer.refusals.join(QLatin1Char('\n'))));
+        QVERIFY(!form.programMustEnd());
+        QVERIFY(mainDatabase.isOpen());
+        form.hide();
     }
 
     void restoreEndsTheProgram_data() {
