@@ -5,6 +5,7 @@
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/startup.h"
+#include "maintenance/archivewriter.h"
 #include "maintenance/backupschedule.h"
 #include "maintenance/backuptarget.h"
 #include "maintenance/restore.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -243,18 +243,13 @@ bool TBackupForm::writeArchive(const QString& archivePath) {
     // An archive never replaces the data file or another file the program needs.
     if (isProgramFile(archivePath, mainDatabase.startFolder, dataFilePath()))
         return false;
-    // The archive is made from a copy taken under the read lock, never from
-    // the data file itself, which could be in the middle of a write.
-    QTemporaryFile copy(dataFilePath() + QStringLiteral(".copy-XXXXXX"));
-    if (!copy.open())
-        return false;
-    copy.close();
-    if (!mainDatabase.copyTo(copy.fileName()))
-        return false;
+    // The data file is archived from a copy taken under the read lock, never
+    // from the file itself; the window keeps painting while it is written.
     QList<TBackupFile::Entry> entries;
     for (const QString& file : std::as_const(FileListBox1))
-        entries.append({file == dataFilePath() ? copy.fileName() : file, QFileInfo(file).fileName()});
-    return BackupFile1.Backup(entries, archivePath);
+        entries.append({file, QFileInfo(file).fileName()});
+    ArchiveWriter writer(BackupFile1);
+    return writer.write(entries, archivePath, dataFilePath());
 }
 
 bool TBackupForm::archiveDatabase(const QString& archivePath) {

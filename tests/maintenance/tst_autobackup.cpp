@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -177,26 +178,41 @@ private slots:
     }
 
     // While the archive is written the window shows the busy panel and its
-    // progress, and the moved counter is already committed.
+    // progress, the moved counter is already committed, and the window's
+    // event loop runs (so that a real window system can paint it): progress
+    // arrives on the window's thread from within that loop, from 0 to 100.
     void busyPanelWhileWorking() {
-        BackupFolder folder;
+        BackupFolder folder(200000);
         BackupRecord r = dailySettings(0, 7);
         r.everytime = true;
         storeSettings(r);
         TBackupForm form;
         QVERIFY(!form.autoBackupPanel->isVisible());
-        bool shown = false;
+        bool shown = true;
+        bool inEventLoop = true;
+        bool onWindowThread = true;
+        QList<int> percents;
         int counter = -1;
         const auto progress = form.BackupFile1.OnProgress;
         form.BackupFile1.OnProgress = [&](const QString& name, int percent) {
-            shown = form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+            shown = shown && form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+            inEventLoop = inEventLoop && QThread::currentThread()->loopLevel() > 0;
+            onWindowThread = onWindowThread && QThread::currentThread() == form.thread();
+            percents << percent;
             counter = committedCounter(folder.dataFile);
             progress(name, percent);
         };
         form.runExitBackup();
+        QVERIFY(!percents.isEmpty());
         QVERIFY(shown);
+        QVERIFY(inEventLoop);
+        QVERIFY(onWindowThread);
+        QCOMPARE(percents.first(), 0);
+        QCOMPARE(percents.last(), 100);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(counter, 1);
         QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
+        QVERIFY(validArchive(folder.file(QStringLiteral("Quote0T.zbf"))));
     }
 
     // Folders in use but missing or blank are skipped, and so are existing
