@@ -195,7 +195,7 @@ void TQuotationListForm::deleteActionExecute() {
 }
 
 void TQuotationListForm::exportActionExecute() {
-    exportListToWorkbook(this, *grid, HeadingRow::skipped);
+    exportListToFile(this, *grid, HeadingRow::skipped);
 }
 
 void TQuotationListForm::printActionExecute() {

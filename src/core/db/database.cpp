@@ -729,20 +729,27 @@ void zelvoDatabase::touchDataFile() {
     noteOwnWrite();
 }
 
-bool zelvoDatabase::copyTo(const QString& file) {
-    if (!db_)
-        return false;
+namespace {
+
+// Copies every page of source into a file (created or replaced) through
+// SQLite's online backup, a slice of pages at a time for the progress.
+bool copyDatabase(sqlite3* source, const QString& file, const std::function<void(int)>& progress) {
     sqlite3* target = nullptr;
     const QByteArray path = QFile::encodeName(file);
     bool ok =
         sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
         ok = backup != nullptr;
         if (backup) {
-            // All pages in one step: the caller holds the read lock, so no
-            // writer can come between the steps anyway.
-            const int rc = sqlite3_backup_step(backup, -1);
+            // The caller holds the read lock, so no writer can come between
+            // the steps.
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_backup_step(backup, progress ? 4096 : -1)) == SQLITE_OK) {
+                const int total = sqlite3_backup_pagecount(backup);
+                if (total > 0)
+                    progress(int(qint64(total - sqlite3_backup_remaining(backup)) * 100 / total));
+            }
             ok = rc == SQLITE_DONE;
             ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
         }
@@ -751,6 +758,24 @@ bool zelvoDatabase::copyTo(const QString& file) {
                        QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(target)));
     }
     ok = sqlite3_close(target) == SQLITE_OK && ok;
+    if (ok && progress)
+        progress(100);
+    return ok;
+}
+
+} // namespace
+
+bool zelvoDatabase::copyTo(const QString& file) {
+    return db_ && copyDatabase(db_, file, {});
+}
+
+bool zelvoDatabase::copyDataFile(const QString& dataFile, const QString& file,
+                                 const std::function<void(int percent)>& progress) {
+    sqlite3* source = nullptr;
+    const bool ok =
+        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        copyDatabase(source, file, progress);
+    sqlite3_close(source);
     return ok;
 }
 

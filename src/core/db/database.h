@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +302,12 @@ public:
     // through SQLite's online backup, so the copy is whole even while the
     // program works on the data. False when it cannot be written.
     bool copyTo(const QString& file);
+    // The same for a data file read through a connection of its own, so that
+    // any thread may copy it. The copy is consistent while the program holds
+    // a read transaction (beginSharedTransaction) on the file. progress, when
+    // given, receives the percent done.
+    static bool copyDataFile(const QString& dataFile, const QString& file,
+                             const std::function<void(int percent)>& progress = {});
     // Whether file is a whole data file of ours: our header, and SQLite's
     // integrity check passes. Only reads the file.
     static bool isSoundDataFile(const QString& file);
