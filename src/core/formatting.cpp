@@ -9,8 +9,19 @@
 #include <string>
 #include <string_view>
 
-NumberConversionError::NumberConversionError(const QString& message)
-    : message_(message), what_(message.toStdString()) {}
+NumberConversionError::NumberConversionError(Kind kind, const QString& text) {
+    // The message quotes the text; a very long one only by its beginning.
+    constexpr qsizetype quoted = 60;
+    const QString shown = text.size() > quoted ? text.left(quoted) + QStringLiteral("...") : text;
+    const bool integer = kind == Kind::Integer;
+    detail_ = (integer ? QStringLiteral("'%1' is not a valid integer value.")
+                       : QStringLiteral("'%1' is not a valid floating point value."))
+                  .arg(shown);
+    message_ =
+        (integer ? QStringLiteral("「%1」不是有效的整數.") : QStringLiteral("「%1」不是有效的數字.")).arg(shown) +
+        QLatin1Char('\n') + detail_;
+    what_ = message_.toStdString();
+}
 
 namespace {
 
@@ -208,10 +219,7 @@ bool isNumberText(std::string_view s) {
 }
 
 [[noreturn]] void refuseNumberText(const QString& text) {
-    // The message quotes the text; a very long one only by its beginning.
-    constexpr qsizetype quoted = 60;
-    const QString shown = text.size() > quoted ? text.left(quoted) + QStringLiteral("...") : text;
-    throw NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(shown));
+    throw NumberConversionError(NumberConversionError::Kind::Number, text);
 }
 } // namespace
 

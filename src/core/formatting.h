@@ -13,14 +13,20 @@
 constexpr int defaultDecimals = 2;
 
 // Raised when a text that should hold a number does not.
+// A text that does not read as a number. Its message says so in Chinese,
+// quoting the text, with the conversion's own English wording on the next
+// line ("'abc' is not a valid floating point value.").
 class NumberConversionError : public std::exception {
 public:
-    explicit NumberConversionError(const QString& message);
+    enum class Kind { Number, Integer };
+    NumberConversionError(Kind kind, const QString& text);
     const QString& message() const { return message_; }
+    const QString& detail() const { return detail_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     QString message_;
+    QString detail_;
     std::string what_;
 };
 

@@ -62,7 +62,7 @@ public:
     QByteArray path() const { return QFile::encodeName(file_.fileName()); }
     void replaceTarget() {
         if (std::rename(path().constData(), QFile::encodeName(target_).constData()) != 0)
-            throw ExportError(cannotWrite(target_, QString::fromLocal8Bit(std::strerror(errno))));
+            throw ExportError(cannotWrite(target_, systemErrorText(errno)));
         file_.setAutoRemove(false);
     }
 

@@ -42,7 +42,7 @@ int pageNumber(const QLineEdit* edit) {
     bool ok = false;
     const int n = edit->text().trimmed().toInt(&ok);
     if (!ok)
-        throw NumberConversionError(QStringLiteral("'%1' is not a valid integer value.").arg(edit->text()));
+        throw NumberConversionError(NumberConversionError::Kind::Integer, edit->text());
     return n;
 }
 

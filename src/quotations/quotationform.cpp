@@ -671,9 +671,7 @@ bool TQuotationForm::readDiscount(double& value, bool report) {
     if (readNumber(discount->text(), value))
         return true;
     if (report)
-        reportException(
-            NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(discount->text())),
-            this);
+        reportException(NumberConversionError(NumberConversionError::Kind::Number, discount->text()), this);
     return false;
 }
 

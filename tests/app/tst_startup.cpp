@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "core/startup.h"
 #include "support/modalscript.h"
+#include "support/realwindow.h"
 #include "support/testseams.h"
 
 #include <QApplication>
@@ -576,52 +577,20 @@ private slots:
     }
 
     // The program itself, started in an empty folder under a virtual X
-    // display, answered with real key presses.
+    // display with a window manager, answered with real key presses.
     void realProgramStartsAndExits() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-        if (xvfb.isEmpty() || xdotool.isEmpty() || sqlite.isEmpty())
-            QFAIL("Xvfb, xdotool and sqlite3 are needed (scripts/install-deps.sh installs them)");
+        if (sqlite.isEmpty())
+            QFAIL("sqlite3 is needed (scripts/install-deps.sh installs it)");
+        RealDisplay display;
+        QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
         QTemporaryDir tmp;
         const QString folder = tmp.filePath(QStringLiteral("Quote"));
         QDir().mkpath(folder);
 
-        QProcess x;
-        x.start(xvfb,
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-        QVERIFY(x.waitForReadyRead(20000));
-        const QString display = QLatin1Char(':') + QString::fromLatin1(x.readLine().trimmed());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
-        const auto xdo = [&](const QStringList& args) {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.start(xdotool, args);
-            p.waitForFinished(10000);
-            return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-        };
-        const auto waitForWindow = [&](const QString& title) {
-            for (int i = 0; i < 200; ++i) {
-                const QString id = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
-                                       .section(QLatin1Char('\n'), 0, 0);
-                if (!id.isEmpty())
-                    return id;
-                QTest::qWait(100);
-            }
-            return QString();
-        };
-
         QProcess app;
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(folder);
-        app.start(QStringLiteral(ZQ_APP_BINARY));
-        QVERIFY(app.waitForStarted());
-        const QString mainWindow = waitForWindow(QStringLiteral("報價系統"));
+        display.start(app, QStringLiteral(ZQ_APP_BINARY), {}, folder);
+        const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統"));
         QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
         // The start-up runs right after the window appears.
         for (int i = 0; i < 100 && !QFile::exists(folder + QStringLiteral("/Quote.zel")); ++i)
@@ -630,27 +599,23 @@ private slots:
 
         // A second copy on the same folder must neither hang nor touch the data.
         QProcess second;
-        second.setProcessEnvironment(env);
-        second.setWorkingDirectory(folder);
-        second.start(QStringLiteral(ZQ_APP_BINARY));
-        const QString refusal = waitForWindow(QStringLiteral("信息"));
+        display.start(second, QStringLiteral(ZQ_APP_BINARY), {}, folder);
+        const QString refusal = display.waitForWindow(QStringLiteral("信息"));
         QVERIFY2(!refusal.isEmpty(), "the second copy showed no message");
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), refusal});
-        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY(second.waitForFinished(20000));
+        display.activate(refusal);
+        display.key(QStringLiteral("Escape"));
+        QVERIFY(waitForExit(second));
         QCOMPARE(second.exitCode(), 1);
 
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-        xdo({QStringLiteral("key"), QStringLiteral("F12")});
-        const QString question = waitForWindow(QStringLiteral("信息"));
+        display.activate(mainWindow);
+        display.key(QStringLiteral("F12"));
+        const QString question = display.waitForWindow(QStringLiteral("信息"));
         QVERIFY2(!question.isEmpty(), "the exit question never appeared");
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
-        xdo({QStringLiteral("key"), QStringLiteral("y")});
-        QVERIFY(app.waitForFinished(20000));
+        display.activate(question);
+        display.key(QStringLiteral("y"));
+        QVERIFY(waitForExit(app));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
-        x.terminate();
-        x.waitForFinished();
 
         QProcess query;
         query.start(sqlite, {folder + QStringLiteral("/Quote.zel"),

@@ -184,7 +184,8 @@ void TestFormatting::conversionErrorNamesTheText() {
         parseNumberText(QStringLiteral("abc"));
         QFAIL("no conversion error");
     } catch (const NumberConversionError& e) {
-        QCOMPARE(e.message(), QStringLiteral("'abc' is not a valid floating point value."));
+        QCOMPARE(e.message(), QStringLiteral("「abc」不是有效的數字.\n'abc' is not a valid floating point value."));
+        QCOMPARE(e.detail(), QStringLiteral("'abc' is not a valid floating point value."));
         QCOMPARE(QString::fromUtf8(e.what()), e.message());
     }
 }

@@ -277,7 +277,7 @@ void TestPrintPreviewForm::customSizeEntry() {
 
     ModalScript script;
     script.expect<QMessageBox>([](QMessageBox& box) {
-        QCOMPARE(box.text(), QStringLiteral("'1O0' is not a valid floating point value."));
+        QCOMPARE(box.text(), QStringLiteral("「1O0」不是有效的數字.\n'1O0' is not a valid floating point value."));
         box.accept();
     });
     form.pageWidth->setText(QStringLiteral("1O0"));
@@ -454,7 +454,7 @@ void TestPrintPreviewForm::printToPdf() {
     // A page number that is not a number prints nothing and says why.
     ModalScript script;
     script.expect<QMessageBox>([](QMessageBox& box) {
-        QCOMPARE(box.text(), QStringLiteral("'x' is not a valid integer value."));
+        QCOMPARE(box.text(), QStringLiteral("「x」不是有效的整數.\n'x' is not a valid integer value."));
         box.accept();
     });
     form.toPage->setText(QStringLiteral("x"));

@@ -313,7 +313,7 @@ void TestQuotationForm::saveChecks_data() {
     QTest::newRow("no entry") << "Q1" << false << "0"
                               << "最少要輸入一個報價項目";
     QTest::newRow("net amount not a number") << "Q1" << true << "12a"
-                                             << "'12a' is not a valid floating point value.";
+                                             << "「12a」不是有效的數字.\n'12a' is not a valid floating point value.";
     QTest::newRow("saved") << " Q1" << true << "0"
                            << "";
 }
@@ -330,7 +330,7 @@ void TestQuotationForm::saveChecks() {
     if (withLine)
         form.items->insertMarker(EntryKind::BlankLine, {}); // markers alone count as entries
     ModalScript script;
-    if (message.startsWith(QLatin1Char('\'')))
+    if (message.startsWith(QStringLiteral("「")))
         script.expect<QMessageBox>([message](QMessageBox& box) {
             QCOMPARE(box.text(), message);
             box.accept();
@@ -343,7 +343,7 @@ void TestQuotationForm::saveChecks() {
     QCOMPARE(form.isVisible(), !message.isEmpty());
     if (message == QLatin1String("編號錯誤"))
         QCOMPARE(form.focusWidget(), form.id);
-    if (message.startsWith(QLatin1Char('\''))) {
+    if (message.startsWith(QStringLiteral("「"))) {
         QCOMPARE(form.focusWidget(), form.discount);
         QCOMPARE(form.discount->text(), discount); // kept as typed
     }
@@ -830,7 +830,8 @@ void TestQuotationForm::netAmount() {
     {
         ModalScript script;
         script.expect<QMessageBox>([](QMessageBox& box) {
-            QCOMPARE(box.text(), QStringLiteral("'1,000' is not a valid floating point value."));
+            QCOMPARE(box.text(),
+                     QStringLiteral("「1,000」不是有效的數字.\n'1,000' is not a valid floating point value."));
             box.accept();
         });
         pressKey(*form.discount, Qt::Key_Return);

@@ -217,7 +217,7 @@ void TestQuotationPrint::editorF11() {
         // A net amount that is not a number: the error, no preview, nothing lost.
         form.discount->setText(QStringLiteral("12a"));
         script.expect<QMessageBox>([](QMessageBox& box) {
-            QCOMPARE(box.text(), QStringLiteral("'12a' is not a valid floating point value."));
+            QCOMPARE(box.text(), QStringLiteral("「12a」不是有效的數字.\n'12a' is not a valid floating point value."));
             box.accept();
         });
         pressKey(form, Qt::Key_F11);
@@ -575,7 +575,7 @@ void TestQuotationPrint::netAmountNotANumber() {
     QString error;
     const QString file = dir.filePath(QStringLiteral("q.pdf"));
     QVERIFY(!writeQuotationPdf(fields, tree, file, &error));
-    QCOMPARE(error, QStringLiteral("'12a' is not a valid floating point value."));
+    QCOMPARE(error, QStringLiteral("「12a」不是有效的數字.\n'12a' is not a valid floating point value."));
     QVERIFY(!QFileInfo::exists(file));
 }
 
