@@ -837,6 +837,17 @@ void TestQuotationForm::netAmount() {
         pressKey(*form.discount, Qt::Key_Return);
     }
     QCOMPARE(form.discount->text(), QStringLiteral("1,000"));
+
+    // Every full-width digit, both ends of the range among them, reads as its
+    // digit, on Enter and when the quotation is stored.
+    form.discount->setText(QStringLiteral("９８７６５４３２１０．５"));
+    form.discount->setFocus();
+    pressKey(*form.discount, Qt::Key_Return);
+    QCOMPARE(form.discount->text(), QStringLiteral("9876543210.50"));
+    form.discount->setText(QStringLiteral("０１２３４５６７８９．２５"));
+    Quotation record;
+    form.storeQuotation(record);
+    QCOMPARE(record.discount, 123456789.25);
     form.reject();
 }
 
