@@ -146,12 +146,15 @@ void TQIForm::saveActionExecute() {
         selectProductButton->setFocus();
         return;
     }
-    double value = 0;
-    if (!readNumber(price->text(), value)) {
+    double priceValue = 0;
+    if (!readNumber(price->text(), priceValue)) {
         showInfo(QStringLiteral("單價錯誤"), this);
         return;
     }
-    if (!readNumber(quantity->text(), value)) {
+    double value = 0;
+    // A quantity that makes the line's amount too large is refused as a
+    // quantity too large would be.
+    if (!readNumber(quantity->text(), value) || isTooLarge(value * priceValue)) {
         showInfo(QStringLiteral("數量錯誤"), this);
         quantity->selectAll();
         quantity->setFocus();

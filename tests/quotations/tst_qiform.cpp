@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -51,6 +52,8 @@ private slots:
     void priceTexts_data();
     void priceTexts();
     void help();
+    void lineBreaksAsStored_data();
+    void lineBreaksAsStored();
 
 private:
     QuotationFixture fixture;
@@ -125,11 +128,23 @@ void TestQIForm::saveChecks_data() {
         {"price before quantity", "門", "abc", "-1", "單價錯誤", "unit", 0, 0},
         {"quantity not a number", "門", "10", "2x", "數量錯誤", "quantity", 0, 0},
         {"quantity too large", "門", "10", "-1e13", "數量錯誤", "quantity", 0, 0},
+        // The line's amount, quantity × price, must stay below 1e12 too.
+        {"amount too large", "面漆", "28500.03", "999999999999", "數量錯誤", "quantity", 0, 0},
+        {"amount of exactly 1e12", "門", "1000000", "1000000", "數量錯誤", "quantity", 0, 0},
+        {"negative amount too large", "折扣", "-500000", "2000000", "數量錯誤", "quantity", 0, 0},
+        {"amount just below 1e12", "門", "999999.99", "1000000", "", "", 999999.99, 1000000},
     };
     for (const auto& c : cases)
         QTest::newRow(c.name) << QString::fromUtf8(c.description) << QString::fromUtf8(c.price)
                               << QString::fromUtf8(c.quantity) << QString::fromUtf8(c.message)
                               << QString::fromUtf8(c.focus) << c.priceValue << c.quantityValue;
+    // Each full-width digit, as a Chinese input method types it, reads as its
+    // digit in the price (d．d) and the quantity (d).
+    for (int d = 0; d <= 9; ++d) {
+        const QString digit(QChar(0xFF10 + d));
+        QTest::addRow("full-width %d", d) << QStringLiteral("門") << digit + QChar(0xFF0E) + digit << digit << QString()
+                                          << QString() << d + d / 10.0 << double(d);
+    }
 }
 
 void TestQIForm::saveChecks() {
@@ -320,6 +335,41 @@ void TestQIForm::help() {
     QVERIFY(form.isVisible());
     QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/qiform.htm")));
     form.reject();
+}
+
+// A description typed, or pasted from another program, with Windows (CR LF)
+// or old Mac (CR) line breaks is stored with CR LF pairs only, as every
+// other text of several lines.
+void TestQIForm::lineBreaksAsStored_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("LF") << "第一行\n第二行"
+                        << "第一行\r\n第二行";
+    QTest::newRow("CR LF") << "第一行\r\n第二行"
+                           << "第一行\r\n第二行";
+    QTest::newRow("lone CR") << "第一行\r第二行\r"
+                             << "第一行\r\n第二行\r\n";
+    QTest::newRow("mixed, blank line") << "甲\r\n\r乙\n丙"
+                                       << "甲\r\n\r\n乙\r\n丙";
+}
+
+void TestQIForm::lineBreaksAsStored() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    for (const bool pasted : {false, true}) {
+        TQIForm form;
+        showAsModal(form);
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            form.description->setFocus();
+            form.description->paste();
+        } else {
+            form.description->setPlainText(typed);
+        }
+        pressKey(form, Qt::Key_F9);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.line().description, stored);
+    }
 }
 
 QTEST_MAIN(TestQIForm)
