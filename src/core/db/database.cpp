@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QTimeZone>
 
+// The session extension records the changes of a transaction as a
+// changeset (commitApart).
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -17,9 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 zelvoDatabase mainDatabase;
 
@@ -33,9 +39,29 @@ void logMessage(const QString& message) {
 
 // "ZelQ" in the header of every data file of ours.
 constexpr int applicationId = 0x5A656C51;
-// The layout version of our tables, kept in user_version.
-constexpr int schemaVersion = 1;
+// The layout version of a file without version steps; the steps registered
+// raise it. Kept in user_version.
+constexpr int firstLayoutVersion = 1;
+
+std::vector<std::pair<int, void (*)(zelvoDatabase&)>>& versionSteps() {
+    static std::vector<std::pair<int, void (*)(zelvoDatabase&)>> steps;
+    return steps;
+}
 } // namespace
+
+void zelvoDatabase::registerVersionStep(int version, void (*step)(zelvoDatabase&)) {
+    auto& steps = versionSteps();
+    for (const auto& s : steps)
+        if (s.first == version)
+            return;
+    steps.emplace_back(version, step);
+    std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int zelvoDatabase::layoutVersion() {
+    const auto& steps = versionSteps();
+    return steps.empty() ? firstLayoutVersion : std::max(firstLayoutVersion, steps.back().first);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -259,6 +285,7 @@ zelvoDatabase::zelvoDatabase() : cache_(std::make_unique<Cache>()) {}
 zelvoDatabase::~zelvoDatabase() {
     // Ending the program never writes: whatever is not committed is lost, as
     // with any abandoned transaction.
+    endSession();
     if (db_) {
         cache_->clear();
         sqlite3_close_v2(db_);
@@ -289,7 +316,7 @@ dbOpenError zelvoDatabase::checkFile(const QString& file) const {
     };
     if (bigEndian(68) != applicationId)
         return dbOpenError::NotOurs;
-    if (bigEndian(60) > schemaVersion)
+    if (bigEndian(60) > layoutVersion())
         return dbOpenError::NewerVersion;
     return dbOpenError::None;
 }
@@ -386,7 +413,7 @@ bool zelvoDatabase::writeTransactionWorks() {
         return false;
     if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
         return true; // locked for a moment, not read-only: the write itself will tell
-    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(schemaVersion).toUtf8();
+    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(layoutVersion()).toUtf8();
     const int rc = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     const int primary = rc & 0xff;
@@ -424,6 +451,8 @@ void zelvoDatabase::configure() {
 bool zelvoDatabase::layoutIsCurrent() {
     if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
         return false;
+    if (queryInt(QStringLiteral("pragma user_version")) < layoutVersion())
+        return false; // version steps still to run
     for (const auto* t : registry()) {
         QStringList stored;
         sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
@@ -457,8 +486,12 @@ void zelvoDatabase::evolveSchema() {
             evolveTable(*t);
         for (const char* sql : indexes)
             execute(QString::fromLatin1(sql));
-        if (queryInt(QStringLiteral("pragma user_version")) != schemaVersion)
-            execute(QStringLiteral("pragma user_version=%1").arg(schemaVersion));
+        const std::int64_t stored = queryInt(QStringLiteral("pragma user_version"));
+        for (const auto& [version, step] : versionSteps())
+            if (version > stored)
+                step(*this);
+        if (stored != layoutVersion())
+            execute(QStringLiteral("pragma user_version=%1").arg(layoutVersion()));
         commit();
     } catch (...) {
         rollback();
@@ -500,6 +533,7 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
 void zelvoDatabase::close() {
     if (!db_)
         return;
+    endSession();
     cache_->clear();
     if (inTransaction())
         sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
@@ -618,13 +652,29 @@ void zelvoDatabase::beginIfNeeded() {
     // instance); asking it keeps the implicit transaction honest.
     if (!sqlite3_get_autocommit(db_))
         return;
+    endSession();
     execute(QStringLiteral("begin"));
+    // Without a session (no memory for it) commitApart keeps its writes in
+    // the open transaction instead.
+    if (sqlite3session_create(db_, "main", &session_) != SQLITE_OK) {
+        session_ = nullptr;
+    } else if (sqlite3session_attach(session_, nullptr) != SQLITE_OK) {
+        endSession();
+    }
+}
+
+void zelvoDatabase::endSession() {
+    if (session_) {
+        sqlite3session_delete(session_);
+        session_ = nullptr;
+    }
 }
 
 void zelvoDatabase::commit() {
     if (!inTransaction())
         return;
     execute(QStringLiteral("commit"));
+    endSession();
 }
 
 void zelvoDatabase::rollback() {
@@ -634,6 +684,72 @@ void zelvoDatabase::rollback() {
     for (auto* s : std::as_const(cache_->statements))
         sqlite3_reset(s);
     execute(QStringLiteral("rollback"));
+    endSession();
+}
+
+namespace {
+// Applying the set-aside changes to the state they were recorded on finds no
+// conflict, except on a row the separate transaction wrote as well: that
+// row keeps what was committed.
+int keepCommitted(void*, int conflict, sqlite3_changeset_iter*) {
+    logMessage(QStringLiteral("a pending change conflicts with a committed one (%1) and is dropped").arg(conflict));
+    return SQLITE_CHANGESET_OMIT;
+}
+} // namespace
+
+void zelvoDatabase::restorePending(const QByteArray& changes) {
+    beginIfNeeded();
+    if (changes.isEmpty())
+        return;
+    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()), nullptr,
+                                          &keepCommitted, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QStringLiteral("restoring the pending changes"));
+}
+
+void zelvoDatabase::commitApart(const std::function<void()>& writes) {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    // Nothing written yet in the open transaction: ending it commits nothing
+    // of anyone else's.
+    if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
+        commit();
+        beginIfNeeded();
+        try {
+            writes();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    QByteArray pending;
+    {
+        int size = 0;
+        void* data = nullptr;
+        if (!session_ || sqlite3session_changeset(session_, &size, &data) != SQLITE_OK) {
+            sqlite3_free(data);
+            // Cannot set the pending changes aside: the writes join them and
+            // become durable with the next commit.
+            logMessage(QStringLiteral("the pending changes cannot be set aside; the settings stay pending"));
+            writes();
+            return;
+        }
+        pending = QByteArray(static_cast<const char*>(data), size);
+        sqlite3_free(data);
+    }
+    rollback();
+    try {
+        beginIfNeeded();
+        writes();
+        commit();
+    } catch (...) {
+        rollback();
+        restorePending(pending);
+        throw;
+    }
+    restorePending(pending);
 }
 
 void zelvoDatabase::beginSharedTransaction() {
