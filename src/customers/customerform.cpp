@@ -6,6 +6,7 @@
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "mail/emailform.h"
+#include "mail/message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -225,6 +226,12 @@ void TCustomerForm::saveActionExecute() {
     if (blankName(name->text())) {
         showInfo(QStringLiteral("名稱錯誤"), this);
         name->setFocus();
+        return;
+    }
+    // A line break in the address would reach the mail server as a command.
+    if (hasControlCharacter(email->text())) {
+        showInfo(addressRefusal(readMailAddress(email->text())), this);
+        email->setFocus();
         return;
     }
     email->setText(trimmedOfBlanks(email->text()).toLower());

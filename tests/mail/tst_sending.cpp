@@ -340,7 +340,7 @@ void TestSending::directToExchangers() {
     form->dns->setText(dns.address());
     form->session.directPort = exchanger.port();
     ModalScript script;
-    expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(parseAddressList(to)));
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(readAddressList(to).addresses));
     form->sendButton->click();
     QVERIFY(script.verifyDone());
     QVERIFY(!form->isVisible());
