@@ -216,18 +216,24 @@ QByteArray urlHost(const QString& host) {
 // What the server said and what was last said to it, for the reason of a
 // failure (the message itself is not kept).
 struct Dialogue {
-    int replies = 0;    // response lines received
-    QByteArray reply;   // the last response line
-    QByteArray command; // the last command sent
+    int replies = 0;       // response lines received
+    QByteArray reply;      // the last response line before QUIT
+    QByteArray command;    // the last command sent before QUIT
+    bool quitting = false; // QUIT sent: what follows is the leave-taking
 };
 
 int recordDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* dialogue = static_cast<Dialogue*>(user);
     if (type == CURLINFO_HEADER_IN) {
         ++dialogue->replies;
-        dialogue->reply = QByteArray(data, qsizetype(size)).trimmed();
+        if (!dialogue->quitting)
+            dialogue->reply = QByteArray(data, qsizetype(size)).trimmed();
     } else if (type == CURLINFO_HEADER_OUT) {
-        dialogue->command = QByteArray(data, qsizetype(size)).trimmed();
+        const QByteArray command = QByteArray(data, qsizetype(size)).trimmed();
+        if (command == "QUIT")
+            dialogue->quitting = true;
+        else if (!dialogue->quitting)
+            dialogue->command = command;
     }
     return 0;
 }
