@@ -228,13 +228,15 @@ void TCustomerForm::saveActionExecute() {
         name->setFocus();
         return;
     }
-    // A line break in the address would reach the mail server as a command.
-    if (hasControlCharacter(email->text())) {
-        showInfo(addressRefusal(readMailAddress(email->text())), this);
+    // A line break inside the address would reach the mail server as a
+    // command (blanks around it are no part of it and go).
+    const QString address = trimmedOfBlanks(email->text());
+    if (hasControlCharacter(address)) {
+        showInfo(addressRefusal(readMailAddress(address)), this);
         email->setFocus();
         return;
     }
-    email->setText(trimmedOfBlanks(email->text()).toLower());
+    email->setText(address.toLower());
     accept();
 }
 

@@ -660,6 +660,30 @@ private slots:
         QCOMPARE(rawQuery(file, "select name from Mail"), QStringLiteral("乙"));
     }
 
+    // The writes see the pending state: a pending row they change is
+    // committed as they leave it, with the rest of its table; other tables'
+    // pending changes stay pending.
+    void commitApartWritesWhatTheProgramSees() {
+        const QString file = fileIn(*dir);
+        const auto preset = insert(Mail{QStringLiteral("甲"), QStringLiteral("舊"), {}, {}, {}, false, {}});
+        insert(Unit{QStringLiteral("箱"), 1});
+        mainDatabase.commitApart([preset] {
+            dbCursor<Mail> m(dbCursorForUpdate);
+            m.at(preset);
+            m->subject = QStringLiteral("新");
+            m.update();
+        });
+        QCOMPARE(rawQuery(file, "select name || ':' || subject from Mail"), QStringLiteral("甲:新"));
+        QCOMPARE(rawQuery(file, "select count(*) from Unit"), QStringLiteral("0"));
+        dbCursor<Unit> units;
+        QCOMPARE(units.select(), 1);
+        mainDatabase.rollback();
+        QCOMPARE(units.select(), 0);
+        dbCursor<Mail> m;
+        m.at(preset);
+        QCOMPARE(m->subject, QStringLiteral("新"));
+    }
+
     // A file of layout version 1 gains MailSetup.allowPlain, off, and the
     // current version.
     void versionStepsRunOnOlderFiles() {

@@ -688,25 +688,71 @@ void zelvoDatabase::rollback() {
 }
 
 namespace {
-// Applying the set-aside changes to the state they were recorded on finds no
-// conflict, except on a row the separate transaction wrote as well: that
-// row keeps what was committed.
-int keepCommitted(void*, int conflict, sqlite3_changeset_iter*) {
-    logMessage(QStringLiteral("a pending change conflicts with a committed one (%1) and is dropped").arg(conflict));
+// The changes of a session as a changeset; false when it cannot be made.
+bool changesetOf(sqlite3_session* session, QByteArray& out) {
+    int size = 0;
+    void* data = nullptr;
+    const int rc = sqlite3session_changeset(session, &size, &data);
+    if (rc == SQLITE_OK)
+        out = QByteArray(static_cast<const char*>(data), size);
+    sqlite3_free(data);
+    return rc == SQLITE_OK;
+}
+
+// The tables a changeset touches.
+QStringList tablesOf(const QByteArray& changes) {
+    QStringList tables;
+    sqlite3_changeset_iter* it = nullptr;
+    if (sqlite3changeset_start(&it, int(changes.size()), const_cast<char*>(changes.constData())) != SQLITE_OK)
+        return tables;
+    while (sqlite3changeset_next(it) == SQLITE_ROW) {
+        const char* table = nullptr;
+        int columns = 0, op = 0, indirect = 0;
+        if (sqlite3changeset_op(it, &table, &columns, &op, &indirect) == SQLITE_OK) {
+            const QString name = QString::fromUtf8(table);
+            if (!tables.contains(name))
+                tables << name;
+        }
+    }
+    sqlite3changeset_finalize(it);
+    return tables;
+}
+
+struct TableFilter {
+    const QStringList* tables;
+    bool inside; // apply the changes of these tables, or of all others
+};
+
+int filterTables(void* context, const char* table) {
+    const auto* f = static_cast<const TableFilter*>(context);
+    return f->tables->contains(QString::fromUtf8(table)) == f->inside ? 1 : 0;
+}
+
+// The changes are applied to the state they were recorded on, table by
+// table, so no conflict can arise; should one all the same, the row keeps
+// what the file holds.
+int keepStored(void*, int conflict, sqlite3_changeset_iter*) {
+    logMessage(QStringLiteral("a set-aside change conflicts with the stored data (%1) and is dropped").arg(conflict));
     return SQLITE_CHANGESET_OMIT;
 }
 } // namespace
 
-void zelvoDatabase::restorePending(const QByteArray& changes) {
-    beginIfNeeded();
+void zelvoDatabase::applyChanges(const QByteArray& changes, const QStringList& tables, bool inside) {
     if (changes.isEmpty())
         return;
-    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()), nullptr,
-                                          &keepCommitted, nullptr);
+    TableFilter filter{&tables, inside};
+    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()),
+                                          &filterTables, &keepStored, &filter);
     if (rc != SQLITE_OK)
-        raise(rc, QStringLiteral("restoring the pending changes"));
+        raise(rc, QStringLiteral("applying set-aside changes"));
 }
 
+// The writes run first in the open transaction, so that they see what the
+// program sees, under a savepoint that undoes them should they fail. The
+// tables they touched are then committed as they stand, pending changes of
+// those tables included (settings tables, which only their own window
+// writes); the pending changes of every other table are set aside before,
+// and applied again after, the commit.
 void zelvoDatabase::commitApart(const std::function<void()>& writes) {
     if (!db_)
         throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
@@ -724,32 +770,40 @@ void zelvoDatabase::commitApart(const std::function<void()>& writes) {
         }
         return;
     }
-    QByteArray pending;
-    {
-        int size = 0;
-        void* data = nullptr;
-        if (!session_ || sqlite3session_changeset(session_, &size, &data) != SQLITE_OK) {
-            sqlite3_free(data);
-            // Cannot set the pending changes aside: the writes join them and
-            // become durable with the next commit.
-            logMessage(QStringLiteral("the pending changes cannot be set aside; the settings stay pending"));
-            writes();
-            return;
-        }
-        pending = QByteArray(static_cast<const char*>(data), size);
-        sqlite3_free(data);
-    }
-    rollback();
-    try {
-        beginIfNeeded();
+    sqlite3_session* own = nullptr;
+    if (!session_ || sqlite3session_create(db_, "main", &own) != SQLITE_OK ||
+        sqlite3session_attach(own, nullptr) != SQLITE_OK) {
+        if (own)
+            sqlite3session_delete(own);
+        // The pending changes cannot be set aside: the writes join them and
+        // become durable with the next commit.
+        logMessage(QStringLiteral("the pending changes cannot be set aside; the writes stay pending"));
         writes();
-        commit();
+        return;
+    }
+    QByteArray written;
+    QByteArray pending;
+    execute(QStringLiteral("savepoint apart"));
+    try {
+        writes();
+        if (!changesetOf(own, written) || !changesetOf(session_, pending))
+            throw dbException(SQLITE_NOMEM, QStringLiteral("the pending changes cannot be set aside"));
     } catch (...) {
-        rollback();
-        restorePending(pending);
+        sqlite3session_delete(own);
+        execute(QStringLiteral("rollback to apart"));
+        execute(QStringLiteral("release apart"));
         throw;
     }
-    restorePending(pending);
+    sqlite3session_delete(own);
+    execute(QStringLiteral("release apart"));
+
+    const QStringList tables = tablesOf(written);
+    rollback();
+    beginIfNeeded();
+    applyChanges(pending, tables, true);
+    commit();
+    beginIfNeeded();
+    applyChanges(pending, tables, false);
 }
 
 void zelvoDatabase::beginSharedTransaction() {

@@ -272,12 +272,13 @@ public:
 
     void commit();
     void rollback();
-    // Runs writes in a transaction of their own and commits them, while the
-    // changes pending in the open transaction stay pending, neither committed
-    // nor lost: they are set aside, rolled back, and applied again after the
-    // commit, with the same identifiers. For the settings a window keeps
-    // apart from the records its opener is still editing. A failure of the
-    // writes rolls them back, restores the pending changes and raises.
+    // Runs writes and commits the tables they touch, while the changes
+    // pending in every other table stay pending, neither committed nor lost
+    // (set aside, and applied again after the commit, with the same
+    // identifiers). The writes see what the program sees. For the settings
+    // a window keeps apart from the records its opener is still editing. A
+    // failure of the writes undoes them, leaves the pending changes as they
+    // were and raises.
     void commitApart(const std::function<void()>& writes);
     // Commits, then holds a read transaction so that the data file is stable
     // and complete on disk while it is copied; commit() ends it.
@@ -329,7 +330,7 @@ private:
     bool layoutIsCurrent();
     void evolveTable(const dbTableDescriptor& t);
     void endSession();
-    void restorePending(const QByteArray& changes);
+    void applyChanges(const QByteArray& changes, const QStringList& tables, bool inside);
 
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
