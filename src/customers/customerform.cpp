@@ -8,6 +8,7 @@
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "mail/emailform.h"
+#include "mail/message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -229,7 +230,15 @@ void TCustomerForm::saveActionExecute() {
         name->setFocus();
         return;
     }
-    email->setText(trimmedOfBlanks(email->text()).toLower());
+    // A line break inside the address would reach the mail server as a
+    // command (blanks around it are no part of it and go).
+    const QString address = trimmedOfBlanks(email->text());
+    if (hasControlCharacter(address)) {
+        showInfo(addressRefusal(readMailAddress(address)), this);
+        email->setFocus();
+        return;
+    }
+    email->setText(address.toLower());
     accept();
 }
 

@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QTimeZone>
 
+// The session extension records the changes of a transaction as a
+// changeset (commitApart).
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -17,9 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 zelvoDatabase mainDatabase;
 
@@ -37,9 +43,29 @@ bool isDamage(int rc) {
 
 // "ZelQ" in the header of every data file of ours.
 constexpr int applicationId = 0x5A656C51;
-// The layout version of our tables, kept in user_version.
-constexpr int schemaVersion = 1;
+// The layout version of a file without version steps; the steps registered
+// raise it. Kept in user_version.
+constexpr int firstLayoutVersion = 1;
+
+std::vector<std::pair<int, void (*)(zelvoDatabase&)>>& versionSteps() {
+    static std::vector<std::pair<int, void (*)(zelvoDatabase&)>> steps;
+    return steps;
+}
 } // namespace
+
+void zelvoDatabase::registerVersionStep(int version, void (*step)(zelvoDatabase&)) {
+    auto& steps = versionSteps();
+    for (const auto& s : steps)
+        if (s.first == version)
+            return;
+    steps.emplace_back(version, step);
+    std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int zelvoDatabase::layoutVersion() {
+    const auto& steps = versionSteps();
+    return steps.empty() ? firstLayoutVersion : std::max(firstLayoutVersion, steps.back().first);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -288,7 +314,7 @@ dbOpenError zelvoDatabase::checkFile(const QString& file) const {
     };
     if (bigEndian(68) != applicationId)
         return dbOpenError::NotOurs;
-    if (bigEndian(60) > schemaVersion)
+    if (bigEndian(60) > layoutVersion())
         return dbOpenError::NewerVersion;
     return dbOpenError::None;
 }
@@ -440,7 +466,7 @@ bool zelvoDatabase::writeTransactionWorks() {
         return false;
     if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
         return true; // locked for a moment, not read-only: the write itself will tell
-    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(schemaVersion).toUtf8();
+    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(layoutVersion()).toUtf8();
     const int rc = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     const int primary = rc & 0xff;
@@ -481,6 +507,8 @@ void zelvoDatabase::configure() {
 bool zelvoDatabase::layoutIsCurrent() {
     if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
         return false;
+    if (queryInt(QStringLiteral("pragma user_version")) < layoutVersion())
+        return false; // version steps still to run
     for (const auto* t : registry()) {
         QStringList stored;
         sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
@@ -514,8 +542,12 @@ void zelvoDatabase::evolveSchema() {
             evolveTable(*t);
         for (const char* sql : indexes)
             execute(QString::fromLatin1(sql));
-        if (queryInt(QStringLiteral("pragma user_version")) != schemaVersion)
-            execute(QStringLiteral("pragma user_version=%1").arg(schemaVersion));
+        const std::int64_t stored = queryInt(QStringLiteral("pragma user_version"));
+        for (const auto& [version, step] : versionSteps())
+            if (version > stored)
+                step(*this);
+        if (stored != layoutVersion())
+            execute(QStringLiteral("pragma user_version=%1").arg(layoutVersion()));
         commit();
     } catch (...) {
         rollback();
@@ -556,6 +588,7 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
 
 void zelvoDatabase::close() {
     if (db_) {
+        endSession();
         cache_->clear();
         if (inTransaction()) {
             sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
@@ -691,7 +724,22 @@ void zelvoDatabase::beginIfNeeded() {
     // instance); asking it keeps the implicit transaction honest.
     if (!sqlite3_get_autocommit(db_))
         return;
+    endSession();
     execute(QStringLiteral("begin"));
+    // Without a session (no memory for it) commitApart keeps its writes in
+    // the open transaction instead.
+    if (sqlite3session_create(db_, "main", &session_) != SQLITE_OK) {
+        session_ = nullptr;
+    } else if (sqlite3session_attach(session_, nullptr) != SQLITE_OK) {
+        endSession();
+    }
+}
+
+void zelvoDatabase::endSession() {
+    if (session_) {
+        sqlite3session_delete(session_);
+        session_ = nullptr;
+    }
 }
 
 void zelvoDatabase::commit() {
@@ -699,6 +747,7 @@ void zelvoDatabase::commit() {
         return;
     execute(QStringLiteral("commit"));
     noteOwnWrite();
+    endSession();
 }
 
 void zelvoDatabase::rollback() {
@@ -709,6 +758,126 @@ void zelvoDatabase::rollback() {
         sqlite3_reset(s);
     execute(QStringLiteral("rollback"));
     noteOwnWrite(); // pages a large transaction wrote early are put back
+    endSession();
+}
+
+namespace {
+// The changes of a session as a changeset; false when it cannot be made.
+bool changesetOf(sqlite3_session* session, QByteArray& out) {
+    int size = 0;
+    void* data = nullptr;
+    const int rc = sqlite3session_changeset(session, &size, &data);
+    if (rc == SQLITE_OK)
+        out = QByteArray(static_cast<const char*>(data), size);
+    sqlite3_free(data);
+    return rc == SQLITE_OK;
+}
+
+// The tables a changeset touches.
+QStringList tablesOf(const QByteArray& changes) {
+    QStringList tables;
+    sqlite3_changeset_iter* it = nullptr;
+    if (sqlite3changeset_start(&it, int(changes.size()), const_cast<char*>(changes.constData())) != SQLITE_OK)
+        return tables;
+    while (sqlite3changeset_next(it) == SQLITE_ROW) {
+        const char* table = nullptr;
+        int columns = 0, op = 0, indirect = 0;
+        if (sqlite3changeset_op(it, &table, &columns, &op, &indirect) == SQLITE_OK) {
+            const QString name = QString::fromUtf8(table);
+            if (!tables.contains(name))
+                tables << name;
+        }
+    }
+    sqlite3changeset_finalize(it);
+    return tables;
+}
+
+struct TableFilter {
+    const QStringList* tables;
+    bool inside; // apply the changes of these tables, or of all others
+};
+
+int filterTables(void* context, const char* table) {
+    const auto* f = static_cast<const TableFilter*>(context);
+    return f->tables->contains(QString::fromUtf8(table)) == f->inside ? 1 : 0;
+}
+
+// The changes are applied to the state they were recorded on, table by
+// table, so no conflict can arise; should one all the same, the row keeps
+// what the file holds.
+int keepStored(void*, int conflict, sqlite3_changeset_iter*) {
+    logMessage(QStringLiteral("a set-aside change conflicts with the stored data (%1) and is dropped").arg(conflict));
+    return SQLITE_CHANGESET_OMIT;
+}
+} // namespace
+
+void zelvoDatabase::applyChanges(const QByteArray& changes, const QStringList& tables, bool inside) {
+    if (changes.isEmpty())
+        return;
+    TableFilter filter{&tables, inside};
+    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()),
+                                          &filterTables, &keepStored, &filter);
+    if (rc != SQLITE_OK)
+        raise(rc, QStringLiteral("applying set-aside changes"));
+}
+
+// The writes run first in the open transaction, so that they see what the
+// program sees, under a savepoint that undoes them should they fail. The
+// tables they touched are then committed as they stand, pending changes of
+// those tables included (settings tables, which only their own window
+// writes); the pending changes of every other table are set aside before,
+// and applied again after, the commit.
+void zelvoDatabase::commitApart(const std::function<void()>& writes) {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    // Nothing written yet in the open transaction: ending it commits nothing
+    // of anyone else's.
+    if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
+        commit();
+        beginIfNeeded();
+        try {
+            writes();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    sqlite3_session* own = nullptr;
+    if (!session_ || sqlite3session_create(db_, "main", &own) != SQLITE_OK ||
+        sqlite3session_attach(own, nullptr) != SQLITE_OK) {
+        if (own)
+            sqlite3session_delete(own);
+        // The pending changes cannot be set aside: the writes join them and
+        // become durable with the next commit.
+        logMessage(QStringLiteral("the pending changes cannot be set aside; the writes stay pending"));
+        writes();
+        return;
+    }
+    QByteArray written;
+    QByteArray pending;
+    execute(QStringLiteral("savepoint apart"));
+    try {
+        writes();
+        if (!changesetOf(own, written) || !changesetOf(session_, pending))
+            throw dbException(SQLITE_NOMEM, QStringLiteral("the pending changes cannot be set aside"));
+    } catch (...) {
+        sqlite3session_delete(own);
+        execute(QStringLiteral("rollback to apart"));
+        execute(QStringLiteral("release apart"));
+        throw;
+    }
+    sqlite3session_delete(own);
+    execute(QStringLiteral("release apart"));
+
+    const QStringList tables = tablesOf(written);
+    rollback();
+    beginIfNeeded();
+    applyChanges(pending, tables, true);
+    commit();
+    beginIfNeeded();
+    applyChanges(pending, tables, false);
 }
 
 void zelvoDatabase::beginSharedTransaction() {

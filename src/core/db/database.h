@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_session;
 
 // The code of a dbException raised by a cursor misuse rather than by SQLite:
 // no current record, update or remove on a read-only cursor, a removed record
@@ -290,6 +291,14 @@ public:
 
     void commit();
     void rollback();
+    // Runs writes and commits the tables they touch, while the changes
+    // pending in every other table stay pending, neither committed nor lost
+    // (set aside, and applied again after the commit, with the same
+    // identifiers). The writes see what the program sees. For the settings
+    // a window keeps apart from the records its opener is still editing. A
+    // failure of the writes undoes them, leaves the pending changes as they
+    // were and raises.
+    void commitApart(const std::function<void()>& writes);
     // Commits, then holds a read transaction so that the data file is stable
     // and complete on disk while it is copied; commit() ends it.
     void beginSharedTransaction();
@@ -311,6 +320,13 @@ public:
     // Whether file is a whole data file of ours: our header, and SQLite's
     // integrity check passes. Only reads the file.
     static bool isSoundDataFile(const QString& file);
+
+    // Layout version steps, run in order when the open finds a file of an
+    // earlier version, inside the open's one layout transaction and after
+    // the declared tables and columns exist. The highest step is the
+    // program's layout version; a file above it is refused as newer.
+    static void registerVersionStep(int version, void (*step)(zelvoDatabase&));
+    static int layoutVersion();
 
     // --- for the cursors and the query helpers of the subsystems ---
     sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
@@ -345,6 +361,8 @@ private:
     void evolveSchema();
     bool layoutIsCurrent();
     void evolveTable(const dbTableDescriptor& t);
+    void endSession();
+    void applyChanges(const QByteArray& changes, const QStringList& tables, bool inside);
 
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
@@ -358,6 +376,9 @@ private:
     QString file_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
+    // Records the changes of the open transaction, so that commitApart can
+    // set them aside; one per transaction begun by beginIfNeeded.
+    sqlite3_session* session_ = nullptr;
 };
 
 extern zelvoDatabase mainDatabase;
