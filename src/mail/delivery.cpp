@@ -290,8 +290,15 @@ QString failureReason(CURLcode rc, const Dialogue& d, const QString& where, int 
         return QStringLiteral("無法建立加密連線: ") + curlText;
     case CURLE_LOGIN_DENIED:
         return QStringLiteral("伺服器拒絕登入 (帳戶名稱或密碼不正確): ") + replyText(d.reply);
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("伺服器在 ") + QString::number(responseTimeoutS) + QStringLiteral(" 秒內沒有回應.");
+    case CURLE_OPERATION_TIMEDOUT: {
+        // The greeting, EHLO, STARTTLS and the login belong to the connection
+        // and share its time-out; from MAIL FROM on each reply has its own.
+        const bool connecting = !d.command.startsWith("MAIL FROM:") && !d.command.startsWith("RCPT TO:") &&
+                                d.command != "DATA" && d.command != ".";
+        return QStringLiteral("伺服器在 ") +
+               (connecting ? seconds(connectTimeoutMs) : QString::number(responseTimeoutS)) +
+               QStringLiteral(" 秒內沒有回應.");
+    }
     default:
         break;
     }

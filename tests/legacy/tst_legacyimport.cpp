@@ -228,6 +228,12 @@ private slots:
                 const QJsonObject want = expected[i].toObject();
                 for (std::size_t k = 0; k < t->fields.size(); ++k) {
                     const dbFieldDescriptor& f = t->fields[k];
+                    // A setting of this program the old one did not have:
+                    // an imported setup starts with it off.
+                    if (t->name == QLatin1String("MailSetup") && f.name == QLatin1String("allowPlain")) {
+                        QCOMPARE(rows[i].values[qsizetype(k)].toLongLong(), 0);
+                        continue;
+                    }
                     const QJsonValue w = want.value(f.name);
                     const QVariant got = rows[i].values[qsizetype(k)];
                     bool same = false;

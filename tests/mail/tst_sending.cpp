@@ -90,6 +90,7 @@ private slots:
     void starttlsBeforeLogin();
     void loginNeverInClear();
     void refusedRecipient();
+    void serverStopsAnswering();
     void directToExchangers_data();
     void directToExchangers();
     void directWithoutExchanger_data();
@@ -473,6 +474,24 @@ void TestSending::refusedRecipient() {
     QVERIFY(script.verifyDone());
     QVERIFY(form->isVisible());
     QCOMPARE(server.messages().size(), 0);
+    form->cCancel->click();
+}
+
+// A server that greets and then says nothing more: one attempt, "無法傳送."
+// and the time it was given.
+void TestSending::serverStopsAnswering() {
+    DeadTcpPort server(DeadTcpPort::GreetsOnly);
+    QVERIFY(server.port() > 0);
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->session.connectTimeoutMs = 300;
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(server.port()));
+    ModalScript script;
+    expectInfo(script, QStringLiteral("無法傳送.\n伺服器在 0.3 秒內沒有回應."));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QCOMPARE(form->session.lastAttempts, 1);
+    QVERIFY(form->isVisible());
     form->cCancel->click();
 }
 

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -178,10 +179,37 @@ DeadTcpPort::DeadTcpPort(Kind kind) {
         }
         QThread::msleep(100); // the handshakes complete
     }
+    if (kind == GreetsOnly) {
+        if (pipe(wake_) != 0)
+            return;
+        greeter_ = std::thread([listener = listener_, wake = wake_[0]] {
+            QList<int> accepted;
+            for (;;) {
+                pollfd fds[2] = {{listener, POLLIN, 0}, {wake, POLLIN, 0}};
+                if (poll(fds, 2, -1) < 0 || fds[1].revents)
+                    break;
+                const int fd = accept(listener, nullptr, nullptr);
+                if (fd < 0)
+                    continue;
+                accepted << fd;
+                const char greeting[] = "220 test ESMTP\r\n";
+                (void)!write(fd, greeting, sizeof greeting - 1);
+            }
+            for (int fd : std::as_const(accepted))
+                close(fd);
+        });
+    }
     port_ = ntohs(address.sin_port);
 }
 
 DeadTcpPort::~DeadTcpPort() {
+    if (greeter_.joinable()) {
+        (void)!write(wake_[1], "x", 1);
+        greeter_.join();
+    }
+    for (int fd : wake_)
+        if (fd >= 0)
+            close(fd);
     for (int fd : std::as_const(fillers_))
         close(fd);
     if (listener_ >= 0)

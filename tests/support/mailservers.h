@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <thread>
+
 class LocalSmtpServer {
 public:
     // With a user name the server requires AUTH with that login. With
@@ -64,9 +66,10 @@ int closedTcpPort();
 // lives. Silent: connections are made (the system accepts them) but nobody
 // ever answers. Unanswered: the queue of the listening socket is full, so a
 // new connection is never made and the client's connect times out.
+// GreetsOnly: each connection gets the SMTP greeting and nothing after it.
 class DeadTcpPort {
 public:
-    enum Kind { Silent, Unanswered };
+    enum Kind { Silent, Unanswered, GreetsOnly };
     explicit DeadTcpPort(Kind kind);
     ~DeadTcpPort();
     DeadTcpPort(const DeadTcpPort&) = delete;
@@ -77,4 +80,6 @@ private:
     int listener_ = -1;
     QList<int> fillers_;
     int port_ = 0;
+    std::thread greeter_;
+    int wake_[2] = {-1, -1}; // ends the greeter
 };
