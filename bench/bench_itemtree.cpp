@@ -74,7 +74,8 @@ struct DirectFile {
         mainDatabase.open(QStringLiteral("bench"), file);
         mainDatabase.close();
         sqlite3_open(QFile::encodeName(file).constData(), &db);
-        sqlite3_exec(db, "pragma journal_mode=DELETE; pragma synchronous=FULL", nullptr, nullptr, nullptr);
+        // The program's own settings, page cache included: both sides alike.
+        sqlite3_exec(db, zelvoDatabase::connectionSettings(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db,
                            "insert into QuotationItem(price,quantity,product,childs,description,unit) "
                            "values(?,?,?,?,?,?)",
@@ -285,7 +286,11 @@ void BM_DeleteDirect(benchmark::State& state) {
 }
 
 // Changing one level-3 line (its quantity and price) in trees of 10 to 1,000
-// top-level headings (1,000 to 100,000 lines): the cost should not grow.
+// top-level headings (1,000 to 100,000 lines). Each sum above the line is
+// taken afresh from what it holds, so the cost grows with the entries beside
+// its ancestors (the top level's 2 × headings above all): some 0.1 µs of CPU
+// at 1,000 lines and 8 µs at 100,000, against some 20 ns when sums were
+// adjusted by differences (which left residues).
 void BM_EditOneLine(benchmark::State& state) {
     ItemTree tree;
     ItemEntry* line = buildTree(tree, int(state.range(0)));
@@ -303,7 +308,7 @@ void BM_EditOneLine(benchmark::State& state) {
 
 // Changing the line at the bottom of a chain of 1 to 300 levels beside the
 // 5,000-line quotation (drag and drop can make trees that deep): the cost
-// grows with the depth, one ancestor per level.
+// grows with the depth, one ancestor per level, over the top level's sum.
 void BM_EditAtDepth(benchmark::State& state) {
     ItemTree tree;
     buildTree(tree);

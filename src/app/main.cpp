@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
     ZelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZelQuotation"));
     installChineseFonts();
+    installChineseTranslations();
     QApplication::setFont(chineseFont(11));
     TMainForm form;
     form.show();

@@ -12,5 +12,11 @@ inline const QString chineseFontFamily = QStringLiteral("細明體");
 // main() before the first window opens.
 void installChineseFonts();
 
+// Loads Qt's own Traditional Chinese texts (file, folder and print dialogs,
+// file errors), whatever the system language: Hong Kong's where Qt has them
+// and the system is set to Hong Kong, Taiwan's otherwise. Called once by
+// main(); false when no translation was found.
+bool installChineseTranslations();
+
 // "細明體" at the given point size.
 QFont chineseFont(int pointSize);

@@ -7,6 +7,9 @@
 
 #include <QMessageBox>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sqlite3.h>
 
 ZelApplication::ZelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -44,6 +47,48 @@ QString databaseFailureText(int code) {
     }
 }
 } // namespace
+
+QString systemErrorText(int errnum) {
+    QString meaning;
+    switch (errnum) {
+    case ENOENT:
+        meaning = QStringLiteral("找不到該檔案或目錄");
+        break;
+    case EACCES:
+    case EPERM:
+        meaning = QStringLiteral("沒有存取權限");
+        break;
+    case ENOSPC:
+        meaning = QStringLiteral("裝置上已無空間");
+        break;
+    case EROFS:
+        meaning = QStringLiteral("檔案系統唯讀");
+        break;
+    case EISDIR:
+        meaning = QStringLiteral("這是一個資料夾");
+        break;
+    case ENOTDIR:
+        meaning = QStringLiteral("路徑中有一部分不是資料夾");
+        break;
+    case EXDEV:
+        meaning = QStringLiteral("不能跨磁碟搬移檔案");
+        break;
+    case ENAMETOOLONG:
+        meaning = QStringLiteral("檔案名稱過長");
+        break;
+    case EIO:
+        meaning = QStringLiteral("讀寫裝置時發生錯誤");
+        break;
+    case EMFILE:
+    case ENFILE:
+        meaning = QStringLiteral("開啟的檔案過多");
+        break;
+    default:
+        break;
+    }
+    const QString system = QString::fromLocal8Bit(std::strerror(errnum));
+    return meaning.isEmpty() ? system : meaning + QStringLiteral(" (") + system + QLatin1Char(')');
+}
 
 QString readOnlyMessage() {
     return QStringLiteral("資料庫唯讀, 不能儲存任何更改.");

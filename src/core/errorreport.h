@@ -24,6 +24,10 @@ QString readOnlyMessage();
 // an action that would write calls it before the user types anything.
 bool refusedAsReadOnly(QWidget* owner);
 
+// What a failed system call on a file means, in Chinese, with the system's
+// own English wording after it: "找不到該檔案或目錄 (No such file or directory)".
+QString systemErrorText(int errnum);
+
 // The text the error box shows for an exception: for a database error the
 // meaning of SQLite's common failures in Chinese, its own text after it.
 QString exceptionText(const std::exception& error);

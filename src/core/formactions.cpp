@@ -1,5 +1,7 @@
 #include "core/formactions.h"
 
+#include "core/linebreaks.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -101,8 +103,9 @@ bool isEnterKey(const QEvent* event) {
 }
 
 QString storedLines(const QString& shown) {
-    QString text = shownLines(shown);
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // Whatever breaks the text came with (CR LF from Windows, a lone CR from
+    // an old Mac program), it is stored with CR LF pairs only.
+    return lfLineBreaks(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
 QString shownLines(const QString& stored) {

@@ -29,8 +29,9 @@ QPushButton* actionButton(QAction* action, QWidget* parent);
 // A press of Return or of the keypad's Enter.
 bool isEnterKey(const QEvent* event);
 
-// Multi-line texts keep their line breaks as CR LF pairs in the data file;
-// edits show plain line breaks.
+// Multi-line texts keep their line breaks as CR LF pairs in the data file
+// (a lone CR or LF given is stored as a pair too); edits show plain line
+// breaks.
 QString storedLines(const QString& shown);
 QString shownLines(const QString& stored);
 

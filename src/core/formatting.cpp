@@ -1,5 +1,6 @@
 #include "core/formatting.h"
 
+#include <QDate>
 #include <QLocale>
 
 #include <algorithm>
@@ -9,8 +10,19 @@
 #include <string>
 #include <string_view>
 
-NumberConversionError::NumberConversionError(const QString& message)
-    : message_(message), what_(message.toStdString()) {}
+NumberConversionError::NumberConversionError(Kind kind, const QString& text) {
+    // The message quotes the text; a very long one only by its beginning.
+    constexpr qsizetype quoted = 60;
+    const QString shown = text.size() > quoted ? text.left(quoted) + QStringLiteral("...") : text;
+    const bool integer = kind == Kind::Integer;
+    detail_ = (integer ? QStringLiteral("'%1' is not a valid integer value.")
+                       : QStringLiteral("'%1' is not a valid floating point value."))
+                  .arg(shown);
+    message_ =
+        (integer ? QStringLiteral("「%1」不是有效的整數.") : QStringLiteral("「%1」不是有效的數字.")).arg(shown) +
+        QLatin1Char('\n') + detail_;
+    what_ = message_.toStdString();
+}
 
 namespace {
 
@@ -208,10 +220,7 @@ bool isNumberText(std::string_view s) {
 }
 
 [[noreturn]] void refuseNumberText(const QString& text) {
-    // The message quotes the text; a very long one only by its beginning.
-    constexpr qsizetype quoted = 60;
-    const QString shown = text.size() > quoted ? text.left(quoted) + QStringLiteral("...") : text;
-    throw NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(shown));
+    throw NumberConversionError(NumberConversionError::Kind::Number, text);
 }
 } // namespace
 
@@ -338,4 +347,16 @@ QString formatEditText(double value) {
     if (decimals < defaultDecimals)
         text += QString(defaultDecimals - decimals, QLatin1Char('0'));
     return text;
+}
+
+QString shortDateFormat() {
+    const QLocale user;
+    if (user.language() == QLocale::Chinese)
+        return user.dateFormat(QLocale::ShortFormat);
+    return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)
+        .dateFormat(QLocale::ShortFormat);
+}
+
+QString shortDateText(const QDate& date) {
+    return date.toString(shortDateFormat());
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QDate;
+
 #include <exception>
 #include <string>
 
@@ -13,14 +15,20 @@
 constexpr int defaultDecimals = 2;
 
 // Raised when a text that should hold a number does not.
+// A text that does not read as a number. Its message says so in Chinese,
+// quoting the text, with the conversion's own English wording on the next
+// line ("'abc' is not a valid floating point value.").
 class NumberConversionError : public std::exception {
 public:
-    explicit NumberConversionError(const QString& message);
+    enum class Kind { Number, Integer };
+    NumberConversionError(Kind kind, const QString& text);
     const QString& message() const { return message_; }
+    const QString& detail() const { return detail_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     QString message_;
+    QString detail_;
     std::string what_;
 };
 
@@ -52,3 +60,9 @@ QString formatEditText(double value);
 QString formatAmount(double value);
 // Equal to within what the shown decimals can tell apart.
 bool amountsEqual(double a, double b);
+
+// Dates in lists, date fields and printouts: the short date format of the
+// user's language when it is Chinese, otherwise that of Traditional Chinese
+// (2026/12/13), so that a Chinese document never shows "13 Dec 2026".
+QString shortDateFormat();
+QString shortDateText(const QDate& date);

@@ -4,9 +4,11 @@
 #include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/formatting.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "mail/emailform.h"
+#include "mail/message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,7 +73,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     remark->setTabChangesFocus(true);
     remark->setFixedHeight(80);
     lastUpdate = new QDateEdit(this);
-    lastUpdate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    lastUpdate->setDisplayFormat(shortDateFormat());
     lastUpdate->setCalendarPopup(true);
     lastUpdate->setDate(currentClock().now().date());
     addCat = new QPushButton(QStringLiteral("加入類別"), this);
@@ -229,7 +230,15 @@ void TCustomerForm::saveActionExecute() {
         name->setFocus();
         return;
     }
-    email->setText(trimmedOfBlanks(email->text()).toLower());
+    // A line break inside the address would reach the mail server as a
+    // command (blanks around it are no part of it and go).
+    const QString address = trimmedOfBlanks(email->text());
+    if (hasControlCharacter(address)) {
+        showInfo(addressRefusal(readMailAddress(address)), this);
+        email->setFocus();
+        return;
+    }
+    email->setText(address.toLower());
     accept();
 }
 

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cmath>
 
+bool isTooLarge(double value) {
+    return !(std::fabs(value) < 1e12); // not a number is too large too
+}
+
 bool readNumber(const QString& text, double& value) {
     // The shared conversion ignores commas; in a field that holds one number
     // a thousands separator makes the text no number, as "1,000" or
@@ -18,7 +22,7 @@ bool readNumber(const QString& text, double& value) {
     } catch (const NumberConversionError&) {
         return false;
     }
-    if (!std::isfinite(v) || std::fabs(v) >= 1e12)
+    if (isTooLarge(v))
         return false;
     value = v;
     return true;

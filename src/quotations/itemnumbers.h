@@ -5,10 +5,14 @@
 
 #include <QString>
 
+// Prices, quantities and the amount of a line stay below 1e12 (in size):
+// beyond it the figures no longer show their cents and sums lose them.
+bool isTooLarge(double value);
+
 // Reads a number as the user typed it: "." as the decimal point, optional
 // sign and exponent, full-width forms as plain ones, no thousands
 // separators. Empty text, anything else, and values that are not finite or
-// of 1e12 or more are no number: false, value unchanged.
+// too large are no number: false, value unchanged.
 bool readNumber(const QString& text, double& value);
 
 // The shortest plain decimal text that reads back to the value, no exponent

@@ -97,61 +97,46 @@ void ItemTree::renumber(ItemEntry& parent, std::size_t from) {
         parent.children_[i]->row_ = int(i);
 }
 
-void ItemTree::propagate(ItemEntry* from, double delta, const ItemEntry* stop) {
-    for (ItemEntry* p = from; p && p != stop; p = p->parent_) {
-        p->sum_ += delta;
+void ItemTree::resum(ItemEntry* from) {
+    // Each sum is taken afresh from the amounts the entry holds, in display
+    // order as loading a stored tree takes it: a subtotal adjusted by
+    // differences would keep the rounding of every edit (a quantity of
+    // 999999999999 put back to 1 leaves whole units behind).
+    for (ItemEntry* p = from; p; p = p->parent_) {
+        double sum = 0;
+        for (const auto& c : p->children_)
+            sum += lineAmount(*c);
+        p->sum_ = sum;
         if (p->parent_) { // a heading; the root only keeps the total
-            p->line_.price = p->sum_;
+            p->line_.price = sum;
             p->line_.quantity = 1;
         }
     }
 }
 
-ItemEntry* ItemTree::attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent, std::size_t pos,
-                            const ItemEntry* stop) {
-    const double a = lineAmount(*entry);
-    const bool firstChild = parent.parent_ && parent.children_.empty();
+ItemEntry* ItemTree::attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent, std::size_t pos) {
     ItemEntry* e = entry.get();
     e->parent_ = &parent;
     parent.children_.insert(parent.children_.begin() + std::ptrdiff_t(pos), std::move(entry));
     renumber(parent, pos);
-    if (firstChild) {
-        // The line becomes a heading: its own quantity × price stops counting
-        // and the amount of its one child takes its place.
-        const double b = lineAmount(parent);
+    // A line becomes a heading on its first child: its own quantity × price
+    // stops counting and the sum of its children takes its place.
+    if (parent.parent_)
         parent.heading_ = true;
-        parent.sum_ = a;
-        parent.line_.price = a;
-        parent.line_.quantity = 1;
-        propagate(parent.parent_, a - b, stop);
-    } else {
-        propagate(&parent, a, stop);
-    }
+    resum(&parent);
     return e;
 }
 
-std::unique_ptr<ItemEntry> ItemTree::detach(ItemEntry* entry, const ItemEntry* stop) {
+std::unique_ptr<ItemEntry> ItemTree::detach(ItemEntry* entry) {
     ItemEntry& parent = *entry->parent_;
-    const double a = lineAmount(*entry);
     const std::size_t pos = std::size_t(entry->row_);
     std::unique_ptr<ItemEntry> owned = std::move(parent.children_[pos]);
     parent.children_.erase(parent.children_.begin() + std::ptrdiff_t(pos));
     renumber(parent, pos);
     owned->parent_ = nullptr;
     owned->row_ = 0;
-    if (parent.children_.empty() && parent.parent_) {
-        // Without children the heading stands at exactly 0, whatever rounding
-        // the running subtotal had gathered.
-        const double old = parent.sum_;
-        parent.sum_ = 0;
-        parent.line_.price = 0;
-        parent.line_.quantity = 1;
-        propagate(parent.parent_, -old, stop);
-    } else {
-        propagate(&parent, -a, stop);
-    }
-    if (root_.children_.empty())
-        root_.sum_ = 0;
+    // A heading left without children stays a heading of exactly 0.
+    resum(&parent);
     return owned;
 }
 
@@ -187,12 +172,11 @@ bool ItemTree::changeLine(ItemEntry* entry, const QuotationItem& fields) {
     entry->line_.unit = fields.unit;
     if (entry->hasChildren())
         return true;
-    const double before = lineAmount(*entry);
     entry->heading_ = false;
     entry->sum_ = 0;
     entry->line_.price = fields.price;
     entry->line_.quantity = fields.quantity;
-    propagate(entry->parent_, lineAmount(*entry) - before, nullptr);
+    resum(entry->parent_);
     return true;
 }
 
@@ -207,12 +191,9 @@ bool ItemTree::moveBefore(ItemEntry* entry, ItemEntry* before) {
     ItemEntry* to = before->parent_;
     if (from == to && (before->row_ == entry->row_ + 1))
         return true; // already there
-    // Amounts change only below the lowest common ancestor of the two places;
-    // it and everything above it (the total included) keep their values.
-    const ItemEntry* common = to;
-    while (!from->isWithin(common))
-        common = common->parent_;
-    std::unique_ptr<ItemEntry> owned = detach(entry, common);
-    attach(std::move(owned), *to, std::size_t(before->row_), common);
+    // Detaching sums the old place's ancestors, attaching the new place's;
+    // those they share end with the entry counted once, at its new place.
+    std::unique_ptr<ItemEntry> owned = detach(entry);
+    attach(std::move(owned), *to, std::size_t(before->row_));
     return true;
 }

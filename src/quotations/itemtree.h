@@ -88,11 +88,14 @@ QString lineText(const ItemEntry& entry);
 // other column.
 QString lineColumn(const ItemEntry& entry, int column);
 
-// The tree of one quotation and its total. Every operation keeps, in time
-// proportional to the depth of the entries it touches:
+// The tree of one quotation and its total. Every operation keeps
 //  - each heading's price equal to the sum of its children's amounts and its
 //    quantity 1;
-//  - the total equal to the sum of the top-level amounts.
+//  - the total equal to the sum of the top-level amounts;
+// each sum taken afresh, in display order, from the entries it holds (as
+// loading the stored tree does), never adjusted by differences: the same
+// lines give the same figures whatever edits led to them. An operation costs
+// the children of the entries above the place it touches.
 class ItemTree {
 public:
     ItemTree();
@@ -155,14 +158,14 @@ private:
     }
     ItemEntry& node(ItemEntry* parent) { return parent ? *parent : root_; }
     // Puts `entry` at `pos` among the children of `parent` (a node: an entry or
-    // the root) and raises the amounts above it, up to but not including `stop`.
-    ItemEntry* attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent, std::size_t pos,
-                      const ItemEntry* stop = nullptr);
-    // Takes the entry out of its parent and lowers the amounts above it, up to
-    // but not including `stop`.
-    std::unique_ptr<ItemEntry> detach(ItemEntry* entry, const ItemEntry* stop = nullptr);
+    // the root) and sums the amounts above it anew.
+    ItemEntry* attach(std::unique_ptr<ItemEntry> entry, ItemEntry& parent, std::size_t pos);
+    // Takes the entry out of its parent and sums the amounts above it anew.
+    std::unique_ptr<ItemEntry> detach(ItemEntry* entry);
     static void renumber(ItemEntry& parent, std::size_t from);
-    static void propagate(ItemEntry* from, double delta, const ItemEntry* stop);
+    // Sets the subtotal of `from` and of each of its ancestors (the total at
+    // the root) to the sum of its children's amounts in display order.
+    static void resum(ItemEntry* from);
 
     ItemEntry root_; // not an entry: its children are the top level, its sum the total
 };

@@ -2,7 +2,14 @@
 
 #include "quotations/itemstore.h"
 
+#include <QDataStream>
 #include <QFont>
+#include <QIODevice>
+#include <QMimeData>
+
+namespace {
+const QString dragFormat = QStringLiteral("application/x-zelquotation-item");
+} // namespace
 
 ItemTreeModel::ItemTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -88,10 +95,12 @@ bool ItemTreeModel::moveBefore(const QModelIndex& index, const QModelIndex& befo
         return true; // already there
     if (!beginMoveRows(indexOf(from), e->row(), e->row(), indexOf(to), b->row()))
         return false;
+    const double total = tree_.total();
     tree_.moveBefore(e, b);
     endMoveRows();
     ancestorsChanged(from);
     ancestorsChanged(to);
+    notifyTotal(total); // the same lines, but summed in their new order
     return true;
 }
 
@@ -200,6 +209,75 @@ QVariant ItemTreeModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags ItemTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return Qt::NoItemFlags; // nothing is dropped on nothing
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QStringList ItemTreeModel::mimeTypes() const {
+    return {dragFormat};
+}
+
+Qt::DropActions ItemTreeModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+Qt::DropActions ItemTreeModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}
+
+QMimeData* ItemTreeModel::mimeData(const QModelIndexList& indexes) const {
+    const ItemEntry* e = indexes.isEmpty() ? nullptr : entry(indexes.first());
+    if (!e)
+        return nullptr;
+    // The model and the entry's rows from the top: enough to find it again
+    // while the drag lasts, and nothing another model could take for its own.
+    QList<int> rows;
+    for (const ItemEntry* p = e; p; p = p->parent())
+        rows.prepend(p->row());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(quintptr(this)) << rows;
+    auto* data = new QMimeData;
+    data->setData(dragFormat, bytes);
+    return data;
+}
+
+ItemEntry* ItemTreeModel::draggedEntry(const QMimeData* data) const {
+    if (!data || !data->hasFormat(dragFormat))
+        return nullptr;
+    QDataStream in(data->data(dragFormat));
+    quint64 model = 0;
+    QList<int> rows;
+    in >> model >> rows;
+    if (in.status() != QDataStream::Ok || model != quint64(quintptr(this)) || rows.isEmpty())
+        return nullptr;
+    ItemEntry* e = nullptr;
+    for (int row : rows) {
+        if (row < 0 || row >= tree_.childCount(e))
+            return nullptr;
+        e = tree_.child(e, row);
+    }
+    return e;
+}
+
+ItemEntry* ItemTreeModel::dropTarget(int row, const QModelIndex& parent) const {
+    if (parent.isValid() && parent.model() != this)
+        return nullptr;
+    ItemEntry* p = entry(parent);
+    if (row < 0)
+        return p; // onto an entry: before it
+    return row < tree_.childCount(p) ? tree_.child(p, row) : nullptr;
+}
+
+bool ItemTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                    const QModelIndex& parent) const {
+    return action == Qt::MoveAction && ItemTree::canMove(draggedEntry(data), dropTarget(row, parent));
+}
+
+bool ItemTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    ItemEntry* e = draggedEntry(data);
+    return moveBefore(indexOf(e), indexOf(dropTarget(row, parent)));
 }

@@ -46,10 +46,29 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Drag and drop moves one entry with its subtree to just before the entry
+    // it is dropped on, under that entry's parent (rows: dropping between
+    // rows goes before the lower one). Dropped on nothing, after the last
+    // row, or into its own subtree, nothing moves; the headings above both
+    // places are summed anew. The data names the entry by its place in this
+    // model and means nothing to another.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // The entry a drag of this model carries; nullptr for any other data.
+    ItemEntry* draggedEntry(const QMimeData* data) const;
+
 signals:
     void totalChanged(double total);
 
 private:
+    // The entry a drop at (row, parent) goes before; nullptr when there is none.
+    ItemEntry* dropTarget(int row, const QModelIndex& parent) const;
     // Tells the views that the texts of `from` and all its ancestors changed.
     void ancestorsChanged(const ItemEntry* from);
     void notifyTotal(double before);

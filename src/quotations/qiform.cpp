@@ -44,9 +44,13 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     connect(saveAction, &QAction::triggered, this, &TQIForm::saveActionExecute);
     connect(selectAction, &QAction::triggered, this, &TQIForm::selectActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TQIForm::cancelActionExecute);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(helpAction, &QAction::triggered, this, &TQIForm::helpActionExecute);
     saveButton = actionButton(saveAction, this);
     selectProductButton = actionButton(selectAction, this);
     cancelButton = actionButton(cancelAction, this);
+    helpButton = actionButton(helpAction, this);
+    helpButton->setFocusPolicy(Qt::NoFocus); // Tab stays among the fields and the three buttons
 
     auto* fields = new QGridLayout;
     fields->addWidget(descriptionLabel, 0, 0, Qt::AlignTop);
@@ -64,6 +68,7 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(saveButton);
     buttons->addWidget(selectProductButton);
     buttons->addStretch();
+    buttons->addWidget(helpButton);
     buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -141,12 +146,15 @@ void TQIForm::saveActionExecute() {
         selectProductButton->setFocus();
         return;
     }
-    double value = 0;
-    if (!readNumber(price->text(), value)) {
+    double priceValue = 0;
+    if (!readNumber(price->text(), priceValue)) {
         showInfo(QStringLiteral("單價錯誤"), this);
         return;
     }
-    if (!readNumber(quantity->text(), value)) {
+    double value = 0;
+    // A quantity that makes the line's amount too large is refused as a
+    // quantity too large would be.
+    if (!readNumber(quantity->text(), value) || isTooLarge(value * priceValue)) {
         showInfo(QStringLiteral("數量錯誤"), this);
         quantity->selectAll();
         quantity->setFocus();
@@ -173,4 +181,8 @@ void TQIForm::selectActionExecute() {
 
 void TQIForm::cancelActionExecute() {
     closeQuestion_->cancel();
+}
+
+void TQIForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("qiform.htm"));
 }

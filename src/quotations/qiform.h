@@ -47,14 +47,17 @@ public:
     QPushButton* saveButton;
     QPushButton* selectProductButton;
     QPushButton* cancelButton;
+    QPushButton* helpButton;
 
     QAction* saveAction;   // F9
     QAction* selectAction; // F5
     QAction* cancelAction; // F12
+    QAction* helpAction;   // F1: the dialog's help page
 
     void saveActionExecute();
     void selectActionExecute();
     void cancelActionExecute();
+    void helpActionExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -33,8 +33,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolTip>
@@ -50,7 +50,6 @@ const QString untitled = QStringLiteral("請輸入工程主題");
 constexpr int designedWidths[] = {470, 80, 50, 80, 80};
 constexpr int spareWidth = 10;
 constexpr int rowHeight = 18;
-const QString dragFormat = QStringLiteral("application/x-zelquotation-item");
 
 // Rows of one fixed height; a description of several lines is drawn on its
 // one row with its lines joined, and shown whole in the row's tooltip.
@@ -73,48 +72,124 @@ public:
     }
 };
 
-// The item tree: a drag carries no data of its own; the window remembers the
-// entry dragged and moves it when it is dropped on another entry.
+// The item tree: a drag carries the dragged entry as the model describes it
+// and drops it before the entry under the pointer; a line along the top of
+// that entry's row shows where it will go. A place the model refuses (no
+// entry, the dragged entry's own subtree) refuses the drop, and so does data
+// of anything but this tree.
 class ItemTreeView : public QTreeView {
 public:
     using QTreeView::QTreeView;
-    std::function<void()> dragStarted;
-    std::function<bool()> dragging;
-    std::function<void(const QModelIndex&)> dropped;
+    std::function<QMimeData*()> dragStarted;
+    std::function<bool(const QMimeData*, const QModelIndex&)> dropped;
+
+    // The figure columns (quantity, unit, price, amount) widen to their widest
+    // text, as the lists' number columns do, so that no amount is shown cut
+    // short; a column is never made narrower than the user or the stored
+    // widths left it. Rows are measured as they arrive or change.
+    void fitFigureColumns() {
+        connect(model(), &QAbstractItemModel::modelReset, this, [this] { fitRows({}, 0, model()->rowCount() - 1); });
+        connect(model(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex& parent, int first, int last) { fitRows(parent, first, last); });
+        connect(model(), &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    fitRows(topLeft.parent(), topLeft.row(), bottomRight.row(), false);
+                });
+    }
 
 protected:
     void startDrag(Qt::DropActions) override {
-        if (!currentIndex().isValid())
+        QMimeData* data = dragStarted();
+        if (!data)
             return;
-        dragStarted();
-        auto* data = new QMimeData;
-        data->setData(dragFormat, {});
         QDrag drag(this);
         drag.setMimeData(data);
+        // The model has moved the entry on the drop: nothing is removed here.
         drag.exec(Qt::MoveAction);
+        setDropTarget({});
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (event->source() == this && dragging())
+        if (ours(event)) {
+            setState(DraggingState);
             event->acceptProposedAction();
-        else
+        } else {
             event->ignore();
+        }
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
-        QTreeView::dragMoveEvent(event);
-        if (event->source() == this && dragging())
-            event->acceptProposedAction();
-        else
+        QTreeView::dragMoveEvent(event); // scrolls near the edges
+        const QModelIndex target = indexAt(event->position().toPoint());
+        if (accepts(event, target)) {
+            setDropTarget(target);
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            setDropTarget({});
             event->ignore();
+        }
+    }
+    void dragLeaveEvent(QDragLeaveEvent* event) override {
+        setDropTarget({});
+        QTreeView::dragLeaveEvent(event);
     }
     void dropEvent(QDropEvent* event) override {
         const QModelIndex target = indexAt(event->position().toPoint());
-        event->setDropAction(Qt::IgnoreAction); // the window has moved the entry itself
-        event->accept();
-        dropped(target);
+        setDropTarget({});
         stopAutoScroll();
         setState(NoState);
+        if (accepts(event, target) && dropped(event->mimeData(), target)) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
         viewport()->update();
     }
+    void paintEvent(QPaintEvent* event) override {
+        QTreeView::paintEvent(event);
+        if (!dropTarget_.isValid())
+            return;
+        const QRect row = visualRect(dropTarget_.sibling(dropTarget_.row(), 0));
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawLine(row.left(), row.top() + 1, viewport()->width(), row.top() + 1);
+    }
+
+private:
+    void fitRows(const QModelIndex& parent, int first, int last, bool withChildren = true) {
+        for (int row = first; row <= last; ++row) {
+            for (int column : {ItemTreeModel::QuantityColumn, ItemTreeModel::UnitColumn, ItemTreeModel::PriceColumn,
+                               ItemTreeModel::AmountColumn}) {
+                const QModelIndex cell = model()->index(row, column, parent);
+                if (cell.data().toString().isEmpty())
+                    continue;
+                const int needed = sizeHintForIndex(cell).width();
+                if (needed > header()->sectionSize(column))
+                    header()->resizeSection(column, needed);
+            }
+            const QModelIndex entry = model()->index(row, 0, parent);
+            if (withChildren && model()->hasChildren(entry))
+                fitRows(entry, 0, model()->rowCount(entry) - 1);
+        }
+    }
+    // A drag of this tree's entries; the model tells its own data from any
+    // other program's.
+    bool ours(const QDropEvent* event) const {
+        const QStringList formats = model()->mimeTypes();
+        return !formats.isEmpty() && event->mimeData()->hasFormat(formats.first());
+    }
+    bool accepts(const QDropEvent* event, const QModelIndex& target) const {
+        return ours(event) && target.isValid() &&
+               model()->canDropMimeData(event->mimeData(), Qt::MoveAction, target.row(), 0, target.parent());
+    }
+    void setDropTarget(const QModelIndex& target) {
+        if (QModelIndex(dropTarget_) == target)
+            return;
+        dropTarget_ = target;
+        viewport()->update();
+    }
+
+    QPersistentModelIndex dropTarget_;
 };
 
 bool isEnterKey(const QKeyEvent* key) {
@@ -154,7 +229,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     selectButton = new QPushButton(QStringLiteral("選擇客戶"), this);
     transDate = new QDateTimeEdit(this);
     transDate->setCalendarPopup(true);
-    transDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    transDate->setDisplayFormat(shortDateFormat());
     transDate->setDateTime(currentClock().now());
     remark = new QPlainTextEdit(this);
     remark->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -222,7 +297,12 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     treeFont.setPixelSize(16);
     tree->setFont(treeFont);
     tree->setItemDelegate(new ItemLineDelegate(tree));
-    tree->setHeaderHidden(true);
+    // The header names the columns and lets the user drag their widths,
+    // which are kept on close.
+    tree->setHeaderHidden(false);
+    tree->header()->setSectionsMovable(false);
+    tree->header()->setSectionsClickable(false);
+    tree->header()->setSectionResizeMode(QHeaderView::Interactive);
     tree->setIndentation(19);
     tree->setUniformRowHeights(true);
     tree->setRootIsDecorated(true);
@@ -232,21 +312,18 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     tree->setExpandsOnDoubleClick(false); // the double-click expands one level and changes the line
     tree->setDragEnabled(true);
     tree->setAcceptDrops(true);
-    tree->setDropIndicatorShown(true);
-    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->setDropIndicatorShown(false); // the view draws where the entry goes
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
     tree->header()->setStretchLastSection(false);
     tree->header()->setMinimumSectionSize(1);
     for (int c = 0; c < 5; ++c)
         tree->header()->resizeSection(c, designedWidths[c]);
     tree->header()->resizeSection(ItemTreeModel::SpareColumn, spareWidth);
-    tree->dragStarted = [this] { itemTreeStartDrag(); };
-    tree->dragging = [this] { return dragged_ != nullptr; };
-    tree->dropped = [this](const QModelIndex& target) { itemTreeDragDrop(target); };
+    tree->fitFigureColumns();
+    tree->dragStarted = [this] { return itemTreeStartDrag(); };
+    tree->dropped = [this](const QMimeData* data, const QModelIndex& target) { return itemTreeDragDrop(data, target); };
     connect(tree, &QTreeView::doubleClicked, this, &TQuotationForm::itemTreeDoubleClick);
     connect(items, &ItemTreeModel::totalChanged, this, &TQuotationForm::showTotal);
-    // Entries are removed by the window only; nothing refers to them after.
-    connect(items, &QAbstractItemModel::modelReset, this, [this] { dragged_ = nullptr; });
-    connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { dragged_ = nullptr; });
 
     // Bottom area.
     poPrint = actionButton(printAction, this);
@@ -595,9 +672,7 @@ bool TQuotationForm::readDiscount(double& value, bool report) {
     if (readNumber(discount->text(), value))
         return true;
     if (report)
-        reportException(
-            NumberConversionError(QStringLiteral("'%1' is not a valid floating point value.").arg(discount->text())),
-            this);
+        reportException(NumberConversionError(NumberConversionError::Kind::Number, discount->text()), this);
     return false;
 }
 
@@ -714,21 +789,19 @@ void TQuotationForm::itemTreeDoubleClick() {
     updateActionExecute();
 }
 
-void TQuotationForm::itemTreeStartDrag() {
-    dragged_ = items->entry(selectedIndex());
+QMimeData* TQuotationForm::itemTreeStartDrag() const {
+    const QModelIndex index = selectedIndex();
+    return index.isValid() ? items->mimeData({index}) : nullptr;
 }
 
-void TQuotationForm::itemTreeDragDrop(const QModelIndex& target) {
-    ItemEntry* entry = dragged_;
-    dragged_ = nullptr;
+bool TQuotationForm::itemTreeDragDrop(const QMimeData* data, const QModelIndex& target) {
     // Nothing moves onto no entry, nor into its own subtree; the model keeps
     // every heading the sum of its lines on a move.
-    if (!entry || !target.isValid())
-        return;
-    const QModelIndex moving = items->indexOf(entry);
-    const QModelIndex before = target.sibling(target.row(), 0);
-    if (items->moveBefore(moving, before))
-        selectIndex(items->indexOf(entry));
+    const ItemEntry* entry = items->draggedEntry(data);
+    if (!target.isValid() || !items->dropMimeData(data, Qt::MoveAction, target.row(), 0, target.parent()))
+        return false;
+    selectIndex(items->indexOf(entry));
+    return true;
 }
 
 void TQuotationForm::discountEntered() {

@@ -22,6 +22,7 @@ class QDateTimeEdit;
 class QEvent;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
@@ -143,10 +144,11 @@ public:
     void loadPackageClick();
     void itemTreeDoubleClick();
 
-    // Drag and drop in the tree: the selected entry is remembered when the
-    // drag starts and moved before the entry it is dropped on.
-    void itemTreeStartDrag();
-    void itemTreeDragDrop(const QModelIndex& target);
+    // Drag and drop in the tree: a drag carries the selected entry (nullptr
+    // when none is selected); the drop moves it before the entry it is
+    // dropped on and selects it. False when nothing moved.
+    QMimeData* itemTreeStartDrag() const;
+    bool itemTreeDragDrop(const QMimeData* data, const QModelIndex& target);
 
     void done(int result) override;
 
@@ -165,6 +167,5 @@ private:
     bool readDiscount(double& value, bool report);
 
     dbReference<Customer> customer_;
-    ItemEntry* dragged_ = nullptr;
     CloseQuestion* closeQuestion_ = nullptr;
 };

@@ -1,14 +1,20 @@
 // An exception that escapes an event handler is shown in the standard error
 // box and the program carries on.
+#include "core/appstyle.h"
 #include "core/db/database.h"
 #include "core/errorreport.h"
 #include "core/formatting.h"
 #include "support/modalscript.h"
 
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -40,6 +46,7 @@ class TestErrorReport : public QObject {
 private slots:
     void escapedExceptionIsShown_data();
     void escapedExceptionIsShown();
+    void fileErrorsAreChinese();
 };
 
 void TestErrorReport::escapedExceptionIsShown_data() {
@@ -63,7 +70,7 @@ void TestErrorReport::escapedExceptionIsShown_data() {
     QTest::newRow("other database error") << 0 << 1 << "no such table: x"
                                           << "no such table: x";
     QTest::newRow("number") << 1 << 0 << ""
-                            << "'12x' is not a valid floating point value.";
+                            << "「12x」不是有效的數字.\n'12x' is not a valid floating point value.";
     QTest::newRow("other") << 2 << 0 << ""
                            << "bad_alloc-like failure";
 }
@@ -97,6 +104,25 @@ void TestErrorReport::escapedExceptionIsShown() {
     handler.action = [] {};
     sendTo(handler);
     QCOMPARE(handler.handled, 2);
+}
+
+// Qt's own texts (its dialogs, its file errors) and the system's file errors
+// the program reports itself come in Chinese, whatever the system language
+// (the tests run under C.UTF-8), with the system's wording after ours.
+void TestErrorReport::fileErrorsAreChinese() {
+    QCOMPARE(systemErrorText(ENOENT), QStringLiteral("找不到該檔案或目錄 (No such file or directory)"));
+    QCOMPARE(systemErrorText(ENOSPC), QStringLiteral("裝置上已無空間 (No space left on device)"));
+    // An error without a Chinese meaning keeps the system's words alone.
+    QCOMPARE(systemErrorText(EDOM), QString::fromLocal8Bit(std::strerror(EDOM)));
+
+    QTemporaryDir dir;
+    QFile missing(dir.filePath(QStringLiteral("missing/x.pdf")));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QCOMPARE(missing.errorString(), QStringLiteral("No such file or directory"));
+    QVERIFY(installChineseTranslations());
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QCOMPARE(missing.errorString(), QStringLiteral("找不到該檔案或目錄"));
+    QCOMPARE(QFileDialog::tr("Open"), QStringLiteral("開啟"));
 }
 
 int main(int argc, char** argv) {

@@ -45,8 +45,10 @@ void TestFormActions::lineBreaks() {
     QFETCH(QString, stored);
     QCOMPARE(storedLines(shown), stored);
     QCOMPARE(shownLines(stored), shown);
-    // A text that already carries CR LF pairs is not doubled up.
+    // A text that already carries CR LF pairs is not doubled up, and one
+    // with old Mac breaks (a lone CR) is stored with pairs too.
     QCOMPARE(storedLines(stored), stored);
+    QCOMPARE(storedLines(QString(shown).replace(QLatin1Char('\n'), QLatin1Char('\r'))), stored);
 }
 
 void TestFormActions::trimmedOfBlanks_data() {

@@ -37,9 +37,17 @@ double freshAmount(const ItemEntry& e) {
     return s;
 }
 
+// Two amounts that must be the same double, bit for bit: QCOMPARE on doubles
+// lets a residue of a few units in the last place pass.
+#define COMPARE_EXACTLY(actual, expected)                                                                              \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral(#actual " is %1, " #expected " is %2")                  \
+                                                    .arg(double(actual), 0, 'g', 17)                                   \
+                                                    .arg(double(expected), 0, 'g', 17)))
+
 // Checks the invariants the tree promises: each heading's price is the sum of
-// its children's amounts with quantity 1, the total the sum of the top level,
-// and parent/row links agree with the child lists.
+// its children's amounts with quantity 1, the total the sum of the top level
+// (both exactly as a fresh sum in display order gives them, as loading the
+// stored tree does), and parent/row links agree with the child lists.
 void verifyInvariants(const ItemTree& tree) {
     double total = 0;
     for (int i = 0; i < tree.topLevelCount(); ++i) {
@@ -47,7 +55,7 @@ void verifyInvariants(const ItemTree& tree) {
         QCOMPARE(tree.topLevel(i)->row(), i);
         total += freshAmount(*tree.topLevel(i));
     }
-    QCOMPARE(tree.total(), total);
+    COMPARE_EXACTLY(tree.total(), total);
     tree.forEach([](const ItemEntry& e) {
         for (int i = 0; i < e.childCount(); ++i) {
             QCOMPARE(e.child(i)->parent(), &e);
@@ -55,8 +63,8 @@ void verifyInvariants(const ItemTree& tree) {
         }
         if (e.isHeading()) {
             QCOMPARE(e.line().quantity, 1.0);
-            QCOMPARE(e.line().price, double(freshAmount(e)));
-            QCOMPARE(lineAmount(e), freshAmount(e));
+            COMPARE_EXACTLY(e.line().price, freshAmount(e));
+            COMPARE_EXACTLY(lineAmount(e), freshAmount(e));
         }
     });
 }
@@ -82,6 +90,7 @@ private slots:
     void refusedMovesLeaveTreeAsItWas();
     void totalIsNotRoundedWhileEditing();
     void randomEditsKeepInvariants();
+    void noResidueAfterAnyEdits();
 };
 
 void TestItemTree::lineText_data() {
@@ -394,6 +403,72 @@ void TestItemTree::randomEditsKeepInvariants() {
     }
     verifyInvariants(tree);
     QVERIFY(tree.topLevelCount() > 0);
+}
+
+// Amounts of cents and of every size, as real quotations hold them: a
+// subtotal kept up by adding and subtracting differences drifts from the
+// sum of its lines (0.1 + 0.2 - 0.2 is not 0.1, and a quantity of
+// 999999999999 taken back leaves whole units behind). After any sequence of
+// edits every heading and the total must be what summing their lines afresh
+// gives, to the last bit.
+void TestItemTree::noResidueAfterAnyEdits() {
+    // The case found in use: a quantity raised to 999999999999 and put back.
+    {
+        ItemTree tree;
+        ItemEntry* heading = tree.appendLine(fields(QStringLiteral("油漆工程"), 1, 0));
+        tree.appendLine(fields(QStringLiteral("底漆"), 12.5, 1234.57), heading);
+        ItemEntry* line = tree.appendLine(fields(QStringLiteral("面漆"), 1, 28500.03), heading);
+        tree.appendLine(fields(QStringLiteral("雜項"), 3, 0.1));
+        const double headingBefore = heading->line().price;
+        const double totalBefore = tree.total();
+        tree.changeLine(line, fields(QStringLiteral("面漆"), 999999999999, 28500.03));
+        tree.changeLine(line, fields(QStringLiteral("面漆"), 1, 28500.03));
+        COMPARE_EXACTLY(heading->line().price, headingBefore);
+        COMPARE_EXACTLY(tree.total(), totalBefore);
+        verifyInvariants(tree);
+    }
+
+    // Every operation with arbitrary amounts; checked after each step.
+    QRandomGenerator rng(7741);
+    ItemTree tree;
+    std::vector<ItemEntry*> all;
+    auto pick = [&]() { return all.empty() ? nullptr : all[rng.bounded(quint32(all.size()))]; };
+    auto forget = [&](ItemEntry* gone) { std::erase_if(all, [&](ItemEntry* e) { return e->isWithin(gone); }); };
+    auto someFields = [&] {
+        static const double quantities[] = {1, 0.1, 0.3, 2.5, 7, 999999999999, 0.125, 33.33};
+        const double price = rng.bounded(3) == 0 ? double(rng.bounded(0, 100000000)) / 100 // cents up to a million
+                                                 : double(rng.bounded(-1000, 100000)) / 10;
+        return fields(QStringLiteral("x"), quantities[rng.bounded(8)], price);
+    };
+    for (int step = 0; step < 1500; ++step) {
+        switch (rng.bounded(6)) {
+        case 0:
+            all.push_back(tree.appendLine(someFields()));
+            break;
+        case 1:
+        case 2:
+            if (ItemEntry* parent = pick(); parent && parent->holdsLine())
+                all.push_back(tree.appendLine(someFields(), parent));
+            break;
+        case 3:
+            if (ItemEntry* e = pick())
+                tree.moveBefore(e, pick());
+            break;
+        case 4:
+            if (ItemEntry* e = pick())
+                tree.changeLine(e, someFields());
+            break;
+        case 5:
+            if (ItemEntry* e = pick(); e && rng.bounded(4) == 0) {
+                forget(e);
+                tree.remove(e);
+            }
+            break;
+        }
+        verifyInvariants(tree);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("sums drifted at step %1").arg(step)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestItemTree)

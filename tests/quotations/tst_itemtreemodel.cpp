@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFont>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,43 @@ bool repainted(const QSignalSpy& spy, const QModelIndex& index) {
     return false;
 }
 
+// The descriptions in display order, children in brackets.
+QString outline(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
+    QStringList parts;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        QString s = i.data().toString();
+        if (m.rowCount(i) > 0)
+            s += QLatin1Char('[') + outline(m, i) + QLatin1Char(']');
+        parts << s;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// The entry whose description is `name`; the root for an empty name.
+QModelIndex find(const QAbstractItemModel& m, const QString& name, const QModelIndex& parent = {}) {
+    if (name.isEmpty())
+        return {};
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        if (i.data().toString() == name)
+            return i;
+        if (const QModelIndex inner = find(m, name, i); inner.isValid())
+            return inner;
+    }
+    return {};
+}
+
+// A[A1 10, A2[A21 2 × 5]], B[B1 100]
+void fill(ItemTreeModel& m) {
+    const QModelIndex a = m.appendLine(fields(QStringLiteral("A"), 1, 0));
+    m.appendLine(fields(QStringLiteral("A1"), 1, 10), a);
+    const QModelIndex a2 = m.appendLine(fields(QStringLiteral("A2"), 1, 0), a);
+    m.appendLine(fields(QStringLiteral("A21"), 2, 5), a2);
+    const QModelIndex b = m.appendLine(fields(QStringLiteral("B"), 1, 0));
+    m.appendLine(fields(QStringLiteral("B1"), 1, 100), b);
+}
+
 QStringList row(const QAbstractItemModel& m, const QModelIndex& first) {
     QStringList out;
     for (int c = 0; c < m.columnCount(first.parent()); ++c)
@@ -45,6 +83,9 @@ private slots:
     void columnsSplitTheLineText();
     void editsKeepViewsInStep();
     void loadResetsTheModel();
+    void dragAndDrop_data();
+    void dragAndDrop();
+    void dropDataOfAnotherModel();
 };
 
 void TestItemTreeModel::columnsSplitTheLineText() {
@@ -150,6 +191,102 @@ void TestItemTreeModel::loadResetsTheModel() {
     QCOMPARE(m.rowCount(), 2);
     QCOMPARE(m.index(1, 0).data().toString(), QStringLiteral("H"));
     mainDatabase.close();
+}
+
+// A drag carries one entry; a drop between rows puts it before the lower
+// row, a drop onto an entry before that entry, under its parent. Refused:
+// on nothing, after the last row, onto itself or into its own subtree, and
+// any action but a move. Amounts follow; the total stays.
+void TestItemTreeModel::dragAndDrop_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("parent"); // empty: the top level
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("after");   // empty: refused, nothing moves
+    QTest::addColumn<QString>("amounts"); // of A and B after the move
+
+    const int move = Qt::MoveAction;
+    QTest::newRow("between rows, into another heading") << "A2" << 0 << "B" << move << "A[A1],B[A2[A21],B1]"
+                                                        << "10.00 110.00";
+    QTest::newRow("onto an entry: before it") << "A1" << -1 << "B" << move << "A[A2[A21]],A1,B[B1]"
+                                              << "10.00 100.00";
+    QTest::newRow("top line into a heading") << "B" << 0 << "A2" << move << "A[A1,A2[B[B1],A21]]"
+                                             << "120.00 100.00";
+    QTest::newRow("up among its siblings") << "A2" << 0 << "A" << move << "A[A2[A21],A1],B[B1]"
+                                           << "20.00 100.00";
+    QTest::newRow("on nothing") << "A1" << -1 << "" << move << ""
+                                << "";
+    QTest::newRow("after the last row") << "A1" << 2 << "" << move << ""
+                                        << "";
+    QTest::newRow("below the last line of a heading") << "A1" << 1 << "B" << move << ""
+                                                      << "";
+    QTest::newRow("onto itself") << "A2" << -1 << "A2" << move << ""
+                                 << "";
+    QTest::newRow("into its own subtree") << "A" << 0 << "A2" << move << ""
+                                          << "";
+    QTest::newRow("a copy") << "A1" << -1 << "B" << int(Qt::CopyAction) << ""
+                            << "";
+}
+
+void TestItemTreeModel::dragAndDrop() {
+    QFETCH(QString, dragged);
+    QFETCH(int, row);
+    QFETCH(QString, parent);
+    QFETCH(int, action);
+    QFETCH(QString, after);
+    QFETCH(QString, amounts);
+
+    ItemTreeModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(m);
+    const QString before = outline(m);
+    const QModelIndex from = find(m, dragged);
+    QVERIFY(from.isValid());
+    // Every entry can be dragged and dropped on; the empty space cannot take a drop.
+    QVERIFY(m.flags(from) & Qt::ItemIsDragEnabled);
+    QVERIFY(m.flags(from) & Qt::ItemIsDropEnabled);
+    QVERIFY(!(m.flags({}) & Qt::ItemIsDropEnabled));
+    QCOMPARE(m.supportedDragActions(), Qt::MoveAction);
+    QCOMPARE(m.supportedDropActions(), Qt::MoveAction);
+
+    std::unique_ptr<QMimeData> data(m.mimeData({from.siblingAtColumn(ItemTreeModel::AmountColumn)}));
+    QVERIFY(data);
+    QVERIFY(data->hasFormat(m.mimeTypes().value(0)));
+    QCOMPARE(m.draggedEntry(data.get()), m.entry(from));
+
+    const QModelIndex target = find(m, parent);
+    QVERIFY(parent.isEmpty() || target.isValid());
+    const auto dropAction = Qt::DropAction(action);
+    const bool allowed = !after.isEmpty();
+    QCOMPARE(m.canDropMimeData(data.get(), dropAction, row, 0, target), allowed);
+    QSignalSpy totals(&m, &ItemTreeModel::totalChanged);
+    QCOMPARE(m.dropMimeData(data.get(), dropAction, row, 0, target), allowed);
+    QCOMPARE(outline(m), allowed ? after : before);
+    QCOMPARE(m.total(), 120.0);
+    QCOMPARE(totals.size(), 0);
+    if (allowed)
+        QCOMPARE(amountOf(find(m, QStringLiteral("A"))) + QLatin1Char(' ') + amountOf(find(m, QStringLiteral("B"))),
+                 amounts);
+}
+
+// Data a drag of another editor's tree left (the same rows, another model),
+// an empty drag and a truncated one name no entry here.
+void TestItemTreeModel::dropDataOfAnotherModel() {
+    ItemTreeModel here;
+    ItemTreeModel there;
+    fill(here);
+    fill(there);
+    const QString before = outline(here);
+    std::unique_ptr<QMimeData> foreign(there.mimeData({find(there, QStringLiteral("A1"))}));
+    QCOMPARE(here.draggedEntry(foreign.get()), nullptr);
+    QVERIFY(!here.dropMimeData(foreign.get(), Qt::MoveAction, -1, 0, find(here, QStringLiteral("B"))));
+    QCOMPARE(here.mimeData({}), nullptr);
+    std::unique_ptr<QMimeData> cut(here.mimeData({find(here, QStringLiteral("A21"))}));
+    const QString format = here.mimeTypes().value(0);
+    cut->setData(format, cut->data(format).chopped(4));
+    QCOMPARE(here.draggedEntry(cut.get()), nullptr);
+    QVERIFY(!here.dropMimeData(cut.get(), Qt::MoveAction, -1, 0, find(here, QStringLiteral("B"))));
+    QCOMPARE(outline(here), before);
 }
 
 QTEST_MAIN(TestItemTreeModel)

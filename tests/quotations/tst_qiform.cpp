@@ -1,6 +1,7 @@
 // The quotation item dialog on a real data file: the save checks with their
 // messages and focus, the product choice through F5, the focus on show, the
-// keys that move between fields, and the texts a price is shown with.
+// keys that move between fields, the texts a price is shown with, and the
+// dialog's help page.
 #include "quotations/qiform.h"
 
 #include "catalogue/productlistform.h"
@@ -9,9 +10,13 @@
 #include "quotationfixture.h"
 #include "quotations/itemnumbers.h"
 #include "support/modalscript.h"
+#include "support/testseams.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +51,9 @@ private slots:
     void keys();
     void priceTexts_data();
     void priceTexts();
+    void help();
+    void lineBreaksAsStored_data();
+    void lineBreaksAsStored();
 
 private:
     QuotationFixture fixture;
@@ -65,7 +73,8 @@ void TestQIForm::layout() {
     const QList<std::tuple<QAction*, QPushButton*, QString, int, QString>> actions{
         {form.saveAction, form.saveButton, "儲存 F9", Qt::Key_F9, "儲存資料"},
         {form.selectAction, form.selectProductButton, "選擇項目 F5", Qt::Key_F5, ""},
-        {form.cancelAction, form.cancelButton, "取消 F12", Qt::Key_F12, ""}};
+        {form.cancelAction, form.cancelButton, "取消 F12", Qt::Key_F12, ""},
+        {form.helpAction, form.helpButton, "說明 F1", Qt::Key_F1, ""}};
     for (const auto& [action, button, caption, key, hint] : actions) {
         QCOMPARE(action->text(), caption);
         QCOMPARE(button->text(), caption);
@@ -119,11 +128,23 @@ void TestQIForm::saveChecks_data() {
         {"price before quantity", "門", "abc", "-1", "單價錯誤", "unit", 0, 0},
         {"quantity not a number", "門", "10", "2x", "數量錯誤", "quantity", 0, 0},
         {"quantity too large", "門", "10", "-1e13", "數量錯誤", "quantity", 0, 0},
+        // The line's amount, quantity × price, must stay below 1e12 too.
+        {"amount too large", "面漆", "28500.03", "999999999999", "數量錯誤", "quantity", 0, 0},
+        {"amount of exactly 1e12", "門", "1000000", "1000000", "數量錯誤", "quantity", 0, 0},
+        {"negative amount too large", "折扣", "-500000", "2000000", "數量錯誤", "quantity", 0, 0},
+        {"amount just below 1e12", "門", "999999.99", "1000000", "", "", 999999.99, 1000000},
     };
     for (const auto& c : cases)
         QTest::newRow(c.name) << QString::fromUtf8(c.description) << QString::fromUtf8(c.price)
                               << QString::fromUtf8(c.quantity) << QString::fromUtf8(c.message)
                               << QString::fromUtf8(c.focus) << c.priceValue << c.quantityValue;
+    // Each full-width digit, as a Chinese input method types it, reads as its
+    // digit in the price (d．d) and the quantity (d).
+    for (int d = 0; d <= 9; ++d) {
+        const QString digit(QChar(0xFF10 + d));
+        QTest::addRow("full-width %d", d) << QStringLiteral("門") << digit + QChar(0xFF0E) + digit << digit << QString()
+                                          << QString() << d + d / 10.0 << double(d);
+    }
 }
 
 void TestQIForm::saveChecks() {
@@ -294,6 +315,61 @@ void TestQIForm::priceTexts() {
     double back = 0;
     QVERIFY(readNumber(quantityEditText(value), back));
     QCOMPARE(float(back), float(value));
+}
+
+// F1 from a field opens the dialog's own page of the start folder's help,
+// when that page is there; the page ships with the program.
+void TestQIForm::help() {
+    ScopedShell shell;
+    TQIForm form;
+    showAsModal(form);
+    form.quantity->setFocus();
+    pressKey(form, Qt::Key_F1);
+    QVERIFY(shell->opened.isEmpty());
+    QVERIFY(QDir(fixture.dir->path()).mkdir(QStringLiteral("help")));
+    QFile page(fixture.dir->filePath(QStringLiteral("help/qiform.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    pressKey(form, Qt::Key_F1);
+    QCOMPARE(shell->opened, QStringList{page.fileName()});
+    QVERIFY(form.isVisible());
+    QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/qiform.htm")));
+    form.reject();
+}
+
+// A description typed, or pasted from another program, with Windows (CR LF)
+// or old Mac (CR) line breaks is stored with CR LF pairs only, as every
+// other text of several lines.
+void TestQIForm::lineBreaksAsStored_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("LF") << "第一行\n第二行"
+                        << "第一行\r\n第二行";
+    QTest::newRow("CR LF") << "第一行\r\n第二行"
+                           << "第一行\r\n第二行";
+    QTest::newRow("lone CR") << "第一行\r第二行\r"
+                             << "第一行\r\n第二行\r\n";
+    QTest::newRow("mixed, blank line") << "甲\r\n\r乙\n丙"
+                                       << "甲\r\n\r\n乙\r\n丙";
+}
+
+void TestQIForm::lineBreaksAsStored() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    for (const bool pasted : {false, true}) {
+        TQIForm form;
+        showAsModal(form);
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            form.description->setFocus();
+            form.description->paste();
+        } else {
+            form.description->setPlainText(typed);
+        }
+        pressKey(form, Qt::Key_F9);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.line().description, stored);
+    }
 }
 
 QTEST_MAIN(TestQIForm)

@@ -12,6 +12,7 @@
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
+#include "quotations/quotationlistform.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -139,6 +141,10 @@ private slots:
     void deleteLines();
     void changeLines();
     void dragAndDrop();
+    void dragAndDropThroughTheView();
+    void figureColumnsShowWholeFigures();
+    void printOptionsKept_data();
+    void printOptionsKept();
     void netAmount();
     void takeOver();
     void keyboard();
@@ -192,7 +198,12 @@ void TestQuotationForm::creation() {
 
     // The tree as designed.
     QTreeView& tree = *form.itemTree;
-    QVERIFY(tree.isHeaderHidden());
+    // A header to drag the column widths with; the columns stay in their order.
+    QVERIFY(!tree.isHeaderHidden());
+    QVERIFY(!tree.header()->sectionsMovable());
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(tree.header()->sectionResizeMode(c), QHeaderView::Interactive);
+    QCOMPARE(tree.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("單價"));
     QCOMPARE(tree.indentation(), 19);
     QCOMPARE(tree.selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(tree.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -303,7 +314,7 @@ void TestQuotationForm::saveChecks_data() {
     QTest::newRow("no entry") << "Q1" << false << "0"
                               << "最少要輸入一個報價項目";
     QTest::newRow("net amount not a number") << "Q1" << true << "12a"
-                                             << "'12a' is not a valid floating point value.";
+                                             << "「12a」不是有效的數字.\n'12a' is not a valid floating point value.";
     QTest::newRow("saved") << " Q1" << true << "0"
                            << "";
 }
@@ -320,7 +331,7 @@ void TestQuotationForm::saveChecks() {
     if (withLine)
         form.items->insertMarker(EntryKind::BlankLine, {}); // markers alone count as entries
     ModalScript script;
-    if (message.startsWith(QLatin1Char('\'')))
+    if (message.startsWith(QStringLiteral("「")))
         script.expect<QMessageBox>([message](QMessageBox& box) {
             QCOMPARE(box.text(), message);
             box.accept();
@@ -333,7 +344,7 @@ void TestQuotationForm::saveChecks() {
     QCOMPARE(form.isVisible(), !message.isEmpty());
     if (message == QLatin1String("編號錯誤"))
         QCOMPARE(form.focusWidget(), form.id);
-    if (message.startsWith(QLatin1Char('\''))) {
+    if (message.startsWith(QStringLiteral("「"))) {
         QCOMPARE(form.focusWidget(), form.discount);
         QCOMPARE(form.discount->text(), discount); // kept as typed
     }
@@ -714,33 +725,94 @@ void TestQuotationForm::dragAndDrop() {
     const QString before = outline(*form.items);
     auto drag = [&](const QModelIndex& from, const QModelIndex& onto) {
         select(form, from);
-        form.itemTreeStartDrag();
-        form.itemTreeDragDrop(onto);
+        std::unique_ptr<QMimeData> data(form.itemTreeStartDrag());
+        return form.itemTreeDragDrop(data.get(), onto);
     };
 
     // Onto itself, into its own subtree, onto nothing: nothing moves.
     for (const QModelIndex& onto : {a2, a21, QModelIndex()}) {
-        drag(a2, onto);
+        QVERIFY(!drag(a2, onto));
         QCOMPARE(outline(*form.items), before);
         QCOMPARE(amount(a), QStringLiteral("20.00"));
         QCOMPARE(amount(a2), QStringLiteral("10.00"));
         QCOMPARE(form.totalAmount->text(), QStringLiteral("120.00"));
     }
-    // A drop with no drag started moves nothing either.
-    form.itemTreeDragDrop(b);
-    QCOMPARE(outline(*form.items), before);
+    // No entry selected: no drag.
+    form.itemTree->selectionModel()->clearSelection();
+    QCOMPARE(form.itemTreeStartDrag(), nullptr);
+    QVERIFY(!form.itemTreeDragDrop(nullptr, b));
 
-    // A heading moved with its lines before B1: A loses 10, B gains it.
-    drag(a2, form.items->index(0, 0, b));
+    // A heading moved with its lines before B1: A loses 10, B gains it; the
+    // moved entry is selected.
+    QVERIFY(drag(a2, form.items->index(0, 0, b)));
     QCOMPARE(outline(*form.items), QStringLiteral("A[A1],B[A2[A21],B1]"));
+    QCOMPARE(column(selected(form), 0), QStringLiteral("A2"));
     QCOMPARE(amount(a), QStringLiteral("10.00"));
     QCOMPARE(amount(b), QStringLiteral("110.00"));
     QCOMPARE(form.totalAmount->text(), QStringLiteral("120.00"));
     // A line out to the top level, before A.
-    drag(a1, a);
+    QVERIFY(drag(a1, a));
     QCOMPARE(outline(*form.items), QStringLiteral("A1,A,B[A2[A21],B1]"));
     QCOMPARE(amount(form.items->index(1, 0)), QStringLiteral("0"));
     QCOMPARE(form.totalAmount->text(), QStringLiteral("120.00"));
+}
+
+// The view's own drag events, as the window system delivers them during a
+// drag: the entry under the pointer decides, a refused place is shown as
+// refused (the move event ignored) and a drop there moves nothing.
+void TestQuotationForm::dragAndDropThroughTheView() {
+    TQuotationForm form;
+    form.resize(1000, 600);
+    const QModelIndex a = form.items->appendLine(line("A", 1, 0));
+    form.items->appendLine(line("A1", 1, 10), a);
+    const QPersistentModelIndex a2 = form.items->appendLine(line("A2", 2, 5), a);
+    const QPersistentModelIndex b = form.items->appendLine(line("B", 3, 1));
+    form.itemTree->expandAll();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* viewport = form.itemTree->viewport();
+    auto centre = [&](const QModelIndex& i) { return form.itemTree->visualRect(i).center(); };
+
+    // Drags B over itself, below the last line, over A2, and drops it on A2.
+    select(form, b);
+    std::unique_ptr<QMimeData> data(form.itemTreeStartDrag());
+    QVERIFY(data);
+    QDragEnterEvent enter(centre(b), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    const QPoint nothing(20, viewport->height() - 5);
+    auto moveOver = [&](const QPoint& at) {
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    QVERIFY(!moveOver(centre(b)));
+    QVERIFY(!moveOver(nothing));
+    QVERIFY(moveOver(centre(a2)));
+    QDropEvent refused(nothing, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &refused);
+    QVERIFY(!refused.isAccepted());
+    QCOMPARE(outline(*form.items), QStringLiteral("A[A1,A2],B"));
+
+    // Another program's drag is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("B"));
+    QDragEnterEvent foreign(centre(a2), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &foreign);
+    QVERIFY(!foreign.isAccepted());
+
+    // A drag ends with its drop: a new one to drop B on A2.
+    QDragEnterEvent again(centre(b), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &again);
+    QVERIFY(moveOver(centre(a2)));
+    QDropEvent drop(centre(a2), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(outline(*form.items), QStringLiteral("A[A1,B,A2]"));
+    QCOMPARE(amount(a), QStringLiteral("23.00"));
+    QCOMPARE(form.totalAmount->text(), QStringLiteral("23.00"));
+    QCOMPARE(column(selected(form), 0), QStringLiteral("B"));
+    form.reject();
 }
 
 void TestQuotationForm::netAmount() {
@@ -771,12 +843,24 @@ void TestQuotationForm::netAmount() {
     {
         ModalScript script;
         script.expect<QMessageBox>([](QMessageBox& box) {
-            QCOMPARE(box.text(), QStringLiteral("'1,000' is not a valid floating point value."));
+            QCOMPARE(box.text(),
+                     QStringLiteral("「1,000」不是有效的數字.\n'1,000' is not a valid floating point value."));
             box.accept();
         });
         pressKey(*form.discount, Qt::Key_Return);
     }
     QCOMPARE(form.discount->text(), QStringLiteral("1,000"));
+
+    // Every full-width digit, both ends of the range among them, reads as its
+    // digit, on Enter and when the quotation is stored.
+    form.discount->setText(QStringLiteral("９８７６５４３２１０．５"));
+    form.discount->setFocus();
+    pressKey(*form.discount, Qt::Key_Return);
+    QCOMPARE(form.discount->text(), QStringLiteral("9876543210.50"));
+    form.discount->setText(QStringLiteral("０１２３４５６７８９．２５"));
+    Quotation record;
+    form.storeQuotation(record);
+    QCOMPARE(record.discount, 123456789.25);
     form.reject();
 }
 
@@ -890,6 +974,131 @@ void TestQuotationForm::help() {
     // The page itself ships with the program.
     QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/quotation.htm")));
     form.reject();
+}
+
+// Figures of millions and units of three characters show whole: their
+// columns widen to the widest text as lines are added, changed or loaded,
+// and never narrow again.
+void TestQuotationForm::figureColumnsShowWholeFigures() {
+    const QList<int> designed{470, 80, 50, 80, 80};
+    // Each figure column is at least as wide as its text in the cell's font.
+    auto showsWhole = [](const TQuotationForm& form, const QModelIndex& index) {
+        for (int c = ItemTreeModel::QuantityColumn; c <= ItemTreeModel::AmountColumn; ++c) {
+            const QModelIndex cell = index.siblingAtColumn(c);
+            QFont font = form.itemTree->font();
+            font.setBold(cell.data(Qt::FontRole).value<QFont>().bold());
+            const int text = QFontMetrics(font).horizontalAdvance(cell.data().toString());
+            if (form.itemTree->header()->sectionSize(c) <= text) {
+                qWarning() << "column" << c << "cuts" << cell.data().toString();
+                return false;
+            }
+        }
+        return true;
+    };
+    TQuotationForm form;
+    QHeaderView& header = *form.itemTree->header();
+    const QModelIndex heading = form.items->appendLine(line("地台工程", 1, 0));
+    const QModelIndex small = form.items->appendLine(line("地台", 2, 5), heading);
+    QVERIFY(showsWhole(form, small));
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(header.sectionSize(c), designed[c]); // nothing had to widen
+
+    // Changed to 1,000 平方呎 at 1,234,567.89: the line and its heading's
+    // subtotal (1234567890.00).
+    QVERIFY(form.items->changeLine(small, line("地台", 1000, 1234567.89, "平方呎")));
+    QVERIFY(showsWhole(form, small));
+    QVERIFY(showsWhole(form, heading));
+    for (int c : {ItemTreeModel::UnitColumn, ItemTreeModel::PriceColumn, ItemTreeModel::AmountColumn})
+        QVERIFY2(header.sectionSize(c) > designed[c], qPrintable(QString::number(c)));
+
+    // A column the user widened, and those widened for figures no longer
+    // there, stay as they are.
+    header.resizeSection(ItemTreeModel::QuantityColumn, 200);
+    const int amountWidth = header.sectionSize(ItemTreeModel::AmountColumn);
+    form.items->changeLine(small, line("地台", 1, 1));
+    QCOMPARE(header.sectionSize(ItemTreeModel::QuantityColumn), 200);
+    QCOMPARE(header.sectionSize(ItemTreeModel::AmountColumn), amountWidth);
+
+    // A stored quotation opened in an editor of the designed widths: a line
+    // at the third level, added by a new line of the top level as well.
+    Quotation record;
+    {
+        TQuotationForm source;
+        const QModelIndex top = source.items->appendLine(line("A", 1, 0));
+        const QModelIndex mid = source.items->appendLine(line("A1", 1, 0), top);
+        source.items->appendLine(line("A11", 3, 98765432.1, "平方呎"), mid);
+        source.storeQuotation(record);
+    }
+    {
+        dbCursor<TreeColumnWidth> widths(dbCursorForUpdate);
+        widths.select();
+        widths->col1 = designed[1];
+        widths->col2 = designed[2];
+        widths->col3 = designed[3];
+        widths->col4 = designed[4];
+        widths.update();
+    }
+    TQuotationForm loaded;
+    loaded.loadQuotation(record);
+    const QModelIndex deep = loaded.items->index(0, 0, loaded.items->index(0, 0, loaded.items->index(0, 0)));
+    QCOMPARE(deep.data().toString(), QStringLiteral("A11"));
+    QVERIFY(showsWhole(loaded, deep));
+    const QModelIndex added = loaded.items->appendLine(line("B", 12345678, 1.5));
+    QVERIFY(showsWhole(loaded, added));
+}
+
+// Each print option, unticked or ticked again in the editor and saved, is
+// what the next editor shows, also after the data file was closed and
+// opened again (the program restarted); the other options keep theirs.
+void TestQuotationForm::printOptionsKept_data() {
+    QTest::addColumn<int>("option");
+    QTest::newRow("列印目錄 menu") << 0;
+    QTest::newRow("列印簽署 signature") << 1;
+    QTest::newRow("列印主價 main") << 2;
+    QTest::newRow("列印子價 sub") << 3;
+}
+
+void TestQuotationForm::printOptionsKept() {
+    QFETCH(int, option);
+    auto options = [](TQuotationForm& f) { return QList<QCheckBox*>{f.menu, f.signature, f.main, f.sub}; };
+    auto states = [&](TQuotationForm& f) {
+        QList<bool> on;
+        for (QCheckBox* box : options(f))
+            on << box->isChecked();
+        return on;
+    };
+    const QString file = mainDatabase.fileName();
+    for (const bool ticked : {false, true}) {
+        {
+            TQuotationListForm list;
+            showAsModal(list);
+            ModalScript script;
+            script.expect<TQuotationForm>([&](TQuotationForm& editor) {
+                QCheckBox* box = options(editor)[option];
+                QCOMPARE(box->isChecked(), !ticked);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+                QCOMPARE(box->isChecked(), ticked);
+                pressKey(editor, Qt::Key_F4); // a blank line: enough to save
+                pressKey(editor, Qt::Key_F9);
+            });
+            pressKey(list, Qt::Key_F2);
+            QVERIFY(script.verifyDone());
+            list.reject();
+        }
+        QList<bool> expected{true, true, true, true};
+        expected[option] = ticked;
+        {
+            TQuotationForm reopened;
+            QCOMPARE(states(reopened), expected);
+        }
+        mainDatabase.rollback();
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        mainDatabase.startFolder = fixture.dir->path();
+        TQuotationForm restarted;
+        QCOMPARE(states(restarted), expected);
+        mainDatabase.rollback();
+    }
 }
 
 QTEST_MAIN(TestQuotationForm)
