@@ -89,7 +89,8 @@ bool CloseQuestion::changed() const {
 }
 
 bool CloseQuestion::mayDiscard() {
-    return !changed() || askYesNo(QStringLiteral("放棄更改?"), window_);
+    // A window nobody sees has nothing a person typed to lose.
+    return !window_->isVisible() || !changed() || askYesNo(QStringLiteral("放棄更改?"), window_);
 }
 
 void CloseQuestion::cancel() {

@@ -396,6 +396,7 @@ void TestProductListForm::cancelRollsBackEditor() {
         pressKey(f, Qt::Key_F12);
     });
     expectInput(script, QStringLiteral("請輸入新單位:"), QStringLiteral("箱"));
+    expectQuestion(script, QStringLiteral("放棄更改?"), true);
     insertPendingMarker();
     pressKey(form, Qt::Key_F2);
     QVERIFY(script.verifyDone());
@@ -647,6 +648,8 @@ void TestProductListForm::filterAfterEditor() {
         });
     else
         expectQuestion(script, QStringLiteral("刪除這個類別?"), true);
+    if (!save) // the category lists changed: F12 asks first
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
     pressKey(form, Qt::Key_F2);
     QVERIFY(script.verifyDone());
 

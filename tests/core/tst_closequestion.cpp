@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -97,6 +98,7 @@ private slots:
     void asksOnlyAfterAChange();
     void sinceWhen();
     void savingDoesNotAsk();
+    void windowNotShownDoesNotAsk();
 };
 
 void TestCloseQuestion::whatCounts_data() {
@@ -214,6 +216,17 @@ void TestCloseQuestion::savingDoesNotAsk() {
     pressKey(editor, Qt::Key_F9);
     QVERIFY(!editor.isVisible());
     QCOMPARE(editor.result(), int(QDialog::Accepted));
+}
+
+// Filled but never shown (a window set up by the program itself): nobody
+// typed anything into it.
+void TestCloseQuestion::windowNotShownDoesNotAsk() {
+    Editor editor;
+    editor.line->setText(QStringLiteral("乙"));
+    QSignalSpy rejected(&editor, &QDialog::rejected);
+    ModalScript script; // no dialog may open
+    editor.closeQuestion->cancel();
+    QCOMPARE(rejected.count(), 1);
 }
 
 QTEST_MAIN(TestCloseQuestion)

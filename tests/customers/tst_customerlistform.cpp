@@ -470,6 +470,8 @@ void TestCustomerListForm::duplicateEmailOnAdd() {
             QCOMPARE(f.email->text(), QStringLiteral("chan@example.com"));
             pressKey(f, Qt::Key_F12);
         });
+        // Shown again after the refusal, it still holds what was typed.
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         form.insertAction->trigger();
     }
     QCOMPARE(storedCustomers(), before);
@@ -532,6 +534,7 @@ void TestCustomerListForm::duplicateEmailOnChange() {
             QCOMPARE(f.email->text(), QStringLiteral("lee@example.com"));
             pressKey(f, Qt::Key_F12);
         });
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         form.updateAction->trigger();
     }
     QCOMPARE(storedCustomers()[4], QStringLiteral("陳_記||ck@example.net"));
@@ -653,6 +656,7 @@ void TestCustomerListForm::filterAfterCategoryChanges() {
             input.inputText->setText(QStringLiteral("水喉"));
             pressKey(input, Qt::Key_F4);
         });
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         form.insertAction->trigger();
     }
     dbCursor<CustomerCategory> renamed;
@@ -687,6 +691,8 @@ void TestCustomerListForm::filterAfterReorder() {
             save ? f.moveUpClick() : f.moveDownClick();
             pressKey(f, Qt::Key_F8);
         });
+        if (!save)
+            expectQuestion(script, QStringLiteral("放棄更改?"), true);
         form.insertAction->trigger();
         QVERIFY(script.verifyDone());
         QCOMPARE(filterEntries(form),

@@ -168,7 +168,10 @@ void TestSending::checksBeforeSending() {
     QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
     QCOMPARE(form->focusWidget(), edit);
     QCOMPARE(edit->selectedText(), edit->text());
+    expectInfo(script, QStringLiteral("放棄更改?")); // F4 answers Yes: the message is given up
     form->cCancel->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(!form->isVisible());
 }
 
 void TestSending::throughServerWithLogin_data() {

@@ -349,6 +349,7 @@ void TestQuotationListForm::addQuotations() {
             editor.items->appendLine(line("窗", 1, 1));
             pressKey(editor, Qt::Key_F12);
         });
+        expectMessage(script, QStringLiteral("放棄更改?"));
         pressKey(form, Qt::Key_F2);
     }
     QCOMPARE(countRecords<Quotation>(), 2);
@@ -413,6 +414,8 @@ void TestQuotationListForm::changeQuotation() {
             QCOMPARE(editor.id->text(), QStringLiteral("Q101"));
             pressKey(editor, Qt::Key_F12);
         });
+        // Shown again after the refusal, it still holds the changed lines.
+        expectMessage(script, QStringLiteral("放棄更改?"));
         pressKey(form, Qt::Key_F3);
     }
     zelvoCursor<Quotation> record;
