@@ -74,7 +74,8 @@ struct DirectFile {
         mainDatabase.open(QStringLiteral("bench"), file);
         mainDatabase.close();
         sqlite3_open(QFile::encodeName(file).constData(), &db);
-        sqlite3_exec(db, "pragma journal_mode=DELETE; pragma synchronous=FULL", nullptr, nullptr, nullptr);
+        // The program's own settings, page cache included: both sides alike.
+        sqlite3_exec(db, zelvoDatabase::connectionSettings(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db,
                            "insert into QuotationItem(price,quantity,product,childs,description,unit) "
                            "values(?,?,?,?,?,?)",

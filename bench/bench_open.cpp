@@ -1,8 +1,8 @@
-// Opening a large data file: 100,000 products and 50,000 quotations of six
-// lines each (a heading with three lines, a blank line and one more line).
-// The open checks every page of the file for damage; measured here are the
-// whole open, the page check alone, and the open of the same file by SQLite
-// with nothing checked, for comparison.
+// Opening the data file at three sizes (about 14, 68 and 505 MB): the open
+// after a clean close, which checks only the pages every start reads; the
+// open after a crash, which checks every page; and, for comparison, what the
+// open asks of SQLite with no check at all. The first should take the same
+// time at every size, close to the last.
 #include "core/schema.h"
 
 #include <QCoreApplication>
@@ -13,17 +13,34 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-namespace {
-constexpr int productCount = 100000;
-constexpr int quotationCount = 50000;
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-// Built once for every benchmark of the run.
-struct LargeFile {
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+constexpr int productCount = 20000;
+
+// A data file grown to at least `megabytes`: products made through the data
+// layer, then quotations and their items in bulk until the file is large
+// enough. Made once per size for the whole run.
+struct SizedFile {
     QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("bench.zel"));
-    LargeFile() {
+    QString file;
+
+    explicit SizedFile(int megabytes) : file(dir.filePath(QStringLiteral("bench%1.zel").arg(megabytes))) {
         registerSchema();
-        mainDatabase.open(QStringLiteral("bench"), file);
+        if (!mainDatabase.open(QStringLiteral("bench"), file))
+            std::abort();
+        insert(AboutConfig{QStringLiteral("示範有限公司"), 5});
+        insert(BackupRecord{});
+        for (int i = 1; i <= 50; ++i)
+            insert(ProductCategory{QStringLiteral("類別%1").arg(i), i});
+        for (int i = 1; i <= 10; ++i)
+            insert(Unit{QStringLiteral("單位%1").arg(i), i});
         for (int i = 0; i < productCount; ++i) {
             Product p;
             p.name = QStringLiteral("水泥沙漿 第%1號 規格 %2mm").arg(i).arg(i % 97);
@@ -33,101 +50,115 @@ struct LargeFile {
             p.position = i + 1;
             insert(p);
         }
-        for (int q = 0; q < quotationCount; ++q) {
-            QuotationItem line;
-            line.unit = QStringLiteral("件");
-            line.quantity = 1 + q % 7;
-            dbArray<dbReference<QuotationItem>> childs;
-            for (int c = 0; c < 3; ++c) {
-                line.description = QStringLiteral("工程項目 %1-%2 包括人工及材料").arg(q).arg(c);
-                line.price = 1000.0 + c;
-                childs.push_back(insert(line));
-            }
-            line.description = QStringLiteral("第 %1 項工程").arg(q);
-            line.childs = childs;
-            const auto heading = insert(line);
-            line.childs.clear();
-            line.description = QStringLiteral("運費");
-            const auto last = insert(line);
-            Quotation record;
-            record.id = QStringLiteral("Q%1").arg(q, 6, 10, QLatin1Char('0'));
-            record.transDate = dbDateTime(1700000000 + q * 600);
-            record.customer = dbReference<Customer>(1 + q % 2000);
-            record.title = QStringLiteral("報價單 %1").arg(q);
-            record.remark = QStringLiteral("付款條件: 三十天");
-            record.quotationItems = {heading, dbReference<QuotationItem>(), last};
-            insert(record);
-        }
         mainDatabase.commit();
+        // 50,000 items and 10,000 quotations at a time (some 9 MB).
+        while (QFileInfo(file).size() < std::int64_t(megabytes) * 1000000) {
+            mainDatabase.execute(
+                QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000) "
+                               "insert into QuotationItem(price, quantity, product, childs, description, unit) "
+                               "select 1000 + i % 7, 1 + i % 5, null, x'', '工程項目 ' || i || ' 包括人工及材料, "
+                               "按圖施工', '件' from n"));
+            mainDatabase.execute(QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+                "insert into Quotation(transDate, id, customer, quotationItems, remark, title, discount) "
+                "select 1700000000 + i * 600, 'Q' || i, 1 + i % 2000, x'', '付款條件: 三十天', '報價單 ' || i, 0 "
+                "from n"));
+            mainDatabase.commit();
+        }
         mainDatabase.close();
     }
 };
 
-LargeFile& largeFile() {
-    static LargeFile f;
-    return f;
+SizedFile& sizedFile(int megabytes) {
+    static std::map<int, std::unique_ptr<SizedFile>> files;
+    auto& f = files[megabytes];
+    if (!f)
+        f = std::make_unique<SizedFile>(megabytes);
+    return *f;
 }
 
-void BM_OpenWithCheck(benchmark::State& state) {
-    LargeFile& f = largeFile();
+void openAndCheck(benchmark::State& state, const SizedFile& f, dbPageCheck expected) {
+    if (!mainDatabase.open(QStringLiteral("bench"), f.file) || mainDatabase.lastPageCheck() != expected)
+        state.SkipWithError("the open did not check what it should");
+}
+
+// The open as every start after a clean exit makes it.
+void BM_OpenAfterCleanClose(benchmark::State& state) {
+    const SizedFile& f = sizedFile(int(state.range(0)));
+    mainDatabase.open(QStringLiteral("bench"), f.file);
+    mainDatabase.close();
     for (auto _ : state) {
-        mainDatabase.open(QStringLiteral("bench"), f.file);
+        openAndCheck(state, f, dbPageCheck::StartPages);
+        state.PauseTiming();
         mainDatabase.close();
+        state.ResumeTiming();
     }
     state.counters["MB"] = double(QFileInfo(f.file).size()) / 1e6;
 }
 
-// A check on a fresh connection, as at the open: the file's pages come from
-// the operating system's cache, not from SQLite's.
-void runCheck(benchmark::State& state, const char* sql) {
-    LargeFile& f = largeFile();
+// The open after the program was killed: no record of a clean close.
+void BM_OpenAfterCrash(benchmark::State& state) {
+    const SizedFile& f = sizedFile(int(state.range(0)));
+    const dbClosedFiles records;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(f.file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(db, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        state.PauseTiming();
+        const int fd = ::open(QFile::encodeName(f.file).constData(), O_RDONLY | O_CLOEXEC);
+        const std::optional<dbFileStamp> stamp = dbStampOf(fd);
+        ::close(fd);
+        if (stamp)
+            records.forget(stamp->device, stamp->inode);
+        state.ResumeTiming();
+        openAndCheck(state, f, dbPageCheck::WholeFile);
+        state.PauseTiming();
+        mainDatabase.close();
+        state.ResumeTiming();
     }
+    state.counters["MB"] = double(QFileInfo(f.file).size()) / 1e6;
 }
 
-void BM_QuickCheck(benchmark::State& state) {
-    runCheck(state, "pragma quick_check(1)");
-}
-void BM_QuickCheckMapped(benchmark::State& state) {
-    runCheck(state, "pragma mmap_size=1000000000; pragma quick_check(1)");
-}
-void BM_CountEveryTable(benchmark::State& state) {
-    runCheck(state, "select (select count(*) from Product) + (select count(*) from QuotationItem) + "
-                    "(select count(*) from Quotation)");
+sqlite3_stmt* prepared(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    return st;
 }
 
-void BM_OpenDirectUnchecked(benchmark::State& state) {
-    LargeFile& f = largeFile();
+// What the open asks of SQLite, with nothing checked: the lock, the
+// connection and its settings, the layout read table by table (nothing to
+// add), the write probe, and the record every start reads.
+void BM_OpenUnchecked(benchmark::State& state) {
+    const SizedFile& f = sizedFile(int(state.range(0)));
+    const QByteArray path = QFile::encodeName(f.file);
     for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        ::flock(fd, LOCK_EX | LOCK_NB);
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(f.file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "select count(*) from AboutConfig", nullptr, nullptr, nullptr);
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, zelvoDatabase::connectionSettings(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+        sqlite3_stmt* columns = prepared(db, "select name from pragma_table_info(?)");
+        for (const auto* t : zelvoDatabase::tables()) {
+            const QByteArray name = t->name.toUtf8();
+            sqlite3_bind_text(columns, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+            while (sqlite3_step(columns) == SQLITE_ROW) {
+            }
+            sqlite3_reset(columns);
+        }
+        sqlite3_finalize(columns);
+        sqlite3_exec(db,
+                     "select seq from sqlite_sequence where name='QuotationItem'; pragma application_id; "
+                     "pragma user_version; commit; begin immediate; pragma user_version=1; rollback; "
+                     "select regName, version from AboutConfig",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        ::close(fd);
     }
-}
-// The write probe of the open: a change to the header page, rolled back.
-void BM_WriteProbeOnly(benchmark::State& state) {
-    LargeFile& f = largeFile();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(f.file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "pragma journal_mode=DELETE; pragma synchronous=FULL", nullptr, nullptr, nullptr);
-    for (auto _ : state)
-        sqlite3_exec(db, "begin immediate; pragma user_version=1; rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    state.counters["MB"] = double(QFileInfo(f.file).size()) / 1e6;
 }
 } // namespace
 
-BENCHMARK(BM_OpenWithCheck)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuickCheckMapped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CountEveryTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDirectUnchecked)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteProbeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAfterCleanClose)->Arg(14)->Arg(68)->Arg(505)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenUnchecked)->Arg(14)->Arg(68)->Arg(505)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAfterCrash)->Arg(14)->Arg(68)->Arg(505)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

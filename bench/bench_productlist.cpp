@@ -23,6 +23,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,7 +46,7 @@ struct DataFile {
     QString file = dir.filePath(QStringLiteral("bench.zel"));
     sqlite3* direct = nullptr;
 
-    DataFile() {
+    explicit DataFile(int products) {
         registerSchema();
         if (!mainDatabase.open(QStringLiteral("bench"), file))
             std::abort();
@@ -54,7 +56,7 @@ struct DataFile {
         std::vector<dbReference<Unit>> units;
         for (int i = 1; i <= unitCount; ++i)
             units.push_back(insert(Unit{QStringLiteral("單位%1").arg(i), i}));
-        for (int i = 0; i < productCount; ++i) {
+        for (int i = 0; i < products; ++i) {
             Product p;
             p.name = QStringLiteral("水泥沙漿 第%1號 規格 %2mm").arg(i).arg(i % 97);
             p.price = double(i % 100000) / 4.0;
@@ -72,9 +74,20 @@ struct DataFile {
     }
 };
 
-DataFile& dataFile() {
-    static DataFile f;
-    return f;
+// The file of that many products, opened by the program (one at a time).
+DataFile& dataFile(int products = productCount) {
+    static std::map<int, std::unique_ptr<DataFile>> files;
+    auto& f = files[products];
+    if (!f) {
+        mainDatabase.close();
+        f = std::make_unique<DataFile>(products);
+    }
+    if (mainDatabase.fileName() != f->file || !mainDatabase.isOpen()) {
+        mainDatabase.close();
+        if (!mainDatabase.open(QStringLiteral("bench"), f->file))
+            std::abort();
+    }
+    return *f;
 }
 
 struct DirectRow {
@@ -168,13 +181,13 @@ void BM_AllDirectTexts(benchmark::State& state) {
     state.counters["rows"] = double(n);
 }
 
-// The memory of the grid filled with all 100,000 products; emptied between
-// fillings by a name search that finds nothing.
+// The memory of the grid filled with all products (100,000 or 400,000);
+// emptied between fillings by a name search that finds nothing.
 void BM_AllListMemory(benchmark::State& state) {
-    dataFile();
+    DataFile& file = dataFile(int(state.range(0)));
     TProductListForm form;
     measureFilledGrid(
-        state, *form.grid, dataFile().direct, "Product",
+        state, *form.grid, file.direct, "Product",
         [&form] {
             form.name->setText(QStringLiteral("沒有這個項目"));
             form.searchProducts();
@@ -183,6 +196,15 @@ void BM_AllListMemory(benchmark::State& state) {
             form.name->clear();
             form.searchProducts();
         });
+}
+
+// What stays resident after the list of all products was open.
+void BM_AllListLeftAfterClose(benchmark::State& state) {
+    dataFile(int(state.range(0)));
+    measureLeftAfterClose(state, [](const auto& whileOpen) {
+        TProductListForm form;
+        whileOpen();
+    });
 }
 
 void BM_AllList(benchmark::State& state) {
@@ -208,7 +230,8 @@ void BM_NameDirect(benchmark::State& state) {
 BENCHMARK(BM_AllList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllDirectTexts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllListMemory)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllListLeftAfterClose)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CategoryList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameList)->Unit(benchmark::kMillisecond);

@@ -231,6 +231,17 @@ void BM_SearchAllListMemory(benchmark::State& state) {
             form.searchQuotations();
         });
 }
+
+// What stays resident after the list of all quotations was open.
+void BM_SearchAllListLeftAfterClose(benchmark::State& state) {
+    dataFile();
+    measureLeftAfterClose(state, [](const auto& whileOpen) {
+        TQuotationListForm form;
+        form.fromDate->setDate(beforeAll);
+        form.searchQuotations();
+        whileOpen();
+    });
+}
 } // namespace
 
 BENCHMARK_CAPTURE(runList, 30days, last30Days, nullptr)->Unit(benchmark::kMillisecond);
@@ -238,6 +249,7 @@ BENCHMARK_CAPTURE(runDirect, 30days, last30Days, nullptr)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(runList, all, beforeAll, nullptr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runDirect, all, beforeAll, nullptr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAllListLeftAfterClose)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(runList, customer, fiveYears, customerSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runDirect, customer, fiveYears, customerSearch)->Unit(benchmark::kMillisecond);
 

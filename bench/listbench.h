@@ -6,6 +6,8 @@
 // them).
 #pragma once
 
+#include "core/db/database.h"
+#include "core/db/memory.h"
 #include "core/stringgrid.h"
 
 #include <QFile>
@@ -21,12 +23,12 @@
 #include <string>
 
 // A read-only connection to the data file for the hand-written query, with
-// the same page cache as the program's own connection, so that both sides
-// read the file from memory alike.
+// the program's own connection settings (the page cache above all), so that
+// both sides read the file from memory alike.
 inline sqlite3* openDirect(const QString& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "pragma cache_size=-32000", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, zelvoDatabase::connectionSettings(), nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -83,4 +85,24 @@ void measureFilledGrid(benchmark::State& state, const StringGrid& grid, sqlite3*
     state.counters["rssMB"] = double(grown) / 1e6;
     state.counters["model/table"] = model / tableSize;
     state.counters["rss/table"] = double(grown) / tableSize;
+}
+
+// The memory a list window leaves resident once it is closed: each iteration
+// starts with the page cache and the heap given back, then opens the window
+// (its constructor lists every record) and closes it again.
+template <class OpenAndClose> void measureLeftAfterClose(benchmark::State& state, OpenAndClose openAndClose) {
+    std::int64_t left = 0;
+    std::int64_t open = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        releaseCachedPages(mainDatabase);
+        const std::int64_t before = residentBytes();
+        state.ResumeTiming();
+        openAndClose([&] { open = residentBytes() - before; });
+        state.PauseTiming();
+        left = residentBytes() - before;
+        state.ResumeTiming();
+    }
+    state.counters["openMB"] = double(open) / 1e6;
+    state.counters["leftMB"] = double(left) / 1e6;
 }

@@ -1,6 +1,7 @@
 #include "catalogue/productform.h"
 
 #include "catalogue/categoryform.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
@@ -154,6 +155,7 @@ TProductForm::TProductForm(QWidget* owner) : QDialog(owner) {
     if (unit->count() > 0)
         unit->setCurrentIndex(0);
     category->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 bool TProductForm::eventFilter(QObject* watched, QEvent* event) {
@@ -226,7 +228,7 @@ void TProductForm::saveActionExecute() {
 }
 
 void TProductForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TProductForm::helpActionExecute() {

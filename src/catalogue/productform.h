@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -72,6 +73,7 @@ private:
     void cancelActionExecute();
     void helpActionExecute();
 
+    CloseQuestion* closeQuestion_ = nullptr;
     // The price loadProduct showed, and its text.
     double loadedPrice_ = 0;
     QString loadedPriceText_;

@@ -157,7 +157,7 @@ void TProductListForm::deleteActionExecute() {
 }
 
 void TProductListForm::exportActionExecute() {
-    exportListToWorkbook(this, *grid, HeadingRow::exported);
+    exportListToFile(this, *grid, HeadingRow::exported);
 }
 
 void TProductListForm::printActionExecute() {

@@ -2,6 +2,7 @@
 
 #include "core/appstyle.h"
 #include "core/big5.h"
+#include "core/formactions.h"
 #include "core/seams.h"
 
 #include <QAction>
@@ -21,12 +22,16 @@ constexpr int messageFontSize = 12;
 constexpr int buttonFontSize = 12;
 
 // An action of the dialog, fired by its key while the dialog is the active
-// window.
+// window (Esc: when the key reaches the dialog).
 QAction* dialogAction(QWidget* dialog, const QString& caption, const QKeySequence& key,
                       const QString& hint = QString()) {
     auto* action = new QAction(caption, dialog);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
+    if (key == QKeySequence(Qt::Key_Escape)) {
+        bindEscape(dialog, action);
+    } else {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
     if (!hint.isEmpty())
         action->setToolTip(hint);
     dialog->addAction(action);

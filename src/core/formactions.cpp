@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -16,22 +17,42 @@ bool isBlank(QChar c) {
     return c.unicode() <= 32 || c.isSpace();
 }
 
-// Enter on a focused button presses it, as Space does; Enter elsewhere still
-// never presses a button. Installed once on every window with actions.
-class EnterPressesFocusedButton : public QObject {
+// The keys a window handles itself once they reach it: Enter on a focused
+// button presses it, as Space does (Enter elsewhere still never presses a
+// button), and Esc fires the window's Esc action. Esc is not a shortcut: a
+// shortcut would also fire for the Esc that closes an open drop-down list,
+// whose popup takes the key and then leaves the window to match it. A key
+// that reaches the window is one no part of it has taken for itself.
+class FormKeys : public QObject {
 public:
     using QObject::QObject;
+    QPointer<QAction> escape;
+
+    static FormKeys* of(QWidget* window) {
+        for (QObject* child : window->children())
+            if (auto* keys = dynamic_cast<FormKeys*>(child))
+                return keys;
+        auto* keys = new FormKeys(window);
+        window->installEventFilter(keys);
+        return keys;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && escape && window && window->isVisible()) {
+            if (escape->isEnabled())
+                escape->trigger();
+            return true;
+        }
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
         auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        auto* window = qobject_cast<QWidget*>(watched);
         if (!button || !window || button->window() != window || !button->isEnabled() || !button->isVisible())
             return false;
         button->click();
@@ -41,17 +62,24 @@ protected:
 } // namespace
 
 QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key, const QString& hint) {
-    if (!form->findChild<EnterPressesFocusedButton*>(QString(), Qt::FindDirectChildrenOnly))
-        form->installEventFilter(new EnterPressesFocusedButton(form));
+    FormKeys::of(form);
     auto* action = new QAction(caption, form);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
+    if (key == QKeySequence(Qt::Key_Escape)) {
+        bindEscape(form, action);
+    } else {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
     if (!hint.isEmpty()) {
         action->setToolTip(hint);
         action->setStatusTip(hint);
     }
     form->addAction(action);
     return action;
+}
+
+void bindEscape(QWidget* window, QAction* action) {
+    FormKeys::of(window)->escape = action;
 }
 
 QPushButton* actionButton(QAction* action, QWidget* parent) {

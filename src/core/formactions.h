@@ -13,8 +13,13 @@ class QWidget;
 
 // An action of the window: its caption, key (active anywhere in the window)
 // and hint. The window owns it. The first action also makes Enter press the
-// window's focused button.
+// window's focused button. Esc is bound with bindEscape.
 QAction* addFormAction(QWidget* form, const QString& caption, const QKeySequence& key, const QString& hint = QString());
+
+// Esc fires the action when the key reaches the window: not when a part of
+// the window takes it first, as an open drop-down list does to close itself.
+// One Esc action per window; a later one replaces it.
+void bindEscape(QWidget* window, QAction* action);
 
 // A button that shows the action's caption and hint, fires it, and follows
 // its enabled state. It is never the dialog's default button, so Enter in a

@@ -1,5 +1,6 @@
 #include "core/formatting.h"
 
+#include <QDate>
 #include <QLocale>
 
 #include <algorithm>
@@ -346,4 +347,16 @@ QString formatEditText(double value) {
     if (decimals < defaultDecimals)
         text += QString(defaultDecimals - decimals, QLatin1Char('0'));
     return text;
+}
+
+QString shortDateFormat() {
+    const QLocale user;
+    if (user.language() == QLocale::Chinese)
+        return user.dateFormat(QLocale::ShortFormat);
+    return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)
+        .dateFormat(QLocale::ShortFormat);
+}
+
+QString shortDateText(const QDate& date) {
+    return date.toString(shortDateFormat());
 }

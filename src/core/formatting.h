@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QDate;
+
 #include <exception>
 #include <string>
 
@@ -58,3 +60,9 @@ QString formatEditText(double value);
 QString formatAmount(double value);
 // Equal to within what the shown decimals can tell apart.
 bool amountsEqual(double a, double b);
+
+// Dates in lists, date fields and printouts: the short date format of the
+// user's language when it is Chinese, otherwise that of Traditional Chinese
+// (2026/12/13), so that a Chinese document never shows "13 Dec 2026".
+QString shortDateFormat();
+QString shortDateText(const QDate& date);

@@ -1,5 +1,6 @@
 #include "core/listform.h"
 
+#include "core/db/memory.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -119,6 +120,13 @@ bool TListForm::selectRecordRow(oid_t id) {
     if (row > 0)
         grid->selectRow(row);
     return row > 0;
+}
+
+TListForm::~TListForm() {
+    if (grid->gridModel()->table().memoryUsage() < largeListBytes)
+        return;
+    grid->gridModel()->clearRows();
+    releaseCachedPages(mainDatabase);
 }
 
 bool TListForm::fillGrid(const std::function<void(GridTable&)>& fill) {

@@ -55,6 +55,9 @@ using NamedRecords = std::vector<std::pair<oid_t, QString>>;
 class TListForm : public QDialog {
     Q_OBJECT
 public:
+    // A large list gives its memory back to the system as the window goes.
+    ~TListForm() override;
+
     // Rebuilds the grid from the filter fields.
     virtual void search() = 0;
 

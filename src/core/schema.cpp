@@ -135,7 +135,8 @@ const dbTableDescriptor& dbTable<BackupRecord>::descriptor() {
                                          dbField("hour", &BackupRecord::hour),
                                          dbField("isEveryTime", &BackupRecord::isEveryTime),
                                      },
-                                     false};
+                                     false,
+                                     true}; // read by every start-up
     return d;
 }
 
@@ -170,6 +171,7 @@ const dbTableDescriptor& dbTable<MailSetup>::descriptor() {
                                          dbField("delay", &MailSetup::delay),
                                          dbField("attachment", &MailSetup::attachment),
                                          dbField("dns", &MailSetup::dns),
+                                         dbField("allowPlain", &MailSetup::allowPlain),
                                      },
                                      false};
     return d;
@@ -192,9 +194,21 @@ const dbTableDescriptor& dbTable<AboutConfig>::descriptor() {
                                          dbField("regName", &AboutConfig::regName),
                                          dbField("version", &AboutConfig::version),
                                      },
-                                     false};
+                                     false,
+                                     true}; // read by every start-up
     return d;
 }
+
+namespace {
+// Layout version 2: MailSetup gains allowPlain ("容許不加密連線"). A login
+// goes only over an encrypted connection unless the user allows otherwise,
+// so every setup stored before starts with it off.
+void mailSetupAllowPlain(zelvoDatabase& db) {
+    if (db.queryInt(QStringLiteral("select count(*) from pragma_table_info('MailSetup') where name='allowPlain'")) == 0)
+        db.execute(QStringLiteral("alter table MailSetup add column allowPlain INTEGER NOT NULL DEFAULT 0"));
+    db.execute(QStringLiteral("update MailSetup set allowPlain=0"));
+}
+} // namespace
 
 void registerSchema() {
     zelvoDatabase::registerTable(dbTable<ProductCategory>::descriptor());
@@ -211,4 +225,5 @@ void registerSchema() {
     zelvoDatabase::registerTable(dbTable<MailSetup>::descriptor());
     zelvoDatabase::registerTable(dbTable<PrintPreviewSetup>::descriptor());
     zelvoDatabase::registerTable(dbTable<AboutConfig>::descriptor());
+    zelvoDatabase::registerVersionStep(2, &mailSetupAllowPlain);
 }

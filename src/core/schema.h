@@ -115,6 +115,7 @@ struct MailSetup {
     std::int16_t delay = 0;
     QString attachment;
     QString dns;
+    bool allowPlain = false; // "容許不加密連線": a login may go over a connection without TLS
 };
 
 struct PrintPreviewSetup {
@@ -146,6 +147,7 @@ ZQ_DECLARE_TABLE(PrintPreviewSetup)
 ZQ_DECLARE_TABLE(AboutConfig)
 #undef ZQ_DECLARE_TABLE
 
-// Registers the fourteen tables with the database layer; the open creates and
-// evolves exactly these. Safe to call more than once.
+// Registers the fourteen tables and the layout version steps with the
+// database layer; the open creates and evolves exactly these. Safe to call
+// more than once.
 void registerSchema();

@@ -38,6 +38,17 @@ public:
                               const QString& filter) override {
         return QFileDialog::getOpenFileNames(owner, caption, folder, filter);
     }
+    QString openAnyFileName(QWidget* owner, const QString& caption, const QString& folder,
+                            const QString& filter) override {
+        QFileDialog dialog(owner, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // A desktop's own open dialog may still insist on an existing file.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles().value(0);
+    }
     QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
                          const QString& filter) override {
         // Every caller asks before replacing a file, in the program's own words.

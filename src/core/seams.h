@@ -37,6 +37,10 @@ public:
                                  const QString& filter) = 0;
     virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
                                       const QString& filter) = 0;
+    // An open dialog that also returns the name of a file that does not
+    // exist, for a caller that tells the user about it in its own words.
+    virtual QString openAnyFileName(QWidget* owner, const QString& caption, const QString& folder,
+                                    const QString& filter) = 0;
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
                                  const QString& filter) = 0;
 };

@@ -1,7 +1,11 @@
 #include "core/stringgrid.h"
 
+#include "core/db/memory.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <utility>
 
@@ -58,6 +62,10 @@ void StringGridModel::refill(const std::function<void(GridTable&)>& fill) {
     fill(table_);
     table_.finishFilling();
     endResetModel();
+    // The stores grew by copying as the rows came; the copies they left
+    // behind go back to the system rather than staying with the program.
+    if (table_.memoryUsage() >= largeListBytes)
+        giveBackFreedMemory();
 }
 
 void StringGridModel::setRows(const std::vector<QStringList>& rows) {
@@ -172,6 +180,18 @@ void StringGrid::fitNumberColumns() {
         if (needed > columnWidth(column))
             setColumnWidth(column, needed);
     }
+}
+
+void StringGrid::fitColumnToText(int column, const QString& text) {
+    // Measured as the view's delegate measures a cell of this text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    const int needed = size.width() + (showGrid() ? 1 : 0);
+    if (needed > columnWidth(column))
+        setColumnWidth(column, needed);
 }
 
 void StringGrid::setColumnWidths(const QList<int>& widths) {

@@ -68,6 +68,9 @@ public:
     void setHeading(const QStringList& heading) { model_->setHeading(heading); }
     void setColumnWidths(const QList<int>& widths);
     void setRightAligned(int column) { model_->setRightAligned(column); }
+    // Widens the column, if need be, so that a cell holding `text` shows it
+    // whole (a date column is sized by the text of a date); never narrows it.
+    void fitColumnToText(int column, const QString& text);
 
     // The heading counts as row 0, as in the lists' own numbering.
     int rowCount() const { return model_->dataRowCount() + 1; }

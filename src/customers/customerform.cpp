@@ -1,11 +1,14 @@
 #include "customers/customerform.h"
 
 #include "catalogue/categoryform.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
+#include "core/formatting.h"
 #include "core/lookuptable.h"
 #include "core/seams.h"
 #include "mail/emailform.h"
+#include "mail/message.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,7 +73,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
     remark->setTabChangesFocus(true);
     remark->setFixedHeight(80);
     lastUpdate = new QDateEdit(this);
-    lastUpdate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    lastUpdate->setDisplayFormat(shortDateFormat());
     lastUpdate->setCalendarPopup(true);
     lastUpdate->setDate(currentClock().now().date());
     addCat = new QPushButton(QStringLiteral("加入類別"), this);
@@ -158,6 +160,7 @@ TCustomerForm::TCustomerForm(QWidget* owner) : QDialog(owner) {
 
     Categories::fill(*category);
     category->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 bool TCustomerForm::eventFilter(QObject* watched, QEvent* event) {
@@ -227,12 +230,20 @@ void TCustomerForm::saveActionExecute() {
         name->setFocus();
         return;
     }
-    email->setText(trimmedOfBlanks(email->text()).toLower());
+    // A line break inside the address would reach the mail server as a
+    // command (blanks around it are no part of it and go).
+    const QString address = trimmedOfBlanks(email->text());
+    if (hasControlCharacter(address)) {
+        showInfo(addressRefusal(readMailAddress(address)), this);
+        email->setFocus();
+        return;
+    }
+    email->setText(address.toLower());
     accept();
 }
 
 void TCustomerForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TCustomerForm::helpActionExecute() {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -79,4 +80,6 @@ private:
     void catPosClick();
     void mailButtonClick();
     void websiteButtonClick();
+
+    CloseQuestion* closeQuestion_ = nullptr;
 };

@@ -181,7 +181,7 @@ void TCustomerListForm::deleteActionExecute() {
 }
 
 void TCustomerListForm::exportActionExecute() {
-    exportListToWorkbook(this, *grid, HeadingRow::exported);
+    exportListToFile(this, *grid, HeadingRow::exported);
 }
 
 void TCustomerListForm::printActionExecute() {

@@ -77,6 +77,176 @@ template <class T> struct Rows {
     std::vector<T> records;
 };
 
+// What the import reads of each table of the old program, and as what. The
+// old program declares all fourteen tables and FastDB adds every declared
+// table and field to a file when it opens it, so a file of the old program
+// has them all; only fields that a data-version step fills were missing
+// before that step's version.
+enum class OldKind { Text, Integer, Real, Reference, Items, Date };
+struct OldField {
+    const char* name;
+    OldKind kind;
+    const char* table = nullptr; // the table a reference leads to
+    int since = 0;               // the data version from which the field is always there
+};
+struct OldTable {
+    const char* name;
+    std::vector<OldField> fields;
+};
+
+const std::vector<OldTable>& oldTables() {
+    using K = OldKind;
+    static const std::vector<OldTable> tables{
+        {"ProductCategory", {{"name", K::Text}, {"position", K::Integer}}},
+        {"Unit", {{"name", K::Text}, {"position", K::Integer}}},
+        {"Product",
+         {{"name", K::Text},
+          {"price", K::Real},
+          {"category", K::Reference, "ProductCategory"},
+          {"unit", K::Reference, "Unit"},
+          {"position", K::Integer}}},
+        {"CustomerCategory", {{"name", K::Text}, {"position", K::Integer}}},
+        {"Customer",
+         {{"name", K::Text},
+          {"address", K::Text},
+          {"telephone", K::Text},
+          {"fax", K::Text},
+          {"email", K::Text},
+          {"website", K::Text},
+          {"remark", K::Text},
+          {"removed", K::Integer},
+          {"category", K::Reference, "CustomerCategory"},
+          {"lastUpdate", K::Date}}},
+        {"QuotationItem",
+         {{"price", K::Real},
+          {"quantity", K::Real},
+          {"product", K::Reference, "Product"},
+          {"childs", K::Items, "QuotationItem"},
+          {"description", K::Text, nullptr, 4},
+          {"unit", K::Text, nullptr, 4}}},
+        {"Quotation",
+         {{"transDate", K::Date, nullptr, 5},
+          {"id", K::Text},
+          {"customer", K::Reference, "Customer"},
+          {"quotationItems", K::Items, "QuotationItem"},
+          {"remark", K::Text},
+          {"title", K::Text},
+          {"discount", K::Real}}},
+        {"TreeColumnWidth",
+         {{"col0", K::Integer},
+          {"col1", K::Integer},
+          {"col2", K::Integer},
+          {"col3", K::Integer},
+          {"col4", K::Integer}}},
+        {"QuotationConfig",
+         {{"company", K::Text},
+          {"menu", K::Integer},
+          {"signature", K::Integer},
+          {"main", K::Integer},
+          {"sub", K::Integer}}},
+        {"BackupRecord",
+         {{"lastBackupDate", K::Date},
+          {"everytime", K::Integer},
+          {"everyday", K::Integer},
+          {"lastBackup", K::Integer},
+          {"totalBackup", K::Integer},
+          {"path", K::Text},
+          {"path2", K::Text},
+          {"backupPath", K::Integer},
+          {"backupPath2", K::Integer},
+          {"everyhour", K::Integer},
+          {"hour", K::Integer},
+          {"isEveryTime", K::Integer}}},
+        {"Mail",
+         {{"name", K::Text},
+          {"subject", K::Text},
+          {"greetingHead", K::Text},
+          {"greetingTail", K::Text},
+          {"body", K::Text},
+          {"html", K::Integer},
+          {"attachment", K::Text}}},
+        {"MailSetup",
+         {{"smtpServer", K::Text},
+          {"port", K::Integer},
+          {"username", K::Text},
+          {"password", K::Text},
+          {"sender", K::Text},
+          {"subject", K::Text},
+          {"greetingHead", K::Text},
+          {"greetingTail", K::Text},
+          {"body", K::Text},
+          {"html", K::Integer},
+          {"delay", K::Integer},
+          {"attachment", K::Text},
+          {"dns", K::Text}}},
+        {"PrintPreviewSetup", {{"pageSize", K::Integer}, {"pageHeight", K::Real}, {"pageWidth", K::Real}}},
+        {"AboutConfig", {{"regName", K::Text}, {"version", K::Integer}}},
+    };
+    return tables;
+}
+
+// Whether the file's field can be read as what the import takes it for.
+bool readableAs(const Table& t, const Field& f, const OldField& want) {
+    switch (want.kind) {
+    case OldKind::Text:
+        return f.type == legacy::TypeString;
+    case OldKind::Integer:
+        return f.type >= legacy::TypeBool && f.type <= legacy::TypeInt8;
+    case OldKind::Real:
+        return f.type == legacy::TypeReal4 || f.type == legacy::TypeReal8;
+    case OldKind::Reference:
+        return f.type == legacy::TypeReference && f.size == 4 && f.referencedTable == QLatin1String(want.table);
+    case OldKind::Items: {
+        const Field* element = t.field(f.name + QStringLiteral("[]"));
+        return f.type == legacy::TypeArray && element && element->type == legacy::TypeReference && element->size == 4 &&
+               element->referencedTable == QLatin1String(want.table);
+    }
+    case OldKind::Date: {
+        const Field* stamp = t.dateField(f.name);
+        return (stamp->type == legacy::TypeInt4 || stamp->type == legacy::TypeStructure) && stamp->size == 4;
+    }
+    }
+    return false;
+}
+
+// The data version the old file says it holds; a file that was never
+// started has no AboutConfig record yet and counts as version 1.
+int oldDataVersion(const ZelFile& file) {
+    const Table* about = file.table(QStringLiteral("AboutConfig"));
+    const std::vector<Record> rows = file.rows(*about);
+    return rows.empty() ? 1 : int(rows.front().integer(about->field(QStringLiteral("version"))));
+}
+
+// Why the file is not one the old program wrote (a FastDB file of another
+// program, or one whose table descriptions are damaged); empty when every
+// table and field the import reads is there and readable.
+QString notTheOldProgramsTables(const ZelFile& file) {
+    for (const OldTable& want : oldTables())
+        if (!file.table(QLatin1String(want.name)))
+            return QStringLiteral("缺少資料表 %1.").arg(QLatin1String(want.name));
+    // Fields every version has first: the data version is read from one.
+    const auto check = [&file](bool versioned, int version) -> QString {
+        for (const OldTable& want : oldTables()) {
+            const Table& t = *file.table(QLatin1String(want.name));
+            for (const OldField& w : want.fields) {
+                if ((w.since > 0) != versioned)
+                    continue;
+                const Field* f = t.field(QLatin1String(w.name));
+                if (!f && version < w.since)
+                    continue; // added later; the data-version step fills it
+                if (!f)
+                    return QStringLiteral("資料表 %1 缺少欄位 %2.").arg(t.name, QLatin1String(w.name));
+                if (!readableAs(t, *f, w))
+                    return QStringLiteral("資料表 %1 的欄位 %2 類型不符 (類型 %3).").arg(t.name, f->name).arg(f->type);
+            }
+        }
+        return {};
+    };
+    if (QString why = check(false, 0); !why.isEmpty())
+        return why;
+    return check(true, oldDataVersion(file));
+}
+
 // The whole old file, converted in memory before anything is written.
 class OldData {
 public:
@@ -184,6 +354,7 @@ public:
         read(aboutConfigs, "AboutConfig", [](const OldRow& r) {
             return AboutConfig{r.text("regName"), std::int16_t(r.integer("version"))};
         });
+        placeEveryItemOnce();
     }
 
     // Writes everything into db's open transaction, lookup tables before the
@@ -246,10 +417,75 @@ public:
     Rows<MailSetup> mailSetups;
     Rows<PrintPreviewSetup> previewSetups;
     Rows<AboutConfig> aboutConfigs;
+    QStringList warnings; // damage the import repaired, for the user
 
 private:
-    // A table the old file does not have imports as empty; a field it does
-    // not have reads as its zero value.
+    // Every item gets at most one place in all item trees, its first in
+    // display order. A damaged file may list an item among its own
+    // sub-lines (a tree that loops back on itself) or in two places; those
+    // repeated entries are left out, so that the new file holds only
+    // finite trees and every line belongs to one quotation.
+    void placeEveryItemOnce() {
+        using Items = dbArray<dbReference<QuotationItem>>;
+        std::unordered_map<std::uint32_t, std::size_t> at;
+        for (std::size_t k = 0; k < items.oids.size(); ++k)
+            at.emplace(items.oids[k], k);
+        std::vector<bool> placed(items.records.size());
+        // Depth first over one tree; returns whether an entry was left out.
+        const auto prune = [&](Items& top) {
+            bool repeated = false;
+            std::vector<std::pair<Items*, std::size_t>> stack{{&top, 0}};
+            while (!stack.empty()) {
+                auto& [list, next] = stack.back();
+                if (next == list->size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                const oid_t oid = (*list)[next].getOid();
+                const auto it = oid > 1 ? at.find(std::uint32_t(oid)) : at.end();
+                if (it == at.end()) { // a marker, or an item that no longer exists
+                    ++next;
+                } else if (placed[it->second]) {
+                    list->erase(list->begin() + std::ptrdiff_t(next));
+                    repeated = true;
+                } else {
+                    placed[it->second] = true;
+                    ++next;
+                    stack.emplace_back(&items.records[it->second].childs, 0);
+                }
+            }
+            return repeated;
+        };
+        for (Quotation& q : quotations.records)
+            if (prune(q.quotationItems))
+                warnings << QStringLiteral("報價單 %1 的項目重複出現或互相包含, 重複之處已略去.").arg(q.id);
+        // Lines of no quotation are carried over, as finite trees too: first
+        // from the lines no other line lists, then what is left (lines that
+        // only a loop reaches) from the last stored, as a heading is stored
+        // after its sub-lines.
+        std::vector<bool> listed(items.records.size());
+        for (const QuotationItem& item : items.records)
+            for (const auto& r : item.childs)
+                if (const auto it = r.getOid() > 1 ? at.find(std::uint32_t(r.getOid())) : at.end(); it != at.end())
+                    listed[it->second] = true;
+        bool orphansRepeated = false;
+        const auto placeFrom = [&](std::size_t k) {
+            if (placed[k])
+                return;
+            placed[k] = true;
+            orphansRepeated = prune(items.records[k].childs) || orphansRepeated;
+        };
+        for (std::size_t k = 0; k < items.records.size(); ++k)
+            if (!listed[k])
+                placeFrom(k);
+        for (std::size_t k = items.records.size(); k-- > 0;)
+            placeFrom(k);
+        if (orphansRepeated)
+            warnings << QStringLiteral("不屬於任何報價單的項目重複出現或互相包含, 重複之處已略去.");
+    }
+
+    // Every table is there (checked before); a field that a later data
+    // version added reads as its zero value in a file older than that.
     template <class T, class Convert> void read(Rows<T>& rows, const char* name, Convert convert) {
         const Table* t = file_.table(QLatin1String(name));
         if (!t)
@@ -307,6 +543,10 @@ LegacyImportResult importInto(const QString& oldFile, const QString& target) {
     LegacyImportResult result;
     try {
         const ZelFile file = ZelFile::load(oldFile);
+        if (const QString why = notTheOldProgramsTables(file); !why.isEmpty()) {
+            result.error = QStringLiteral("%1 不是舊版報價系統的資料檔, 沒有匯入任何資料:\n%2").arg(oldFile, why);
+            return result;
+        }
         const OldData data(file);
         registerSchema();
         const QString name = QFileInfo(target).completeBaseName();
@@ -317,6 +557,7 @@ LegacyImportResult importInto(const QString& oldFile, const QString& target) {
                 return result;
             }
             result.records = data.write(db);
+            result.warnings = data.warnings;
             db.commit();
         }
         // Read back: SQLite's integrity check, then every table's count.
@@ -416,6 +657,9 @@ bool offerLegacyImport(const QString& dataFile, QWidget* owner) {
     }
     if (!result.ok)
         showInfo(result.error, owner);
+    else if (!result.warnings.isEmpty())
+        showInfo(QStringLiteral("舊版資料檔已匯入, 但其中有損壞之處:\n%1").arg(result.warnings.join(QLatin1Char('\n'))),
+                 owner);
     return result.ok;
 }
 
@@ -431,6 +675,8 @@ int runLegacyImportCommand(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(result.error));
         return 1;
     }
+    for (const QString& warning : result.warnings)
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
     int total = 0;
     for (const auto& [table, n] : result.records)
         total += n;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -12,6 +13,7 @@ struct LegacyImportResult {
     bool ok = false;
     QString error;                  // what was wrong, for the user; empty on success
     std::map<QString, int> records; // records copied, per table
+    QStringList warnings;           // damage repaired on the way (a looping item tree), one line each
 };
 
 // Imports the old program's file oldFile into newFile, which must not exist.

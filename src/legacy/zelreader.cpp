@@ -156,6 +156,10 @@ double Record::real(const Field* f) const {
     return double(integer(f));
 }
 
+// A text is stored as its bytes and one terminating zero, in the record's
+// variable part. A length or offset that does not describe exactly that is
+// damage: reading up to the first zero, or up to the length, would import a
+// cut or padded text as if it were whole.
 QByteArray Record::bytes(const Field* f) const {
     if (!f)
         return {};
@@ -164,12 +168,13 @@ QByteArray Record::bytes(const Field* f) const {
     need(*f, f->offset, 8);
     const std::uint32_t length = at<std::uint32_t>(f->offset);
     const std::uint32_t offset = at<std::uint32_t>(f->offset + 4);
-    if (length == 0)
-        return {};
     need(*f, offset, length);
+    if (offset < table_->fixedSize)
+        fail(*f, QStringLiteral("的文字位置不對"));
     const auto* begin = reinterpret_cast<const char*>(data_ + offset);
-    const void* nul = std::memchr(begin, 0, length);
-    return QByteArray(begin, nul ? static_cast<const char*>(nul) - begin : qsizetype(length));
+    if (length == 0 || std::memchr(begin, 0, length) != begin + length - 1)
+        fail(*f, QStringLiteral("的文字長度與結尾不符"));
+    return QByteArray(begin, qsizetype(length - 1));
 }
 
 std::uint32_t Record::reference(const Field* f) const {
@@ -192,6 +197,8 @@ std::vector<std::uint32_t> Record::references(const Field* f) const {
     if (count == 0)
         return {};
     need(*f, offset, std::uint64_t(count) * 4);
+    if (offset < table_->fixedSize || offset % 4 != 0)
+        fail(*f, QStringLiteral("的陣列位置不對"));
     std::vector<std::uint32_t> out(count);
     std::memcpy(out.data(), data_ + offset, std::size_t(count) * 4);
     return out;
@@ -333,19 +340,20 @@ const Table* ZelFile::table(const QString& name) const {
 }
 
 // A name held in the varying at `at` (length with its NUL, offset counted
-// from origin), which must lie inside the record.
+// from origin), which must lie inside the record and end with its NUL.
 QString ZelFile::varyingName(std::uint64_t recordStart, std::uint32_t recordSize, std::uint64_t at,
                              std::uint64_t origin) const {
     const std::uint32_t length = readAt<std::uint32_t>(data_ + at);
     const std::int32_t offset = readAt<std::int32_t>(data_ + at + 4);
     const std::uint64_t end = recordStart + recordSize;
     if (length == 0)
-        return {};
+        return {}; // no name at all: a table or field by that name is then missing
     if (offset < 0 || origin + std::uint64_t(offset) > end || length > end - origin - std::uint64_t(offset))
         fail(QStringLiteral("資料表描述的名稱超出記錄範圍 (位置 %1).").arg(at));
     const auto* begin = reinterpret_cast<const char*>(data_ + origin + std::uint64_t(offset));
-    const void* nul = std::memchr(begin, 0, length);
-    return QString::fromLatin1(begin, nul ? static_cast<const char*>(nul) - begin : qsizetype(length));
+    if (std::memchr(begin, 0, length) != begin + length - 1)
+        fail(QStringLiteral("資料表描述的名稱長度與結尾不符 (位置 %1).").arg(at));
+    return QString::fromLatin1(begin, qsizetype(length - 1));
 }
 
 // The metatable (object 1) is itself a table whose rows describe the tables:
@@ -388,6 +396,11 @@ void ZelFile::readMetatable() {
             f.type = int(readAt<std::uint32_t>(data_ + e + 24) & 0xFF);
             f.offset = readAt<std::uint32_t>(data_ + e + 28);
             f.size = readAt<std::uint32_t>(data_ + e + 32);
+            // A field lies in the fixed part, after the record's own header;
+            // an array's element ("childs[]") is placed relative to its body.
+            if (!f.name.endsWith(QLatin1String("[]")) &&
+                (f.offset < 12 || f.size > t.fixedSize || f.offset > t.fixedSize - f.size))
+                fail(QStringLiteral("資料表 %1 的欄位 %2 超出記錄的固定部分.").arg(t.name, f.name));
             t.fields.push_back(std::move(f));
         }
         if (table(t.name))

@@ -213,17 +213,100 @@ QByteArray urlHost(const QString& host) {
     return QUrl::toAce(h).isEmpty() ? h.toUtf8() : QUrl::toAce(h);
 }
 
-// A failure before the connection was made (refused, unreachable, no such
-// host, connect time-out), as opposed to one in the SMTP dialogue.
-bool connectFailed(CURL* curl, CURLcode rc) {
-    if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST)
-        return true;
-    if (rc == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
-        return connected == 0;
+// What the server said and what was last said to it, for the reason of a
+// failure (the message itself is not kept).
+struct Dialogue {
+    int replies = 0;       // response lines received
+    QByteArray reply;      // the last response line before QUIT
+    QByteArray command;    // the last command sent before QUIT
+    bool quitting = false; // QUIT sent: what follows is the leave-taking
+};
+
+int recordDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* dialogue = static_cast<Dialogue*>(user);
+    if (type == CURLINFO_HEADER_IN) {
+        ++dialogue->replies;
+        if (!dialogue->quitting)
+            dialogue->reply = QByteArray(data, qsizetype(size)).trimmed();
+    } else if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray command = QByteArray(data, qsizetype(size)).trimmed();
+        if (command == "QUIT")
+            dialogue->quitting = true;
+        else if (!dialogue->quitting)
+            dialogue->command = command;
     }
-    return false;
+    return 0;
+}
+
+// A failure before the server said anything: refused, unreachable, no such
+// host, no answer within the connect time-out, or a connection that was
+// made but never greeted. The TLS of port 465 failing is not one of them: it
+// has a reason of its own.
+bool connectFailed(CURLcode rc, const Dialogue& dialogue) {
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return dialogue.replies == 0;
+    default:
+        return false;
+    }
+}
+
+QString seconds(int ms) {
+    return QString::number(ms / 1000.0);
+}
+
+// The server's reply as it stands, kept short.
+QString replyText(const QByteArray& reply) {
+    return QString::fromUtf8(reply.left(200));
+}
+
+// The reason of a failure in the user's words, for the line under the
+// window's message.
+QString failureReason(CURLcode rc, const Dialogue& d, const QString& where, int connectTimeoutMs, int responseTimeoutS,
+                      const QString& curlText) {
+    if (rc == CURLE_COULDNT_RESOLVE_HOST)
+        return QStringLiteral("找不到伺服器 ") + where + QStringLiteral(".");
+    if (rc == CURLE_COULDNT_CONNECT)
+        return QStringLiteral("伺服器 ") + where + QStringLiteral(" 拒絕連線或無法到達.");
+    if (connectFailed(rc, d))
+        return QStringLiteral("伺服器 ") + where + QStringLiteral(" 在 ") + seconds(connectTimeoutMs) +
+               QStringLiteral(" 秒內沒有回應.");
+    switch (rc) {
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("伺服器不支援加密連線, 密碼不會以明文傳送.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return QStringLiteral("伺服器的憑證不受信任: ") + curlText;
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("無法建立加密連線: ") + curlText;
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("伺服器拒絕登入 (帳戶名稱或密碼不正確): ") + replyText(d.reply);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("伺服器在 ") + QString::number(responseTimeoutS) + QStringLiteral(" 秒內沒有回應.");
+    default:
+        break;
+    }
+    if (d.command.startsWith("RCPT TO:")) {
+        QString recipient = QString::fromUtf8(d.command.mid(8)).trimmed();
+        if (recipient.startsWith(QLatin1Char('<')) && recipient.endsWith(QLatin1Char('>')))
+            recipient = recipient.mid(1, recipient.size() - 2);
+        return QStringLiteral("收件者 ") + recipient + QStringLiteral(" 被伺服器拒絕: ") + replyText(d.reply);
+    }
+    if (d.command.startsWith("MAIL FROM:"))
+        return QStringLiteral("寄件者被伺服器拒絕: ") + replyText(d.reply);
+    if (d.command == "DATA" || d.command.isEmpty() || d.command == ".")
+        if (!d.reply.isEmpty() && d.reply[0] != '2' && d.reply[0] != '3')
+            return QStringLiteral("伺服器拒絕這封郵件: ") + replyText(d.reply);
+    return curlText;
 }
 
 } // namespace
@@ -261,6 +344,7 @@ QString lookupAddress(const QString& host, const QString& dnsServer, int timeout
 struct SmtpSession::Handle {
     CURL* curl = nullptr;
     char error[CURL_ERROR_SIZE] = {};
+    Dialogue dialogue; // of the last transfer
     ~Handle() {
         if (curl)
             curl_easy_cleanup(curl);
@@ -270,8 +354,9 @@ struct SmtpSession::Handle {
     // connection cache outlives the transfer.
     CURLcode transfer(const QByteArray& url, curl_usessl tls, bool verify, const MailAddress& from,
                       const QList<MailAddress>& to, const QByteArray& message, int connectTimeoutMs,
-                      curl_slist* resolve, const SmtpServer* login, const QString& trusted) {
+                      int responseTimeoutS, curl_slist* resolve, const SmtpServer* login, const QString& trusted) {
         curl_easy_reset(curl);
+        dialogue = Dialogue();
         Slist recipients;
         for (const MailAddress& a : to)
             recipients = appended(std::move(recipients), '<' + a.address.trimmed().toUtf8() + '>');
@@ -287,9 +372,14 @@ struct SmtpSession::Handle {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
         // A server that stops answering ends the sending instead of holding
         // the window for ever.
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(responseTimeoutS));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(responseTimeoutS));
+        // The dialogue (not the message) is followed for the reason of a
+        // failure.
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &recordDialogue);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &dialogue);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.constData());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -323,24 +413,34 @@ SmtpSession::Result SmtpSession::sendViaServer(const SmtpServer& server, const M
                                                const QList<MailAddress>& to, const QByteArray& message) {
     lastAttempts = 0;
     lastError.clear();
+    lastReason.clear();
     if (!handle_->curl)
         return NoConnection;
     const bool implicitTls = server.port == 465;
     const QByteArray url =
         (implicitTls ? "smtps://" : "smtp://") + urlHost(server.host) + ':' + QByteArray::number(server.port);
     const bool login = !server.username.trimmed().isEmpty();
+    // A login goes only over TLS: STARTTLS is then required, not merely
+    // taken when offered, unless the user allowed a connection without it.
+    const curl_usessl tls = implicitTls || (login && !server.allowPlain) ? CURLUSESSL_ALL : CURLUSESSL_TRY;
     CURLcode rc = CURLE_OK;
     while (lastAttempts < maxAttempts) {
         ++lastAttempts;
-        rc = handle_->transfer(url, implicitTls ? CURLUSESSL_ALL : CURLUSESSL_TRY, true, from, to, message,
-                               connectTimeoutMs, nullptr, login ? &server : nullptr, trustedCertificates);
-        if (!connectFailed(handle_->curl, rc))
+        rc = handle_->transfer(url, tls, true, from, to, message, connectTimeoutMs, responseTimeoutS, nullptr,
+                               login ? &server : nullptr, trustedCertificates);
+        if (!connectFailed(rc, handle_->dialogue))
             break;
     }
+    return finish(rc, server.host.trimmed() + QLatin1Char(':') + QString::number(server.port));
+}
+
+SmtpSession::Result SmtpSession::finish(int code, const QString& where) {
+    const auto rc = CURLcode(code);
     if (rc == CURLE_OK)
         return Sent;
     lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));
-    return connectFailed(handle_->curl, rc) ? NoConnection : Failed;
+    lastReason = failureReason(rc, handle_->dialogue, where, connectTimeoutMs, responseTimeoutS, lastError);
+    return connectFailed(rc, handle_->dialogue) ? NoConnection : Failed;
 }
 
 SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const QString& address,
@@ -348,6 +448,7 @@ SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const
                                                  const QByteArray& message) {
     lastAttempts = 1;
     lastError.clear();
+    lastReason.clear();
     if (!handle_->curl)
         return NoConnection;
     const QByteArray host = urlHost(exchanger);
@@ -357,12 +458,10 @@ SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const
     // Exchangers rarely hold a certificate for their own name: TLS is taken
     // when offered, without checking the certificate, as mail servers do
     // among themselves.
-    const CURLcode rc = handle_->transfer("smtp://" + host + ':' + port, CURLUSESSL_TRY, false, from, to, message,
-                                          connectTimeoutMs, resolve.get(), nullptr, trustedCertificates);
-    if (rc == CURLE_OK)
-        return Sent;
-    lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));
-    return connectFailed(handle_->curl, rc) ? NoConnection : Failed;
+    const CURLcode rc =
+        handle_->transfer("smtp://" + host + ':' + port, CURLUSESSL_TRY, false, from, to, message, connectTimeoutMs,
+                          responseTimeoutS, resolve.get(), nullptr, trustedCertificates);
+    return finish(rc, exchanger + QLatin1Char(':') + QString::fromLatin1(port));
 }
 
 DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const MailAddress& from,
@@ -385,6 +484,7 @@ DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const Ma
     for (Group& g : groups) {
         if (g.domain.isEmpty()) {
             result.notSent = to;
+            result.reason = QStringLiteral("電郵地址沒有網域.");
             return result;
         }
         const MxAnswer mx = lookupMx(g.domain, dnsServer);
@@ -395,15 +495,20 @@ DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const Ma
         }
         if (mx.status == MxAnswer::Failed) {
             result.notSent = to;
+            result.reason = QStringLiteral("DNS 伺服器沒有回答 ") + g.domain + QStringLiteral(" 的查詢.");
             return result;
         }
         g.exchanger = mx.exchangers.first();
     }
     for (const Group& g : groups) {
         const QString address = lookupAddress(g.exchanger, dnsServer);
-        if (address.isEmpty() ||
-            session.sendToExchanger(g.exchanger, address, from, g.recipients, message) != SmtpSession::Sent)
+        if (address.isEmpty()) {
             result.notSent << g.recipients;
+            result.reason = QStringLiteral("找不到伺服器 ") + g.exchanger + QStringLiteral(".");
+        } else if (session.sendToExchanger(g.exchanger, address, from, g.recipients, message) != SmtpSession::Sent) {
+            result.notSent << g.recipients;
+            result.reason = session.lastReason;
+        }
     }
     result.status = result.notSent.isEmpty() ? DirectResult::Sent : DirectResult::Failed;
     return result;

@@ -30,6 +30,7 @@ struct SmtpServer {
     int port = 25;
     QString username; // blank: no authentication
     QString password;
+    bool allowPlain = false; // a login may go without TLS ("容許不加密連線")
 };
 
 // One SMTP client per e-mail window. Its libcurl handle lives as long as the
@@ -44,9 +45,12 @@ public:
     SmtpSession(const SmtpSession&) = delete;
     SmtpSession& operator=(const SmtpSession&) = delete;
 
-    // Up to `maxAttempts` connection attempts of connectTimeoutMs each; port
-    // 465 is SMTP over TLS, elsewhere STARTTLS is used when the server
-    // offers it. LOGIN authentication when the user name is not blank.
+    // Up to `maxAttempts` connection attempts of connectTimeoutMs each: a
+    // refused or unreachable server, a name that does not resolve and a
+    // server that does not greet within the time-out all count as no
+    // connection. Port 465 is SMTP over TLS; elsewhere STARTTLS is used when
+    // the server offers it, and required when a login is to be sent (unless
+    // allowPlain). LOGIN authentication when the user name is not blank.
     Result sendViaServer(const SmtpServer& server, const MailAddress& from, const QList<MailAddress>& to,
                          const QByteArray& message);
     // One attempt to the exchanger at the given address, on directPort,
@@ -55,14 +59,19 @@ public:
                            const QList<MailAddress>& to, const QByteArray& message);
 
     int maxAttempts = 11;
-    int connectTimeoutMs = 5000;
-    int directPort = 25; // exchangers listen on the SMTP port
+    int connectTimeoutMs = 5000; // also the wait for the server's greeting
+    int responseTimeoutS = 60;   // for each later reply
+    int directPort = 25;         // exchangers listen on the SMTP port
     // When set, the certificates trusted (PEM) instead of the system's.
     QString trustedCertificates;
     int lastAttempts = 0; // connection attempts of the last sending
     QString lastError;    // libcurl's text for the last failure
+    // The reason of the last failure in the user's words ("伺服器拒絕登入
+    // ...", "收件者 x 被伺服器拒絕: 550 ...", "伺服器的憑證不受信任: ...").
+    QString lastReason;
 
 private:
+    Result finish(int code, const QString& where);
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
@@ -71,6 +80,7 @@ struct DirectResult {
     enum Status { Sent, NoExchanger, Failed } status = Failed;
     QString domain;             // NoExchanger: the domain without one
     QList<MailAddress> notSent; // Failed: the recipients not reached
+    QString reason;             // Failed: why, in the user's words (the last failure's)
 };
 
 // Delivers to the exchanger of each recipient domain in turn (the first MX

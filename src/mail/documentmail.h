@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/filenames.h"
 #include "core/schema.h"
 
 #include <QString>
@@ -13,12 +14,6 @@
 
 class QTemporaryDir;
 class QWidget;
-
-// "<base>.<extension>" as a file name any desktop accepts: the characters a
-// file name cannot hold on Windows or here (\ / : * ? " < > | and control
-// characters) become "_", blanks and dots at the ends go, and a long base is
-// cut (at a character) so that the name stays within 200 bytes.
-QString documentFileName(const QString& base, const QString& extension);
 
 // Opens the e-mail window modally: mailTo and attention from the customer
 // (both empty when there is none; mailTo empty and focused when it has no

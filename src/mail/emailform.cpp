@@ -1,6 +1,7 @@
 #include "mail/emailform.h"
 
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -60,7 +61,7 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     cancelAction = addFormAction(this, QStringLiteral("退出"), QKeySequence());
     helpAction = addFormAction(this, QStringLiteral("說明"), Qt::Key_F1);
     connect(sendAction, &QAction::triggered, this, &TEmailForm::send);
-    connect(cancelAction, &QAction::triggered, this, &TEmailForm::reject);
+    connect(cancelAction, &QAction::triggered, this, [this] { closeQuestion_->cancel(); });
     connect(helpAction, &QAction::triggered, this, [] { openHelpPage(QStringLiteral("email.htm")); });
 
     serverGroup = new QGroupBox(QStringLiteral("伺服器設定"), this);
@@ -71,6 +72,7 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     password->setEchoMode(QLineEdit::Password);
     delay = new QLineEdit(QStringLiteral("0"), serverGroup);
     dns = new QLineEdit(serverGroup);
+    allowPlain = new QCheckBox(QStringLiteral("容許不加密連線"), serverGroup);
     mailFrom = new QLineEdit(QStringLiteral("請輸入你的電郵"), this);
     mailTo = new QLineEdit(this);
     subject = new QLineEdit(QStringLiteral("這是主旨"), this);
@@ -119,6 +121,7 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     server->addLayout(delayRow, 2, 1);
     server->addWidget(label("直接傳送DNS伺服器:", serverGroup), 3, 0);
     server->addWidget(dns, 3, 1);
+    server->addWidget(allowPlain, 3, 2, 1, 2);
     server->setColumnStretch(1, 1);
 
     auto* message = new QGridLayout;
@@ -179,7 +182,7 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     } else {
         MailSetup record;
         formToSetup(record);
-        insert(record);
+        mainDatabase.commitApart([&record] { insert(record); });
     }
 
     dbCursor<Mail> presets;
@@ -195,6 +198,11 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
         const QRect area = s->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+    // The message is what closing would lose; the server settings are
+    // stored as the window closes, and the presets at once.
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
+    closeQuestion_->leaveOut(serverGroup);
+    closeQuestion_->leaveOut(mailSetting);
 }
 
 void TEmailForm::setupToForm(const MailSetup& setup) {
@@ -210,6 +218,7 @@ void TEmailForm::setupToForm(const MailSetup& setup) {
     body->setPlainText(shownLines(setup.body));
     html->setChecked(setup.html);
     dns->setText(setup.dns);
+    allowPlain->setChecked(setup.allowPlain);
     setAttachments(splitPaths(setup.attachment));
 }
 
@@ -227,6 +236,7 @@ void TEmailForm::formToSetup(MailSetup& setup) const {
     setup.body = storedLines(body->toPlainText());
     setup.html = html->isChecked();
     setup.dns = dns->text();
+    setup.allowPlain = allowPlain->isChecked();
     setup.attachment = joinedPaths(attachments());
     if (forDocument_) {
         setup.subject = storedSubject_;
@@ -240,6 +250,7 @@ void TEmailForm::prepareDocument(const QString& subjectText, const QString& path
         storedSubject_ = subject->text();
         storedAttachments_ = attachments();
     }
+    documentPath_ = path;
     subject->setText(subjectText);
     attachmentList->insertItem(0, path);
     attachmentList->setCurrentRow(0);
@@ -262,11 +273,13 @@ bool TEmailForm::checkSettings() {
 void TEmailForm::done(int result) {
     if (!checkSettings())
         return;
-    dbCursor<MailSetup> setup(dbCursorForUpdate);
-    if (setup.select() > 0) {
-        formToSetup(setup.record);
-        setup.update();
-    }
+    mainDatabase.commitApart([this] {
+        dbCursor<MailSetup> setup(dbCursorForUpdate);
+        if (setup.select() > 0) {
+            formToSetup(setup.record);
+            setup.update();
+        }
+    });
     QDialog::done(result);
 }
 
@@ -309,7 +322,10 @@ void TEmailForm::presetFromForm(Mail& preset) const {
     preset.greetingHead = greetingHead->text();
     preset.greetingTail = greetingTail->text();
     preset.body = storedLines(body->toPlainText());
-    preset.attachment = joinedPaths(attachments());
+    QStringList paths = attachments();
+    if (!documentPath_.isEmpty())
+        paths.removeAll(documentPath_); // a temporary file, gone after this message
+    preset.attachment = joinedPaths(paths);
     preset.html = html->isChecked();
 }
 
@@ -323,7 +339,11 @@ void TEmailForm::applyPreset(int index) {
     greetingHead->setText(cursor->greetingHead);
     greetingTail->setText(cursor->greetingTail);
     body->setPlainText(shownLines(cursor->body));
-    setAttachments(splitPaths(cursor->attachment));
+    QStringList paths = splitPaths(cursor->attachment);
+    // This message's document stays; the preset brings its own files.
+    if (!documentPath_.isEmpty() && attachments().contains(documentPath_) && !paths.contains(documentPath_))
+        paths.prepend(documentPath_);
+    setAttachments(paths);
     html->setChecked(cursor->html);
 }
 
@@ -334,7 +354,8 @@ void TEmailForm::insertCategoryClick() {
     Mail preset;
     preset.name = name;
     presetFromForm(preset);
-    const dbReference<Mail> ref = insert(preset);
+    dbReference<Mail> ref;
+    mainDatabase.commitApart([&] { ref = insert(preset); });
     mailSetting->addItem(name, QVariant::fromValue<qlonglong>(ref.getOid()));
     mailSetting->setCurrentIndex(mailSetting->count() - 1);
     applyPreset(mailSetting->currentIndex());
@@ -354,7 +375,7 @@ void TEmailForm::updateCategoryClick() {
         return;
     cursor->name = name;
     presetFromForm(cursor.record);
-    cursor.update();
+    mainDatabase.commitApart([&cursor] { cursor.update(); });
     mailSetting->setItemText(index, name);
     applyPreset(index);
 }
@@ -365,11 +386,31 @@ void TEmailForm::deleteCategoryClick() {
         return;
     if (!askYesNo(QStringLiteral("刪除設定'") + mailSetting->itemText(index) + QStringLiteral("'嗎?"), this))
         return;
-    zelvoCursor<Mail> cursor(dbCursorForUpdate);
-    if (cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
-        cursor.remove();
+    mainDatabase.commitApart([&] {
+        zelvoCursor<Mail> cursor(dbCursorForUpdate);
+        if (cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
+            cursor.remove();
+    });
     mailSetting->removeItem(index);
     mailSetting->setCurrentIndex(-1);
+}
+
+bool TEmailForm::readAddresses(QList<MailAddress>& to, MailAddress& from) {
+    const AddressReading recipients = readAddressList(mailTo->text());
+    if (!recipients.ok) {
+        showInfo(addressRefusal(recipients), this);
+        focusAll(mailTo);
+        return false;
+    }
+    const AddressReading sender = readMailAddress(mailFrom->text());
+    if (!sender.ok) {
+        showInfo(addressRefusal(sender), this);
+        focusAll(mailFrom);
+        return false;
+    }
+    to = recipients.addresses;
+    from = sender.addresses.first();
+    return true;
 }
 
 void TEmailForm::send() {
@@ -387,8 +428,8 @@ void TEmailForm::send() {
         return;
 
     MailContent content;
-    content.from = parseMailAddress(mailFrom->text());
-    content.to = parseAddressList(mailTo->text());
+    if (!readAddresses(content.to, content.from))
+        return;
     content.subject = subject->text();
     content.greeting = greetingHead->text() + attention->text() + greetingTail->text();
     content.body = body->toPlainText();
@@ -402,6 +443,7 @@ void TEmailForm::send() {
         return;
     }
 
+    // A failure: the window's message, and under it the reason.
     QString failure;
     {
         BusyCursor busy;
@@ -411,14 +453,15 @@ void TEmailForm::send() {
             server.port = *wholeNumberIn(port->text(), 1, 65535);
             server.username = username->text();
             server.password = password->text();
+            server.allowPlain = allowPlain->isChecked();
             switch (session.sendViaServer(server, content.from, content.to, *message)) {
             case SmtpSession::Sent:
                 break;
             case SmtpSession::NoConnection:
-                failure = QStringLiteral("無法連線.");
+                failure = QStringLiteral("無法連線.\n") + session.lastReason;
                 break;
             case SmtpSession::Failed:
-                failure = QStringLiteral("無法傳送.");
+                failure = QStringLiteral("無法傳送.\n") + session.lastReason;
                 break;
             }
         } else {
@@ -427,11 +470,12 @@ void TEmailForm::send() {
                 failure = QStringLiteral("找不到 ") + result.domain + QStringLiteral(" 的IP.");
             else if (result.status == DirectResult::Failed)
                 failure = QStringLiteral("無法傳送給 ") +
-                          (result.notSent == content.to ? mailTo->text() : addressesText(result.notSent));
+                          (result.notSent == content.to ? mailTo->text() : addressesText(result.notSent)) +
+                          QLatin1Char('\n') + result.reason;
         }
     }
     if (!failure.isEmpty()) {
-        showInfo(failure, this);
+        showInfo(failure.trimmed(), this);
         return;
     }
     showInfo(QStringLiteral("電郵已成功傳送給 ") + addressesText(content.to), this);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -31,7 +32,9 @@ public:
     void applyPreset(int index);
     // A message about one document: the subject and the document (first in
     // the attachment list, selected) belong to it alone, so closing keeps
-    // the stored default subject and attachments as they were.
+    // the stored default subject and attachments as they were. The document
+    // is a temporary file: a preset never stores it, and applying a preset
+    // keeps it first in the list.
     void prepareDocument(const QString& subjectText, const QString& path);
 
     QGroupBox* serverGroup; // "伺服器設定"
@@ -41,6 +44,7 @@ public:
     QLineEdit* password;
     QLineEdit* delay; // milliseconds
     QLineEdit* dns;
+    QCheckBox* allowPlain; // "容許不加密連線": a login may go without TLS
     QLineEdit* mailFrom;
     QLineEdit* mailTo; // set by the opener; not stored
     QLineEdit* subject;
@@ -68,8 +72,10 @@ public:
     SmtpSession session; // one SMTP client for the window's sendings
 
 public slots:
-    // Every way of closing stores the settings first; a port or pause that
-    // is not a whole number in range keeps the window open instead.
+    // Every way of closing stores the settings first, committed apart from
+    // whatever the opener has pending (so that cancelling the opener keeps
+    // them); a port or pause that is not a whole number in range keeps the
+    // window open instead.
     void done(int result) override;
 
 private:
@@ -84,11 +90,16 @@ private:
     // Shows "message" and puts the focus on the field when its text is not
     // acceptable; false then.
     bool checkSettings();
+    // Reads the recipients and the sender; shows why and focuses the field
+    // when one cannot be read.
+    bool readAddresses(QList<MailAddress>& to, MailAddress& from);
     QStringList attachments() const;
     void setAttachments(const QStringList& paths);
     void presetFromForm(Mail& preset) const;
 
+    CloseQuestion* closeQuestion_ = nullptr;
     bool forDocument_ = false;
+    QString documentPath_;          // for a document: the temporary file
     QString storedSubject_;         // for a document: the default subject to keep
     QStringList storedAttachments_; // for a document: the default attachments to keep
 };

@@ -1,10 +1,15 @@
 #include "mail/mailsettings.h"
 
+#include "core/formactions.h"
+#include "core/formatting.h"
+
 #include <QRegularExpression>
 
 std::optional<int> wholeNumberIn(const QString& text, int low, int high) {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
+    // Full-width digits and blanks, as a Chinese input method types them,
+    // read as plain ones.
+    const int value = asciiNumberText(trimmedOfBlanks(text)).toInt(&ok, 10);
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;

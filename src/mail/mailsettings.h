@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-// A whole number within [low, high], blanks around it allowed; nothing
-// otherwise ("25x", "", "3.5", "70000" for a port).
+// A whole number within [low, high], blanks around it allowed and
+// full-width digits read as plain ones; nothing otherwise ("25x", "",
+// "3.5", "70000" for a port).
 std::optional<int> wholeNumberIn(const QString& text, int low, int high);
 
 // The port is kept in a 16-bit field: 1..65535 are stored so that they read

@@ -73,39 +73,171 @@ QByteArray randomBoundary() {
 
 } // namespace
 
-MailAddress parseMailAddress(const QString& text) {
-    MailAddress result;
-    const QString t = text.trimmed();
-    const qsizetype open = t.lastIndexOf(QLatin1Char('<'));
-    if (open < 0) {
-        result.address = t;
-        return result;
-    }
-    qsizetype close = t.indexOf(QLatin1Char('>'), open);
-    if (close < 0)
-        close = t.size();
-    result.address = t.mid(open + 1, close - open - 1).trimmed();
-    QString name = t.left(open).trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
-        name = name.mid(1, name.size() - 2);
-        name.replace(QLatin1String("\\\""), QLatin1String("\""));
-        name.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    }
-    result.name = name;
-    return result;
+namespace {
+
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
-QList<MailAddress> parseAddressList(const QString& text) {
-    QList<MailAddress> list;
+bool isSeparator(QChar c) {
+    return c == QLatin1Char(',') || c == QLatin1Char(';') || c == QChar(0xFF0C) || c == QChar(0xFF1B);
+}
+
+bool isBlank(QChar c) {
+    return c.isSpace(); // the full-width U+3000 included
+}
+
+QString trimmedBlanks(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// "local@domain": one "@", both sides present, no blanks and none of the
+// characters that delimit addresses.
+bool isAddressSpec(const QString& text) {
+    if (text.count(QLatin1Char('@')) != 1)
+        return false;
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    const QString domain = text.mid(at + 1);
+    if (at == 0 || domain.isEmpty() || domain.startsWith(QLatin1Char('.')) || domain.endsWith(QLatin1Char('.')) ||
+        domain.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : text) {
+        if (isBlank(c) || QStringLiteral("<>()[]\\,;:\"").contains(c) || isSeparator(c))
+            return false;
+    }
+    return true;
+}
+
+AddressReading refused(const QString& part) {
+    AddressReading r;
+    r.ok = false;
+    r.part = part;
+    return r;
+}
+
+// A part holding a control character, named with its line breaks: only
+// the blanks that are not control characters are dropped around it.
+AddressReading refusedForControl(const QString& part) {
+    qsizetype begin = 0, end = part.size();
+    auto plainBlank = [](QChar c) { return c.isSpace() && !isControl(c); };
+    while (begin < end && plainBlank(part[begin]))
+        ++begin;
+    while (end > begin && plainBlank(part[end - 1]))
+        --end;
+    AddressReading r = refused(part.mid(begin, end - begin));
+    r.controlCharacter = true;
+    return r;
+}
+
+} // namespace
+
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+QString visibleControls(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20)
+            out += QChar(0x2400 + c.unicode()); // the control pictures: ␍ ␊ ␉ ...
+        else if (c.unicode() == 0x7f)
+            out += QChar(0x2421);
+        else if (isControl(c))
+            out += QStringLiteral("<U+%1>").arg(QString::number(c.unicode(), 16).toUpper(), 4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString addressRefusal(const AddressReading& reading) {
+    if (reading.controlCharacter)
+        return QStringLiteral("電郵地址不可含有換行或控制字元:\n") + visibleControls(reading.part);
+    return QStringLiteral("無法讀取這個電郵地址:\n") + reading.part;
+}
+
+AddressReading readMailAddress(const QString& text) {
+    if (hasControlCharacter(text))
+        return refusedForControl(text);
+    const QString t = trimmedBlanks(text);
+    MailAddress result;
+    qsizetype i = 0;
+    QString name;
+    if (t.startsWith(QLatin1Char('"'))) {
+        // A quoted name, with \" and \\ inside.
+        bool closed = false;
+        for (i = 1; i < t.size(); ++i) {
+            if (t[i] == QLatin1Char('\\') && i + 1 < t.size()) {
+                name += t[++i];
+            } else if (t[i] == QLatin1Char('"')) {
+                closed = true;
+                ++i;
+                break;
+            } else {
+                name += t[i];
+            }
+        }
+        if (!closed)
+            return refused(t);
+        while (i < t.size() && isBlank(t[i]))
+            ++i;
+        if (i >= t.size() || t[i] != QLatin1Char('<'))
+            return refused(t);
+    } else {
+        const qsizetype open = t.indexOf(QLatin1Char('<'));
+        if (open < 0) {
+            if (!isAddressSpec(t))
+                return refused(t);
+            result.address = t;
+            AddressReading r;
+            r.addresses << result;
+            return r;
+        }
+        name = t.left(open);
+        if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('>')))
+            return refused(t);
+        name = trimmedBlanks(name);
+        i = open;
+    }
+    // At the "<" of the address.
+    const qsizetype close = t.indexOf(QLatin1Char('>'), i);
+    if (close < 0)
+        return refused(t);
+    result.address = trimmedBlanks(t.mid(i + 1, close - i - 1));
+    result.name = name;
+    if (!isAddressSpec(result.address))
+        return refused(t);
+    const QString rest = trimmedBlanks(t.mid(close + 1));
+    if (!rest.isEmpty())
+        return refused(rest); // a second address without a separator, or text after the address
+    AddressReading r;
+    r.addresses << result;
+    return r;
+}
+
+AddressReading readAddressList(const QString& text) {
+    AddressReading list;
     QString entry;
     bool inQuotes = false;
     bool inBrackets = false;
     auto flush = [&] {
-        if (!entry.trimmed().isEmpty())
-            list << parseMailAddress(entry);
+        if (list.ok && hasControlCharacter(entry))
+            list = refusedForControl(entry);
+        if (list.ok && !trimmedBlanks(entry).isEmpty()) {
+            const AddressReading one = readMailAddress(entry);
+            if (one.ok)
+                list.addresses << one.addresses;
+            else
+                list = one;
+        }
         entry.clear();
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size() && list.ok; ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\\') && inQuotes && i + 1 < text.size()) {
             entry += c;
@@ -118,7 +250,7 @@ QList<MailAddress> parseAddressList(const QString& text) {
             inBrackets = true;
         else if (c == QLatin1Char('>') && !inQuotes)
             inBrackets = false;
-        else if (c == QLatin1Char(',') && !inQuotes && !inBrackets) {
+        else if (isSeparator(c) && !inQuotes && !inBrackets) {
             flush();
             continue;
         }

@@ -17,12 +17,33 @@ struct MailAddress {
     friend bool operator==(const MailAddress&, const MailAddress&) = default;
 };
 
-// "chan@a.com", "陳大文 <chan@a.com>" or "\"Chan, T.M.\" <chan@a.com>"; blanks
-// around the parts are dropped.
-MailAddress parseMailAddress(const QString& text);
-// Addresses separated by commas; a comma inside quotes or angle brackets
-// belongs to its address. Empty entries are skipped.
-QList<MailAddress> parseAddressList(const QString& text);
+// What reading an address text gave: every address, or the first part that
+// could not be read, as typed.
+struct AddressReading {
+    QList<MailAddress> addresses;
+    bool ok = true;
+    bool controlCharacter = false; // the part holds a line break or another control character
+    QString part;                  // !ok: the part that stopped the reading
+};
+
+// One address: "chan@a.com", "陳大文 <chan@a.com>" or
+// "\"Chan, T.M.\" <chan@a.com>"; blanks around the parts are dropped. A name
+// and a bracketed address followed by anything else, an unclosed quote or
+// bracket, or an address that is not "local@domain" is refused.
+AddressReading readMailAddress(const QString& text);
+// Addresses separated by ",", ";", "，" or "；"; a separator inside quotes or
+// angle brackets belongs to its address, empty entries are skipped. Every
+// other part must read as one address, or the whole list is refused.
+AddressReading readAddressList(const QString& text);
+// A line break or another control character anywhere in the text (C0, DEL,
+// C1, the line and paragraph separators): such a text never goes into an
+// SMTP command or a header.
+bool hasControlCharacter(const QString& text);
+// The text with each control character shown as a visible sign (␍ ␊ ␉, or
+// <U+0085>), for a message that names it.
+QString visibleControls(const QString& text);
+// The message that refuses a reading that is not ok, naming its part.
+QString addressRefusal(const AddressReading& reading);
 // The domain of an address: what follows its last "@", in lower case.
 QString domainOf(const QString& address);
 // The addresses alone, as a list writes them back: "a@x.com, b@y.com".

@@ -5,7 +5,9 @@
 #include "core/schema.h"
 #include "core/seams.h"
 #include "core/startup.h"
+#include "maintenance/archivewriter.h"
 #include "maintenance/backupschedule.h"
+#include "maintenance/backuptarget.h"
 #include "maintenance/restore.h"
 
 #include <QAction>
@@ -21,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -239,18 +240,16 @@ void TBackupForm::loadSettings() {
 }
 
 bool TBackupForm::writeArchive(const QString& archivePath) {
-    // The archive is made from a copy taken under the read lock, never from
-    // the data file itself, which could be in the middle of a write.
-    QTemporaryFile copy(dataFilePath() + QStringLiteral(".copy-XXXXXX"));
-    if (!copy.open())
+    // An archive never replaces the data file or another file the program needs.
+    if (isProgramFile(archivePath, mainDatabase.startFolder, dataFilePath()))
         return false;
-    copy.close();
-    if (!mainDatabase.copyTo(copy.fileName()))
-        return false;
+    // The data file is archived from a copy taken under the read lock, never
+    // from the file itself; the window keeps painting while it is written.
     QList<TBackupFile::Entry> entries;
     for (const QString& file : std::as_const(FileListBox1))
-        entries.append({file == dataFilePath() ? copy.fileName() : file, QFileInfo(file).fileName()});
-    return BackupFile1.Backup(entries, archivePath);
+        entries.append({file, QFileInfo(file).fileName()});
+    ArchiveWriter writer(BackupFile1);
+    return writer.write(entries, archivePath, dataFilePath());
 }
 
 bool TBackupForm::archiveDatabase(const QString& archivePath) {
@@ -280,6 +279,10 @@ void TBackupForm::backupClick() {
         return;
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".zbf");
+    if (isProgramFile(chosen, mainDatabase.startFolder, dataFilePath())) {
+        showInfo(chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."), this);
+        return;
+    }
     // The old archive is kept until the new one has replaced it.
     if (QFileInfo::exists(chosen) && !askYesNo(chosen + QStringLiteral("已存在, 取代它嗎?"), this))
         return;
@@ -314,9 +317,10 @@ void TBackupForm::restoreClick() {
     const QString folderText = trimmedOfBlanks((backupPath->isChecked() ? path : path2)->text());
     const QString folder = folderText.isEmpty() ? mainDatabase.startFolder : folderText;
     const QString chosen =
-        fileChooser().openFileName(this, QString(), pathInFolder(folder, mainDatabase.databaseName), backupFilter);
+        fileChooser().openAnyFileName(this, QString(), pathInFolder(folder, mainDatabase.databaseName), backupFilter);
     if (chosen.isEmpty())
         return;
+    // The dialog lets a missing file through, so that the user is told here.
     if (!QFileInfo::exists(chosen)) {
         showInfo(QStringLiteral("檔案不存在."), this);
         return;

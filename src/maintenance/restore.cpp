@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,16 @@ bool keepPrevious(const QString& dataFile) {
     if (::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(bak).constData()) == 0)
         return true;
     return QFile::copy(dataFile, bak);
+}
+
+// The permissions the restored file gets: those of the data file it
+// replaces (its temporary file is readable by its owner alone), or those of
+// a new data file when there is none.
+mode_t permissionsFor(const QString& dataFile) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dataFile).constData(), &st) == 0)
+        return st.st_mode & 07777;
+    return 0644;
 }
 
 } // namespace
@@ -59,7 +70,8 @@ bool restoreDataFile(TBackupFile& archive, const QString& archivePath, const QSt
         }
         return nullptr;
     });
-    if (!read || !taken || !extracted.flush() || ::fsync(extracted.handle()) != 0)
+    if (!read || !taken || ::fchmod(extracted.handle(), permissionsFor(dataFile)) != 0 || !extracted.flush() ||
+        ::fsync(extracted.handle()) != 0)
         return false;
     extracted.close();
     if (!zelvoDatabase::isSoundDataFile(extracted.fileName()))

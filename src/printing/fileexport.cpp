@@ -80,8 +80,21 @@ struct WorkbookCloser {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
 
+// The cell formats of a workbook: a text holding a line break is set to
+// wrap, so that every one of its lines shows.
+struct CellFormats {
+    lxw_format* boldNumber = nullptr;
+    lxw_format* wrapped = nullptr;
+    lxw_format* boldNumberWrapped = nullptr;
+    lxw_format* of(const WorkbookCell& cell, bool multiline) const {
+        if (cell.style == WorkbookCell::boldNumber)
+            return multiline ? boldNumberWrapped : boldNumber;
+        return multiline ? wrapped : nullptr;
+    }
+};
+
 // Writes the cells into the sheet; the reason when one could not be written.
-QString writeSheet(lxw_worksheet* sheet, const WorksheetData& data, lxw_format* boldNumber) {
+QString writeSheet(lxw_worksheet* sheet, const WorksheetData& data, const CellFormats& formats) {
     for (int c = 0; c < data.columnWidths.size(); ++c)
         if (data.columnWidths[c] > 0)
             worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), data.columnWidths[c], nullptr);
@@ -89,13 +102,15 @@ QString writeSheet(lxw_worksheet* sheet, const WorksheetData& data, lxw_format* 
         const std::vector<WorkbookCell>& row = data.rows[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
             const WorkbookCell& cell = row[c];
-            lxw_format* format = cell.style == WorkbookCell::boldNumber ? boldNumber : nullptr;
             lxw_error error = LXW_NO_ERROR;
-            if (cell.kind == WorkbookCell::text)
-                error =
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.value.toUtf8().constData(), format);
-            else if (cell.kind == WorkbookCell::number)
-                error = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.amount, format);
+            if (cell.kind == WorkbookCell::text) {
+                // A cell breaks its lines with LF alone.
+                const QString text = lfLineBreaks(cell.value);
+                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(),
+                                               formats.of(cell, text.contains(QLatin1Char('\n'))));
+            } else if (cell.kind == WorkbookCell::number) {
+                error = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.amount, formats.of(cell, false));
+            }
             if (error != LXW_NO_ERROR) {
                 char name[LXW_MAX_CELL_NAME_LENGTH];
                 lxw_rowcol_to_cell(name, lxw_row_t(r), lxw_col_t(c));
@@ -256,8 +271,11 @@ void writeZip(const QString& fileName, const std::vector<std::pair<const char*, 
         throw ExportError(cannotWrite(fileName, reason));
     };
     const auto archiveError = [&] { return QString::fromLocal8Bit(archive_error_string(zip.get())); };
+    // libarchive pads its output to whole blocks by default; a document ends
+    // where its archive ends, or stricter readers refuse it.
     if (archive_write_set_format_zip(zip.get()) != ARCHIVE_OK ||
         archive_write_set_options(zip.get(), "zip:compression=deflate") != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(zip.get(), 1) != ARCHIVE_OK ||
         archive_write_open(zip.get(), &file, nullptr, &writeToSaveFile, nullptr) != ARCHIVE_OK)
         fail(archiveError());
     const time_t now = QDateTime::currentSecsSinceEpoch();
@@ -288,15 +306,22 @@ void writeWorkbook(const QString& fileName, const std::vector<WorksheetData>& sh
         std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(temporary.path().constData()));
         if (!workbook)
             throw ExportError(cannotWrite(fileName, QStringLiteral("workbook")));
-        lxw_format* boldNumber = workbook_add_format(workbook.get());
-        format_set_bold(boldNumber);
-        format_set_num_format(boldNumber, "#,##0.00");
+        CellFormats formats;
+        formats.boldNumber = workbook_add_format(workbook.get());
+        format_set_bold(formats.boldNumber);
+        format_set_num_format(formats.boldNumber, "#,##0.00");
+        formats.wrapped = workbook_add_format(workbook.get());
+        format_set_text_wrap(formats.wrapped);
+        formats.boldNumberWrapped = workbook_add_format(workbook.get());
+        format_set_bold(formats.boldNumberWrapped);
+        format_set_num_format(formats.boldNumberWrapped, "#,##0.00");
+        format_set_text_wrap(formats.boldNumberWrapped);
         for (const WorksheetData& data : sheets) {
             const QByteArray name = data.name.toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), name.isEmpty() ? nullptr : name.constData());
             if (!sheet)
                 throw ExportError(cannotWrite(fileName, data.name));
-            const QString error = writeSheet(sheet, data, boldNumber);
+            const QString error = writeSheet(sheet, data, formats);
             if (!error.isEmpty())
                 throw ExportError(cannotWrite(fileName, error));
         }
@@ -384,6 +409,10 @@ ExportFormat exportFormatOf(const QString& fileName) {
     if (endsWith(".docx"))
         return ExportFormat::docx;
     return ExportFormat::none;
+}
+
+QString unsupportedExportMessage() {
+    return QStringLiteral("不支援這種檔案, 沒有輸出. 請用 .xlsx, .csv, .htm, .html 或 .docx.");
 }
 
 QString exportFileFilter() {
@@ -475,6 +504,7 @@ void writeExport(const QString& fileName, ExportFormat format, const ExportTable
     case ExportFormat::xlsx:
         writeXlsx(fileName, table);
         break;
+        break;
     case ExportFormat::csv:
         writeCsv(fileName, table);
         break;
@@ -499,7 +529,7 @@ void exportGridToFile(QWidget* owner, const GridContents& grid, int lastTextColu
     const ExportFormat format = exportFormatOf(fileName);
     // Checked before anything else, so that no existing file is touched.
     if (format == ExportFormat::none) {
-        showInfo(QStringLiteral("不支援這種檔案, 沒有輸出. 請用 .xlsx, .csv, .htm, .html 或 .docx."), owner);
+        showInfo(unsupportedExportMessage(), owner);
         return;
     }
     if (QFileInfo::exists(fileName) && !askYesNo(QStringLiteral("檔案存在, 取代它嗎?"), owner))

@@ -92,6 +92,8 @@ ExportFormat exportFormatOf(const QString& fileName);
 
 // The save dialog's filter: exactly the formats exportFormatOf knows.
 QString exportFileFilter();
+// What the user is told when a file name ends in none of those formats.
+QString unsupportedExportMessage();
 
 // Writers; each throws ExportError and leaves the target as it was.
 // Text columns as strings; number columns as bold "#,##0.00" numbers where

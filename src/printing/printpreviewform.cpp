@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
+#include "core/filenames.h"
 #include "core/flowlayout.h"
 #include "core/formactions.h"
 #include "core/formatting.h"
@@ -13,7 +14,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +35,10 @@ bool isEnter(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Millimetres as the shortest decimal text: 297, 148.5, 249.936.
+// Millimetres as the shortest decimal text: 297, 148.5, 249.936, and
+// 100000 rather than "1e+05".
 QString millimetreText(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 // A page number typed by the user.
@@ -60,6 +64,8 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
 
     NoAction = addFormAction(this, QStringLiteral("關閉 Esc"), Qt::Key_Escape);
     connect(NoAction, &QAction::triggered, this, &TPrintPreviewForm::NoActionExecute);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(helpAction, &QAction::triggered, this, &TPrintPreviewForm::helpActionExecute);
 
     auto* top = new QWidget(this);
     // The controls wrap onto a second row where the window is narrower than
@@ -73,11 +79,25 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
         bar->addWidget(b);
         return b;
     };
-    auto label = [&](const char* text) { bar->addWidget(new QLabel(QString::fromUtf8(text), top)); };
+    // A caption, its field and the field's unit move to another row
+    // together: a caption never ends a row whose field starts the next.
+    auto group = [&](const char* caption, QWidget* field, const char* unit = nullptr) {
+        auto* box = new QWidget(top);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* label = new QLabel(QString::fromUtf8(caption), box);
+        label->setBuddy(field);
+        row->addWidget(label);
+        field->setParent(box);
+        row->addWidget(field);
+        if (unit)
+            row->addWidget(new QLabel(QString::fromUtf8(unit), box));
+        bar->addWidget(box);
+    };
     auto edit = [&](const char* text, int width) {
         auto* e = new QLineEdit(QString::fromUtf8(text), top);
         e->setFixedWidth(width);
-        bar->addWidget(e);
         return e;
     };
     zoomOut = button("縮小");
@@ -86,28 +106,27 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     uPrevious = button("前頁", "前一頁");
     uNext = button("後頁", "後一頁");
     uLast = button("最後", "最後一頁");
-    label("列印機:");
     printer = new QComboBox(top);
     printer->setMinimumWidth(160);
-    bar->addWidget(printer);
-    label("頁數由:");
+    group("列印機:", printer);
     fromPage = edit("1", 50);
-    label("至");
+    group("頁數由:", fromPage);
     toPage = edit("1", 50);
-    label("紙張:");
+    group("至", toPage);
     pageSize = new QComboBox(top);
     for (int i = 0; i < paperCount; ++i)
         pageSize->addItem(paperName(PaperSize(i)));
-    bar->addWidget(pageSize);
-    label("高度:");
+    group("紙張:", pageSize);
     pageHeight = edit("297", 80);
-    label("(mm)");
-    label("寬度:");
+    group("高度:", pageHeight, "(mm)");
     pageWidth = edit("210", 80);
-    label("(mm)");
+    group("寬度:", pageWidth, "(mm)");
     printCurrentButton = button("列印此頁");
     printButton = button("列印");
     exportButton = button("輸出");
+    helpButton = actionButton(helpAction, top);
+    helpButton->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(helpButton);
     Button1 = button("關閉 Esc");
     for (QPushButton* b : top->findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
@@ -374,14 +393,20 @@ void TPrintPreviewForm::printPages(const std::vector<int>& pages) {
         return;
     const PageModel& model = pageModel();
     if (printer->currentText() == pdfPrinterName()) {
-        const QString proposed = mainDatabase.startFolder + QLatin1Char('/') +
-                                 (documentName.isEmpty() ? QStringLiteral("列印報表") : documentName) +
-                                 QStringLiteral(".pdf");
+        // The whole document name, "Q/2026/001" included, as one file name
+        // of the start folder: two quotations never propose the same file.
+        const QString proposed =
+            mainDatabase.startFolder + QLatin1Char('/') +
+            documentFileName(documentName.isEmpty() ? QStringLiteral("列印報表") : documentName, QStringLiteral("pdf"));
         QString file = fileChooser().saveFileName(this, pdfPrinterName(), proposed, QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return;
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             file += QStringLiteral(".pdf");
+        // The file dialog leaves the question to the program (and ".pdf" may
+        // have been added after it): an existing file is replaced only on Yes.
+        if (QFileInfo::exists(file) && !askYesNo(QStringLiteral("檔案存在, 取代它嗎?"), this))
+            return;
         QString error;
         if (!model.writePdf(file, pages, &error, documentName))
             showInfo(QStringLiteral("無法寫入 %1: %2").arg(file, error), this);
@@ -408,6 +433,10 @@ void TPrintPreviewForm::exportButtonClick() {
 
 void TPrintPreviewForm::NoActionExecute() {
     close();
+}
+
+void TPrintPreviewForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("preview.htm"));
 }
 
 void TPrintPreviewForm::done(int result) {

@@ -77,6 +77,7 @@ public:
     void printCurrentButtonClick();
     void exportButtonClick();
     void NoActionExecute();
+    void helpActionExecute();
 
     // The entry of the printer list that writes a PDF file.
     static QString pdfPrinterName();
@@ -97,7 +98,9 @@ public:
     QPushButton* printButton;
     QPushButton* exportButton;
     QPushButton* Button1;
-    QAction* NoAction; // Esc: close
+    QPushButton* helpButton;
+    QAction* NoAction;   // Esc: close
+    QAction* helpAction; // F1: the preview's help page
     QStatusBar* StatusBar1;
     QLabel* pageCountPanel;   // "總 N 頁"
     QLabel* currentPagePanel; // "第 N 頁"

@@ -143,37 +143,79 @@ void TZelExcel::quitApplication() {
     applicationStarted = false;
 }
 
-void exportListToWorkbook(QWidget* owner, const StringGrid& grid, HeadingRow heading) {
+namespace {
+
+// The list's cells as written: every column after the identifier column, all
+// of them texts.
+ExportTable listTable(const StringGrid& grid, HeadingRow heading) {
+    ExportTable table;
+    const int columns = grid.gridModel()->columnCount();
+    table.columns = std::max(columns - 1, 0);
+    for (int c = 1; c < columns; ++c)
+        table.columnWidths << grid.columnWidth(c);
+    const int firstRow = heading == HeadingRow::exported ? 0 : 1;
+    table.rows.reserve(std::size_t(std::max(grid.rowCount() - firstRow, 0)));
+    for (int r = firstRow; r < grid.rowCount(); ++r) {
+        QStringList row;
+        row.reserve(table.columns);
+        for (int c = 1; c < columns; ++c)
+            row << grid.cells(c, r);
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+// A workbook is written through the spreadsheet automation, one text cell
+// at a time. The reason when it could not be saved, else empty.
+QString writeListWorkbook(const QString& name, const ExportTable& table) {
+    TZelExcel xls(name);
+    xls.setVisible(false);
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+        for (int c = 0; c < table.rows[r].size(); ++c)
+            xls.setCell(c + 1, int(r) + 1, table.rows[r][c]);
+    const bool saved = xls.saveWorkbook(name);
+    const QString error = xls.saveError;
+    xls.quitApplication();
+    return saved ? QString() : error;
+}
+
+} // namespace
+
+void exportListToFile(QWidget* owner, const StringGrid& grid, HeadingRow heading) {
     if (grid.rowCount() <= 1) {
         showInfo(QStringLiteral("沒有資料."), owner);
         return;
     }
-    QString name =
-        fileChooser().saveFileName(owner, QStringLiteral("輸出資料"), QString(), QStringLiteral("Excel File (*.xlsx)"));
+    QString name = fileChooser().saveFileName(owner, QStringLiteral("輸出資料"), QString(), exportFileFilter());
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".xlsx");
+    // Refused before anything else, so that no existing file is touched.
+    const ExportFormat format = exportFormatOf(name);
+    if (format == ExportFormat::none) {
+        showInfo(unsupportedExportMessage(), owner);
+        return;
+    }
     // The old file stays until the new one is complete: a failed export
     // leaves it as it was.
     if (QFileInfo::exists(name) && !askYesNo(QStringLiteral("檔案存在, 取代它嗎?"), owner))
         return;
-    bool saved = false;
     QString error;
     {
         BusyCursor busy;
-        TZelExcel xls(name);
-        xls.setVisible(false);
-        const int columns = grid.gridModel()->columnCount();
-        const int firstRow = heading == HeadingRow::exported ? 0 : 1;
-        for (int r = firstRow; r < grid.rowCount(); ++r)
-            for (int c = 1; c < columns; ++c)
-                xls.setCell(c, r - firstRow + 1, grid.cells(c, r));
-        saved = xls.saveWorkbook(name);
-        error = xls.saveError;
-        xls.quitApplication();
+        const ExportTable table = listTable(grid, heading);
+        if (format == ExportFormat::xlsx) {
+            error = writeListWorkbook(name, table);
+        } else {
+            try {
+                writeExport(name, format, table);
+            } catch (const ExportError& e) {
+                error = QString::fromStdString(e.what());
+            }
+        }
     }
-    if (!saved) {
+    if (!error.isEmpty()) {
         reportException(ExportError(error), owner);
         return;
     }

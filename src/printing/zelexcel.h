@@ -77,9 +77,10 @@ public:
 // Whether a list's export starts with its heading row.
 enum class HeadingRow { exported, skipped };
 
-// A list window's export (F5): asks for a workbook file, asks before
-// replacing one, writes the grid's columns after the identifier column as
-// strings into the sheet's first columns from row 1 (the heading row first,
-// unless skipped), and offers to open the file. An empty list has nothing to
-// export.
-void exportListToWorkbook(QWidget* owner, const StringGrid& grid, HeadingRow heading);
+// A list window's export (F5): asks for a file, refuses a name of no format
+// the program writes, asks before replacing a file, writes the grid's columns
+// after the identifier column as texts from the first row (the heading row
+// first, unless skipped) in the format the file name's ending names (a
+// workbook through TZelExcel, or CSV, HTML or a Word document), and offers to
+// open the file. An empty list has nothing to export.
+void exportListToFile(QWidget* owner, const StringGrid& grid, HeadingRow heading);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_set>
+
 namespace {
 constexpr oid_t blankLineOid = 0;
 constexpr oid_t newPageOid = 1;
@@ -26,13 +28,19 @@ void removeStoredItem(oid_t oid) {
     dbdetail::bindInt(stmt, 1, oid);
     mainDatabase.step(stmt);
 }
-// Lines are kept at most a few levels deep. Stored lines nested far deeper
-// can only be damaged data that refers back to itself; following them would
-// never end, so the action stops with an error instead.
+// The stored lines already followed in one load or removal. A line is
+// followed once only: damaged data may list a line among its own sub-lines
+// (a loop) or in two places, and the repeated entry is passed over, so that
+// loading and removing always end and each record is read or removed once.
+using FollowedLines = std::unordered_set<oid_t>;
+
+// Lines are kept at most a few levels deep. Distinct stored lines nested far
+// deeper can only be damaged data; rather than follow them until the stack
+// runs out, the action stops with an error.
 constexpr int maxStoredDepth = 64;
 void checkDepth(int depth) {
     if (depth > maxStoredDepth)
-        throw dbException(SQLITE_CORRUPT, QStringLiteral("報價項目資料損壞 (項目互相引用)"));
+        throw dbException(SQLITE_CORRUPT, QStringLiteral("報價項目資料損壞 (項目層次過深)"));
 }
 } // namespace
 
@@ -40,15 +48,18 @@ void checkDepth(int depth) {
 // the plain sum of its children in display order, computed once.
 class ItemTreeStore {
 public:
-    // Reads the referenced entry and its subtree; `amount` receives its amount.
+    // Reads the referenced entry and its subtree; `amount` receives its
+    // amount. Nothing (nullptr) for a line already followed.
     static std::unique_ptr<ItemEntry> read(dbCursor<QuotationItem>& cursor, dbReference<QuotationItem> reference,
-                                           double& amount, int depth = 0) {
+                                           double& amount, FollowedLines& followed, int depth = 0) {
         amount = 0;
         checkDepth(depth);
         if (reference.getOid() == blankLineOid)
             return std::unique_ptr<ItemEntry>(new ItemEntry(EntryKind::BlankLine));
         if (reference.getOid() == newPageOid)
             return std::unique_ptr<ItemEntry>(new ItemEntry(EntryKind::NewPage));
+        if (!followed.insert(reference.getOid()).second)
+            return nullptr;
         QuotationItem stored = std::move(*cursor.at(reference));
         std::unique_ptr<ItemEntry> e(new ItemEntry(EntryKind::Line));
         e->line_.price = stored.price;
@@ -64,7 +75,9 @@ public:
         e->children_.reserve(stored.childs.size());
         for (const auto& c : stored.childs) {
             double a = 0;
-            std::unique_ptr<ItemEntry> child = read(cursor, c, a, depth + 1);
+            std::unique_ptr<ItemEntry> child = read(cursor, c, a, followed, depth + 1);
+            if (!child)
+                continue;
             child->parent_ = e.get();
             child->row_ = int(e->children_.size());
             e->children_.push_back(std::move(child));
@@ -78,10 +91,13 @@ public:
         return e;
     }
 
-    static double load(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent) {
+    static double load(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent,
+                       FollowedLines& followed) {
         dbCursor<QuotationItem> cursor;
         double amount = 0;
-        std::unique_ptr<ItemEntry> e = read(cursor, reference, amount);
+        std::unique_ptr<ItemEntry> e = read(cursor, reference, amount, followed);
+        if (!e)
+            return 0;
         ItemEntry& p = tree.node(parent);
         tree.attach(std::move(e), p, p.children_.size());
         return amount;
@@ -110,7 +126,8 @@ public:
 double loadItemLine(ItemTree& tree, dbReference<QuotationItem> reference, ItemEntry* parent) {
     if (parent && parent->isMarker())
         return 0;
-    return ItemTreeStore::load(tree, reference, parent);
+    FollowedLines followed;
+    return ItemTreeStore::load(tree, reference, parent, followed);
 }
 
 dbReference<QuotationItem> storeItemLine(const ItemEntry& entry) {
@@ -119,25 +136,35 @@ dbReference<QuotationItem> storeItemLine(const ItemEntry& entry) {
 }
 
 namespace {
-void deleteStoredLine(dbReference<QuotationItem> reference, int depth) {
+void deleteStoredLine(dbReference<QuotationItem> reference, FollowedLines& followed, int depth) {
     if (reference.getOid() == blankLineOid || reference.getOid() == newPageOid)
         return;
     checkDepth(depth);
     const oid_t oid = reference.getOid();
+    if (!followed.insert(oid).second)
+        return;
     for (oid_t c : storedChilds(oid))
-        deleteStoredLine(dbReference<QuotationItem>(c), depth + 1);
+        deleteStoredLine(dbReference<QuotationItem>(c), followed, depth + 1);
     removeStoredItem(oid);
 }
 } // namespace
 
 void deleteStoredLine(dbReference<QuotationItem> reference) {
-    deleteStoredLine(reference, 0);
+    FollowedLines followed;
+    deleteStoredLine(reference, followed, 0);
+}
+
+void deleteStoredLines(const dbArray<dbReference<QuotationItem>>& lines) {
+    FollowedLines followed;
+    for (const auto& r : lines)
+        deleteStoredLine(r, followed, 0);
 }
 
 void loadQuotationItems(ItemTree& tree, const Quotation& record) {
     tree.clear();
+    FollowedLines followed;
     for (const auto& r : record.quotationItems)
-        loadItemLine(tree, r);
+        ItemTreeStore::load(tree, r, nullptr, followed);
 }
 
 void storeQuotationItems(const ItemTree& tree, Quotation& record) {
@@ -148,7 +175,6 @@ void storeQuotationItems(const ItemTree& tree, Quotation& record) {
     QuotationItem scratch;
     for (int i = 0; i < tree.topLevelCount(); ++i)
         items.push_back(ItemTreeStore::store(*tree.topLevel(i), scratch));
-    for (const auto& r : record.quotationItems)
-        deleteStoredLine(r);
+    deleteStoredLines(record.quotationItems);
     record.quotationItems = std::move(items);
 }

@@ -19,9 +19,16 @@ double loadItemLine(ItemTree& tree, dbReference<QuotationItem> reference, ItemEn
 dbReference<QuotationItem> storeItemLine(const ItemEntry& entry);
 
 // Removes a stored line and its subtree; nothing for identifiers 0 and 1.
+// A line listed again below itself (damaged data) is removed once.
 void deleteStoredLine(dbReference<QuotationItem> reference);
 
-// Replaces the tree by the lines of `record`.
+// The same for every line of an item array, each record removed once even
+// when the array lists it twice.
+void deleteStoredLines(const dbArray<dbReference<QuotationItem>>& lines);
+
+// Replaces the tree by the lines of `record`. A stored line is shown once:
+// an entry that lists it again (a loop in damaged data, or a second place)
+// is passed over.
 void loadQuotationItems(ItemTree& tree, const Quotation& record);
 
 // Writes every entry of the tree as new records into record.quotationItems

@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/formactions.h"
 #include "core/seams.h"
@@ -43,9 +44,13 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     connect(saveAction, &QAction::triggered, this, &TQIForm::saveActionExecute);
     connect(selectAction, &QAction::triggered, this, &TQIForm::selectActionExecute);
     connect(cancelAction, &QAction::triggered, this, &TQIForm::cancelActionExecute);
+    helpAction = addFormAction(this, QStringLiteral("說明 F1"), Qt::Key_F1);
+    connect(helpAction, &QAction::triggered, this, &TQIForm::helpActionExecute);
     saveButton = actionButton(saveAction, this);
     selectProductButton = actionButton(selectAction, this);
     cancelButton = actionButton(cancelAction, this);
+    helpButton = actionButton(helpAction, this);
+    helpButton->setFocusPolicy(Qt::NoFocus); // Tab stays among the fields and the three buttons
 
     auto* fields = new QGridLayout;
     fields->addWidget(descriptionLabel, 0, 0, Qt::AlignTop);
@@ -63,6 +68,7 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(saveButton);
     buttons->addWidget(selectProductButton);
     buttons->addStretch();
+    buttons->addWidget(helpButton);
     buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +82,8 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
 
     for (QLineEdit* edit : {unit, price, quantity})
         edit->installEventFilter(this);
+    // Shown again for the next line, it starts anew each time.
+    closeQuestion_ = new CloseQuestion(this, cancelAction, CloseQuestion::Since::EachShow);
 }
 
 void TQIForm::fillFromProduct(const Product& product) {
@@ -172,5 +180,9 @@ void TQIForm::selectActionExecute() {
 }
 
 void TQIForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
+}
+
+void TQIForm::helpActionExecute() {
+    openHelpPage(QStringLiteral("qiform.htm"));
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class CloseQuestion;
 class QAction;
 class QEvent;
 class QLabel;
@@ -46,16 +47,22 @@ public:
     QPushButton* saveButton;
     QPushButton* selectProductButton;
     QPushButton* cancelButton;
+    QPushButton* helpButton;
 
     QAction* saveAction;   // F9
     QAction* selectAction; // F5
     QAction* cancelAction; // F12
+    QAction* helpAction;   // F1: the dialog's help page
 
     void saveActionExecute();
     void selectActionExecute();
     void cancelActionExecute();
+    void helpActionExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CloseQuestion* closeQuestion_ = nullptr;
 };

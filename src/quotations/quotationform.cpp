@@ -2,6 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "core/appstyle.h"
+#include "core/closequestion.h"
 #include "core/dialogs.h"
 #include "core/errorreport.h"
 #include "core/formactions.h"
@@ -32,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -229,7 +229,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     selectButton = new QPushButton(QStringLiteral("選擇客戶"), this);
     transDate = new QDateTimeEdit(this);
     transDate->setCalendarPopup(true);
-    transDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    transDate->setDisplayFormat(shortDateFormat());
     transDate->setDateTime(currentClock().now());
     remark = new QPlainTextEdit(this);
     remark->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -272,7 +272,6 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     totalAmount->setFocusPolicy(Qt::NoFocus);
     discount = new QLineEdit(QStringLiteral("0"), this);
     discount->setAlignment(Qt::AlignRight);
-    discount->setFocusPolicy(Qt::ClickFocus); // reached by the mouse, not by Tab
     for (QLineEdit* amount : {totalAmount, discount})
         amount->setMaximumWidth(160);
 
@@ -368,7 +367,8 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     resize(1000, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, itemTree};
+    // The net amount follows the title, as it stands on the way to the tree.
+    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, discount, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -376,6 +376,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
         w->installEventFilter(this);
     readSettings();
     id->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 TQuotationForm::~TQuotationForm() = default;
@@ -748,7 +749,7 @@ void TQuotationForm::printActionExecute() {
 }
 
 void TQuotationForm::cancelActionExecute() {
-    reject();
+    closeQuestion_->cancel();
 }
 
 void TQuotationForm::selectButtonClick() {

@@ -15,6 +15,7 @@
 enum class EntryKind;
 class ItemEntry;
 class ItemTreeModel;
+class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QDateTimeEdit;
@@ -166,4 +167,5 @@ private:
     bool readDiscount(double& value, bool report);
 
     dbReference<Customer> customer_;
+    CloseQuestion* closeQuestion_ = nullptr;
 };

@@ -20,11 +20,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 namespace {
 
+constexpr int dateColumn = 1;
 constexpr int amountColumn = 5;
 constexpr int searchDays = 30;
 
@@ -34,7 +34,7 @@ const QString numberTaken = QStringLiteral("報價編號已存在");
 QDateEdit* dateField(const QDate& date, QWidget* parent) {
     auto* edit = new QDateEdit(date, parent);
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    edit->setDisplayFormat(shortDateFormat());
     return edit;
 }
 
@@ -85,6 +85,8 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
     grid->gridModel()->setColumnKinds(quotationListColumns());
     grid->setRightAligned(amountColumn);
     grid->setColumnWidths({1, 80, 100, 200, 230, 80});
+    // Every date shows whole: a two-digit month and day make the longest.
+    grid->fitColumnToText(dateColumn, shortDateText(QDate(today.year(), 12, 28)));
     grid->verticalHeader()->setDefaultSectionSize(20);
 
     // No button is the dialog's default: Enter belongs to the fields and the grid.
@@ -193,7 +195,7 @@ void TQuotationListForm::deleteActionExecute() {
 }
 
 void TQuotationListForm::exportActionExecute() {
-    exportListToWorkbook(this, *grid, HeadingRow::skipped);
+    exportListToFile(this, *grid, HeadingRow::skipped);
 }
 
 void TQuotationListForm::printActionExecute() {

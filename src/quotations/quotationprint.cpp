@@ -11,18 +11,41 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QLocale>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
 constexpr double pageWidthMm = 210; // the layout is for a portrait A4 page
 constexpr double bottomLimit = 275; // text stays above this
 constexpr double linePitch = 6;     // one printed line of a description
+constexpr double leftEdge = 12;     // numbers and the header's left block start here
 constexpr double rightEdge = 194;   // amounts, dates and numbers end here
-constexpr double itemTop = 58;      // first line below the column headings
-constexpr double plainTop = 50;     // first line below the page header
+constexpr double columnGap = 3;     // the least room between two texts of a row
+constexpr double columnHeadingTop = 48;
 constexpr double itemWrapPixels = 400;
 constexpr double indexWrapPixels = 600;
+// A title or customer name longer than this many printed lines is cut, with
+// "…", so that the header leaves the page room for the quotation.
+constexpr int maxTitleLines = 6;
+constexpr int maxCustomerLines = 2;
+
+double pixels(double value) {
+    return toMillimetres(value, gmPixels);
+}
+
+// At most `most` lines; the last one kept ends with "…" when some are cut.
+QStringList atMost(QStringList lines, int most) {
+    if (lines.size() <= most)
+        return lines;
+    lines = lines.mid(0, most);
+    QString& last = lines.last();
+    if (!last.isEmpty())
+        last.chop(last.size() >= 2 && last.back().isLowSurrogate() ? 2 : 1);
+    last += QChar(0x2026);
+    return lines;
+}
 
 // A picture of the start folder, ".bmp" or else ".png"; null when neither exists.
 QImage folderPicture(const QString& folder, const QString& baseName) {
@@ -52,7 +75,92 @@ QStringList remarkLines(const QString& remark) {
 } // namespace
 
 QuotationLayout::QuotationLayout(PageModel& canvas, const QuotationPrintFields& fields, const ItemTree& tree)
-    : canvas_(canvas), fields_(fields), tree_(tree) {}
+    : canvas_(canvas), fields_(fields), tree_(tree) {
+    measure();
+}
+
+// The widest text of each column over the whole quotation, in the font it is
+// printed in, gives the columns their places; the header's left block is
+// wrapped clear of the number and date.
+void QuotationLayout::measure() {
+    const CanvasFont saved = canvas_.font;
+    double number = 0, quantity = 0, unit = 0, price = 0, amount = 0;
+    auto widen = [this](double& widest, const QString& text) { widest = std::max(widest, canvas_.textWidth(text)); };
+    // Walks the entries as printItemLine numbers them.
+    std::function<void(const ItemEntry&, const QString&, int)> walk = [&](const ItemEntry& entry, const QString& prefix,
+                                                                          int n) {
+        if (!entry.holdsLine())
+            return;
+        const bool topLevel = prefix.isEmpty();
+        const QString numberText = prefix + QString::number(n);
+        setFont(topLevel ? 14 : 12, topLevel || entry.isHeading());
+        widen(number, numberText);
+        if (entry.isHeading()) {
+            int k = 0;
+            for (int c = 0; c < entry.childCount(); ++c) {
+                const ItemEntry& child = *entry.child(c);
+                if (child.holdsLine())
+                    walk(child, numberText + QLatin1Char('.'), ++k);
+            }
+            return;
+        }
+        setFont(12, false);
+        widen(quantity, formatCompact(entry.line().quantity));
+        widen(unit, entry.line().unit);
+        widen(price, formatAmount(entry.line().price));
+        widen(amount, formatAmount(lineAmount(entry)));
+    };
+    double indexAmount = 0;
+    int top = 1;
+    for (int i = 0; i < tree_.topLevelCount(); ++i) {
+        const ItemEntry& entry = *tree_.topLevel(i);
+        if (!entry.holdsLine())
+            continue;
+        walk(entry, QString(), top++);
+        setFont(12, false);
+        widen(indexAmount, formatAmount(lineAmount(entry)));
+    }
+
+    // From the right: each column as wide as its heading or its widest text.
+    setFont(14, true, true);
+    const auto column = [this](const char* heading, double widest) {
+        return std::max(canvas_.textWidth(QString::fromUtf8(heading)), widest);
+    };
+    Columns& c = columns_;
+    c.amountRight = rightEdge;
+    double free = rightEdge; // the left edge of the columns placed so far
+    if (fields_.sub) {
+        c.priceRight = std::min(168.0, c.amountRight - column("金額", amount) - columnGap);
+        free = c.priceRight - column("單價", price);
+        c.unitRight = std::min(146.0, free - columnGap);
+    } else {
+        c.unitRight = 146;
+    }
+    free = c.unitRight - column("單位", unit);
+    c.quantityRight = std::min(130.0, free - columnGap);
+    // A description ends before the widest quantity of its rows (the word
+    // "數量" stands on the heading row only).
+    c.descriptionLeft = std::max(25.0, leftEdge + number + columnGap);
+    c.descriptionRight = std::min(c.descriptionLeft + pixels(itemWrapPixels), c.quantityRight - quantity - columnGap);
+    c.headingRight = std::min(c.descriptionLeft + pixels(itemWrapPixels), rightEdge);
+    c.indexRight = 25 + pixels(indexWrapPixels);
+    if (fields_.main)
+        c.indexRight = std::min(c.indexRight, rightEdge - indexAmount - columnGap);
+
+    // The header: the number and the date end at the right edge; the title
+    // and customer lines stop short of the wider of them.
+    setFont(14, true);
+    dateText_ = QStringLiteral("日期: ") + shortDateText(fields_.transDate);
+    const double right =
+        std::max(canvas_.textWidth(QStringLiteral("報價編號: ") + fields_.id), canvas_.textWidth(dateText_));
+    const double width = std::max(rightEdge - right - columnGap - leftEdge, 20.0);
+    headerLeft_ = atMost(canvas_.wrapText(QStringLiteral("工程: ") + fields_.title, width), maxTitleLines);
+    headerLeft_ += atMost(canvas_.wrapText(QStringLiteral("客戶: ") + fields_.customer, width), maxCustomerLines);
+    const double extra = linePitch * double(std::max<qsizetype>(headerLeft_.size() - 2, 0));
+    plainTop_ = 50 + extra;
+    itemTop_ = 58 + extra;
+    canvas_.font = saved;
+}
 
 void QuotationLayout::setFont(double size, bool bold, bool underline) {
     canvas_.font.size = size;
@@ -68,25 +176,29 @@ void QuotationLayout::textCentred(double top, const QString& text) {
     canvas_.textOutLeft((pageWidthMm - canvas_.textWidth(text)) / 2, top, text);
 }
 
-QStringList QuotationLayout::wrapped(const QString& text, double widthPixels) {
-    return canvas_.wrapText(text, widthPixels, gmPixels);
-}
-
 bool QuotationLayout::fits(int lines) const {
     return y + linePitch * lines <= bottomLimit;
+}
+
+void QuotationLayout::startBlock(int lines, double freshTop, void (QuotationLayout::*pageBreak)()) {
+    if (fits(lines))
+        return;
+    const bool fitsAPage = freshTop + linePitch * lines <= bottomLimit;
+    if (fitsAPage || !fits(1))
+        (this->*pageBreak)();
 }
 
 void QuotationLayout::itemPageBreak() {
     canvas_.newPage();
     printPageHeader();
     printColumnHeader();
-    y = itemTop;
+    y = itemTop_;
 }
 
 void QuotationLayout::plainPageBreak() {
     canvas_.newPage();
     printPageHeader();
-    y = plainTop;
+    y = plainTop_;
 }
 
 void QuotationLayout::printQuotation() {
@@ -94,7 +206,7 @@ void QuotationLayout::printQuotation() {
     try {
         canvas_.font = CanvasFont{}; // the item tree's face, "細明體"
         printPageHeader();
-        y = plainTop;
+        y = plainTop_;
         lineNumber_ = 1;
         if (fields_.menu) {
             printIndex();
@@ -103,7 +215,7 @@ void QuotationLayout::printQuotation() {
             printPageHeader();
         }
         printColumnHeader();
-        y = itemTop;
+        y = itemTop_;
         lineNumber_ = 1;
         for (int i = 0; i < tree_.topLevelCount(); ++i) {
             const ItemEntry& entry = *tree_.topLevel(i);
@@ -156,26 +268,26 @@ void QuotationLayout::printPageHeader() {
     setFont(14, true);
     const double saved = y;
     y = 36;
-    canvas_.textOutLeft(12, y, QStringLiteral("工程: ") + fields_.title);
     textRight(rightEdge, QStringLiteral("報價編號: ") + fields_.id);
     y = 42;
-    canvas_.textOutLeft(12, y, QStringLiteral("客戶: ") + fields_.customer);
-    textRight(rightEdge,
-              QStringLiteral("日期: ") + QLocale::system().toString(fields_.transDate, QLocale::ShortFormat));
+    textRight(rightEdge, dateText_);
+    // The title's lines, then the customer's, from 36 mm down.
+    for (qsizetype i = 0; i < headerLeft_.size(); ++i)
+        canvas_.textOutLeft(leftEdge, 36 + linePitch * double(i), headerLeft_[i]);
     y = saved;
 }
 
 void QuotationLayout::printColumnHeader() {
     const double saved = y;
-    y = 48;
+    y = columnHeadingTop + (itemTop_ - 58);
     setFont(14, true, true);
-    canvas_.textOutLeft(12, y, QStringLiteral("項目"));
-    canvas_.textOutLeft(25, y, QStringLiteral("摘要"));
-    textRight(130, QStringLiteral("數量"));
-    textRight(146, QStringLiteral("單位"));
+    canvas_.textOutLeft(leftEdge, y, QStringLiteral("項目"));
+    canvas_.textOutLeft(columns_.descriptionLeft, y, QStringLiteral("摘要"));
+    textRight(columns_.quantityRight, QStringLiteral("數量"));
+    textRight(columns_.unitRight, QStringLiteral("單位"));
     if (fields_.sub) {
-        textRight(168, QStringLiteral("單價"));
-        textRight(rightEdge, QStringLiteral("金額"));
+        textRight(columns_.priceRight, QStringLiteral("單價"));
+        textRight(columns_.amountRight, QStringLiteral("金額"));
     }
     y = saved;
 }
@@ -193,22 +305,28 @@ void QuotationLayout::printItemLine(const ItemEntry& entry, const QString& prefi
     const double size = topLevel ? 14 : 12;
     const QString numberText = prefix + QString::number(number);
     const QuotationItem& line = entry.line();
+    const double left = columns_.descriptionLeft;
+    // The description's lines from y down, in `font` (the first line in
+    // `first`), continuing on the next page where the page is full.
+    auto printLines = [this, left](const QStringList& lines, const CanvasFont& first, const CanvasFont& font) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0 && !fits(1))
+                itemPageBreak();
+            canvas_.font = i == 0 ? first : font;
+            canvas_.textOutLeft(left, y, lines[i]);
+            y += linePitch;
+        }
+    };
 
     if (entry.isHeading()) {
         setFont(size, true, topLevel);
-        const QStringList lines = wrapped(line.description, itemWrapPixels);
-        if (!fits(int(lines.size())))
-            itemPageBreak();
+        const CanvasFont first = canvas_.font;
+        const QStringList lines = canvas_.wrapText(line.description, columns_.headingRight - left);
+        startBlock(int(lines.size()), itemTop_, &QuotationLayout::itemPageBreak);
         setFont(size, true);
-        canvas_.textOutLeft(12, y, numberText);
-        if (topLevel)
-            setFont(size, true, true);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i == 1)
-                setFont(size, false);
-            canvas_.textOutLeft(25, y, lines[i]);
-            y += linePitch;
-        }
+        canvas_.textOutLeft(leftEdge, y, numberText);
+        setFont(size, false);
+        printLines(lines, first, canvas_.font);
         y += 3;
         // Markers among the children take no number.
         int k = 0;
@@ -222,23 +340,19 @@ void QuotationLayout::printItemLine(const ItemEntry& entry, const QString& prefi
     }
 
     setFont(size, topLevel, topLevel);
-    const QStringList lines = wrapped(line.description, itemWrapPixels);
-    if (!fits(int(lines.size())))
-        itemPageBreak();
+    const CanvasFont font = canvas_.font;
+    const QStringList lines = canvas_.wrapText(line.description, columns_.descriptionRight - left);
+    startBlock(int(lines.size()), itemTop_, &QuotationLayout::itemPageBreak);
     setFont(size, topLevel);
-    canvas_.textOutLeft(12, y, numberText);
+    canvas_.textOutLeft(leftEdge, y, numberText);
     setFont(12, false);
-    textRight(130, formatCompact(line.quantity));
-    textRight(146, line.unit);
+    textRight(columns_.quantityRight, formatCompact(line.quantity));
+    textRight(columns_.unitRight, line.unit);
     if (fields_.sub) {
-        textRight(168, formatAmount(line.price));
-        textRight(rightEdge, formatAmount(lineAmount(entry)));
+        textRight(columns_.priceRight, formatAmount(line.price));
+        textRight(columns_.amountRight, formatAmount(lineAmount(entry)));
     }
-    setFont(size, topLevel, topLevel);
-    for (const QString& l : lines) {
-        canvas_.textOutLeft(25, y, l);
-        y += linePitch;
-    }
+    printLines(lines, font, font);
     y += 2;
 }
 
@@ -260,21 +374,27 @@ void QuotationLayout::printIndexHeading(double afterWords) {
 
 void QuotationLayout::printIndex() {
     printIndexHeading(8);
+    // The first index line of a new page stands below the heading repeated there.
+    const double freshTop = plainTop_ + 7 + 6 + 6;
     for (int i = 0; i < tree_.topLevelCount(); ++i) {
         const ItemEntry& entry = *tree_.topLevel(i);
         if (!entry.holdsLine())
             continue;
         setFont(12, false);
-        const QStringList lines = wrapped(entry.line().description, indexWrapPixels);
-        if (!fits(int(lines.size()))) {
+        const QStringList lines = canvas_.wrapText(entry.line().description, columns_.indexRight - 25);
+        if (!fits(int(lines.size())) && (freshTop + linePitch * double(lines.size()) <= bottomLimit || !fits(1))) {
             plainPageBreak();
             printIndexHeading(6);
         }
-        canvas_.textOutLeft(12, y, QString::number(lineNumber_));
+        canvas_.textOutLeft(leftEdge, y, QString::number(lineNumber_));
         if (fields_.main)
             textRight(rightEdge, formatAmount(lineAmount(entry)));
-        for (const QString& l : lines) {
-            canvas_.textOutLeft(25, y, l);
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (l > 0 && !fits(1)) {
+                plainPageBreak();
+                printIndexHeading(6);
+            }
+            canvas_.textOutLeft(25, y, lines[l]);
             y += linePitch;
         }
         y += 2;

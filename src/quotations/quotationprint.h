@@ -51,22 +51,55 @@ public:
 
     double y = 50; // the current height, millimetres from the top
 
+    // Where the columns lie on this quotation, in millimetres. The figure
+    // columns keep their usual right edges (130, 146, 168, 194) unless a
+    // wider figure or unit needs more room, and then move left, so that no
+    // text runs into its neighbour; descriptions wrap before the first figure.
+    struct Columns {
+        double descriptionLeft = 25; // item part; moved right by long numbers
+        double descriptionRight = 0; // item lines wrap before this
+        double headingRight = 0;     // headings, which print no figure on their line
+        double indexRight = 0;       // index lines wrap before this
+        double quantityRight = 130;
+        double unitRight = 146;
+        double priceRight = 168;
+        double amountRight = 194;
+    };
+    const Columns& columns() const { return columns_; }
+    // The page header's left block: "工程: " + title and "客戶: " + customer,
+    // wrapped clear of the number and date at the right.
+    const QStringList& headerLeftLines() const { return headerLeft_; }
+    // Where the text under the page header starts: 50 and 58 (the item
+    // part, below the column headings at 48) with a one-line title and
+    // customer, lower by 6 mm for each further line of them.
+    double plainTop() const { return plainTop_; }
+    double itemTop() const { return itemTop_; }
+
 private:
+    void measure();
     void printIndex();
     void printIndexHeading(double afterWords);
     void printClosing();
-    void itemPageBreak();  // new page with header and column headings, y = 58
-    void plainPageBreak(); // new page with header, y = 50
+    void itemPageBreak();  // new page with header and column headings, y = itemTop
+    void plainPageBreak(); // new page with header, y = plainTop
     bool fits(int lines) const;
+    // Before a block of wrapped lines: a new page when it does not fit here
+    // but would on a fresh page starting at `freshTop`; a longer block starts
+    // here (or on a new page when not one line fits) and continues.
+    void startBlock(int lines, double freshTop, void (QuotationLayout::*pageBreak)());
     void setFont(double size, bool bold, bool underline = false);
     void textRight(double right, const QString& text);
     void textCentred(double top, const QString& text);
-    QStringList wrapped(const QString& text, double widthPixels);
 
     PageModel& canvas_;
     const QuotationPrintFields& fields_;
     const ItemTree& tree_;
     int lineNumber_ = 1;
+    Columns columns_;
+    QStringList headerLeft_;
+    QString dateText_;
+    double plainTop_ = 50;
+    double itemTop_ = 58;
 };
 
 // Lays the quotation out on a fresh page model.

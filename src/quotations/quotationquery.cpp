@@ -3,8 +3,6 @@
 #include "core/formatting.h"
 #include "quotations/itemstore.h"
 
-#include <QLocale>
-
 #include <sqlite3.h>
 
 namespace {
@@ -86,7 +84,7 @@ void fillQuotationList(const QuotationFilter& filter, GridTable& table, zelvoDat
     db.beginIfNeeded();
     sqlite3_stmt* stmt = db.prepare(sql);
     db.bindParams(stmt, params);
-    const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    const QString dateFormat = shortDateFormat();
     // Quotations come in date order, many on one day: each day's text is
     // made once, and the grid keeps it once for all the day's rows, keyed by
     // the day. A customer's name is kept once for all its quotations (no
@@ -169,7 +167,6 @@ void deleteQuotation(dbReference<Quotation> quotation) {
     zelvoCursor<Quotation> record(dbCursorForUpdate);
     if (!record.at(quotation))
         return;
-    for (const auto& item : record->quotationItems)
-        deleteStoredLine(item);
+    deleteStoredLines(record->quotationItems);
     record.remove();
 }

@@ -193,6 +193,27 @@ int runReadOnlyStart(const char* folder, bool current) {
         std::fprintf(stderr, "%s\n", qPrintable(f));
     return failures.isEmpty() && messages == 2 ? 0 : 7;
 }
+
+// Starts the program in the folder and ends it through the exit question,
+// as a user does; the program then ends as it always does. Prints what the
+// open checked.
+int runStartAndExit(const char* folder) {
+    if (!QDir::setCurrent(QString::fromLocal8Bit(folder)))
+        return 5;
+    {
+        TMainForm form;
+        form.show();
+        if (!form.startUp())
+            return 6;
+        std::printf("%d\n", int(mainDatabase.lastPageCheck()));
+        ModalScript script;
+        script.expectKey<TYesNoForm>(Qt::Key_Y);
+        form.exitAction->trigger();
+        if (!script.takeFailures().isEmpty() || form.isVisible())
+            return 7;
+    }
+    return 0;
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -492,6 +513,41 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     }
 
+    // After the program ended as usual, its next start checks only the pages
+    // every start reads; a page damaged while the program was not running
+    // still makes the whole file checked and refused, with the open error.
+    void damageBetweenCleanRunsIsRefused() {
+        StartFolder folder;
+        const QString file = folder.file(QStringLiteral("Quote.zel"));
+        // An earlier version's file: the run writes it (the data steps).
+        makeOldDatabase(file, 4);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-and-exit"), folder.path});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
+        QCOMPARE(child.readAllStandardOutput().trimmed().toInt(), int(dbPageCheck::StartPages));
+        {
+            zelvoDatabase db;
+            QVERIFY(db.open(QStringLiteral("Quote"), file));
+            QCOMPARE(db.lastPageCheck(), dbPageCheck::StartPages);
+            dbCursor<AboutConfig> about(dbCursorViewOnly, db);
+            QCOMPARE(about.select(), 1);
+            QCOMPARE(int(about->version), 5);
+        }
+        overwritePage(file, "Product");
+        const QByteArray before = readFile(file);
+        TMainForm form;
+        ModalScript script;
+        script.expect<TYesNoForm>([](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), QStringLiteral("資料庫開啟錯誤.\n資料檔已損壞, 請還原備份."));
+            pressKey(f, Qt::Key_Escape);
+        });
+        QVERIFY(!form.startUp());
+        QVERIFY(script.verifyDone());
+        QCOMPARE(form.exitCode(), 1);
+        QCOMPARE(readFile(file), before);
+    }
+
     void quotationsNeedAProductFirst() {
         StartFolder folder;
         TMainForm form;
@@ -627,6 +683,8 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--start-and-exit") == 0)
+        return runStartAndExit(argv[2]);
     if (argc == 4 && qstrcmp(argv[1], "--read-only-start") == 0)
         return runReadOnlyStart(argv[2], qstrcmp(argv[3], "5") == 0);
     TestStartup test;

@@ -193,15 +193,18 @@ void TestProductForm::keys() {
         QCOMPARE(form.focusWidget(), order[i]);
     }
 
-    // No button is the dialog's default: Enter on a button opens nothing
-    // (a dialog would fail the script) and leaves the window open.
+    // No button is the dialog's default: Enter in a field presses none.
+    // Enter on a focused button presses that button, as Space does.
     for (const QPushButton* b : form.findChildren<QPushButton*>())
         QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
-    for (QPushButton* b : {form.saveButton, form.uCancel, form.addCat}) {
-        b->setFocus();
-        pressKey(*b, Qt::Key_Return);
-        QVERIFY(form.isVisible());
-    }
+    expectInfo(script, QStringLiteral("請輸入項目"));
+    form.saveButton->setFocus();
+    pressKey(*form.saveButton, Qt::Key_Return);
+    expectInput(script, QStringLiteral("請輸入類別名稱:"), QString());
+    form.addCat->setFocus();
+    pressKey(*form.addCat, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(script.verifyDone());
+    QVERIFY(form.isVisible());
 
     // Enter moves on from the drop-down lists and the price...
     form.category->setFocus();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +53,32 @@ void rawExec(const QString& file, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
         qFatal("rawExec: %s", err);
     sqlite3_close(db);
+}
+
+// Overwrites the root page of a table with garbage, as a failing disk or a
+// stray program would; with keepTime the file's modification time is put
+// back afterwards, so only its contents tell.
+void overwriteRootPage(const QString& file, const char* table, bool keepTime) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const qint64 page = rawQuery(file, "pragma page_size").toLongLong();
+    const qint64 root =
+        rawQuery(
+            file,
+            qPrintable(QStringLiteral("select rootpage from sqlite_master where name='%1'").arg(QLatin1String(table))))
+            .toLongLong();
+    QVERIFY(root > 1);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root - 1) * page));
+        QCOMPARE(f.write(QByteArray(int(page), '\x5a')), page);
+    }
+    if (keepTime) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    }
 }
 
 // The writer child of the crash test: inserts products forever, committing
@@ -99,6 +128,10 @@ class TestDatabase : public QObject {
     QTemporaryDir* dir = nullptr;
 
 private slots:
+    void initTestCase() {
+        // The records of cleanly closed files go to a folder of the tests'.
+        QStandardPaths::setTestModeEnabled(true);
+    }
     void init() {
         registerSchema();
         dir = new QTemporaryDir;
@@ -408,7 +441,7 @@ private slots:
             mainDatabase.commit();
             mainDatabase.close();
             rawExec(file, "alter table Unit add column colour TEXT; update Unit set colour='red'; "
-                          "pragma user_version=2;");
+                          "pragma user_version=1000;");
         } else if (kind == QLatin1String("damaged")) {
             insert(AboutConfig{QStringLiteral("大興"), 5});
             for (int i = 0; i < 200; ++i)
@@ -438,6 +471,60 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    }
+
+    // The open reads every page of a file unless the file is exactly as the
+    // program left it at a clean close; then only the pages every start
+    // reads. Whatever changed the file since (another program, a failing
+    // disk, a write while the program had it open) makes the whole check
+    // run, and a damaged file is refused either way, unchanged.
+    void openChecksEveryPageUnlessUnchangedSinceACleanClose_data() {
+        QTest::addColumn<QString>("after"); // what happens to the file around the clean close
+        QTest::addColumn<int>("check");     // what the next open checks; None: refused as damaged
+        const int none = int(dbPageCheck::None);
+        QTest::newRow("nothing") << "nothing" << int(dbPageCheck::StartPages);
+        QTest::newRow("written by another program") << "another program" << int(dbPageCheck::WholeFile);
+        QTest::newRow("written by another program while open") << "while open" << int(dbPageCheck::WholeFile);
+        QTest::newRow("a page of the products overwritten") << "products" << none;
+        QTest::newRow("the company's page overwritten, the file's time kept") << "company, time kept" << none;
+    }
+    void openChecksEveryPageUnlessUnchangedSinceACleanClose() {
+        QFETCH(QString, after);
+        QFETCH(int, check);
+        const QString file = fileIn(*dir);
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::WholeFile); // a new file
+        insert(AboutConfig{QStringLiteral("大興"), 5});
+        for (int i = 0; i < 300; ++i)
+            insert(makeProduct(QStringLiteral("品項 %1 ").arg(i).repeated(8), i));
+        mainDatabase.commit();
+        if (after == QLatin1String("while open"))
+            rawExec(file, "insert into Unit(name, position) values('米', 1)");
+        mainDatabase.close();
+        if (after == QLatin1String("another program"))
+            rawExec(file, "update Product set price=2 where oid=7");
+        else if (after == QLatin1String("products"))
+            overwriteRootPage(file, "Product", false);
+        else if (after == QLatin1String("company, time kept"))
+            overwriteRootPage(file, "AboutConfig", true);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        const bool opened = mainDatabase.open(QStringLiteral("t"), file);
+        QCOMPARE(int(mainDatabase.lastPageCheck()), check);
+        QCOMPARE(opened, check != int(dbPageCheck::None));
+        if (!opened) {
+            QCOMPARE(mainDatabase.openError(), dbOpenError::Damaged);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+            return;
+        }
+        // Closed cleanly again without a write: the next open needs no more.
+        mainDatabase.close();
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::StartPages);
     }
 
     void secondCopyOnTheSameFileIsRefused() {
@@ -552,6 +639,155 @@ private slots:
         QVERIFY(QFileInfo(fileIn(*dir)).lastModified() > QDateTime::currentDateTime().addSecs(-60));
     }
 
+    // Writes committed apart while other changes are pending: the file holds
+    // the writes and nothing of the pending changes, which stay pending with
+    // their identifiers and exact values until they are committed or rolled
+    // back.
+    void commitApartLeavesPendingChangesPending_data() {
+        QTest::addColumn<bool>("commitAfter");
+        QTest::newRow("pending rolled back") << false;
+        QTest::newRow("pending committed") << true;
+    }
+    void commitApartLeavesPendingChangesPending() {
+        QFETCH(bool, commitAfter);
+        const QString file = fileIn(*dir);
+        const auto unit = insert(Unit{QStringLiteral("米"), 1});
+        const auto category = insert(CustomerCategory{QStringLiteral("舊客"), 1});
+        mainDatabase.commit();
+
+        // Pending: an insert, an update, a removal and an item with markers.
+        const double price = 0.1 + 0.2; // not a short decimal
+        const auto product = insert(makeProduct(QStringLiteral("地台"), 1, price));
+        dbCursor<Unit> u(dbCursorForUpdate);
+        u.at(unit);
+        u->name = QStringLiteral("平方呎");
+        u.update();
+        dbCursor<CustomerCategory> c(dbCursorForUpdate);
+        c.at(category);
+        c.remove();
+        QuotationItem item;
+        item.childs = {dbReference<QuotationItem>(0), dbReference<QuotationItem>(1)};
+        const auto itemRef = insert(item);
+
+        mainDatabase.commitApart([] {
+            MailSetup setup;
+            setup.smtpServer = QStringLiteral("smtp.office.example");
+            insert(setup);
+        });
+
+        // On disk: the writes alone.
+        QCOMPARE(rawQuery(file, "select smtpServer from MailSetup"), QStringLiteral("smtp.office.example"));
+        QCOMPARE(rawQuery(file, "select count(*) from Product"), QStringLiteral("0"));
+        QCOMPARE(rawQuery(file, "select name from Unit"), QStringLiteral("米"));
+        QCOMPARE(rawQuery(file, "select count(*) from CustomerCategory"), QStringLiteral("1"));
+        QCOMPARE(rawQuery(file, "select count(*) from QuotationItem"), QStringLiteral("0"));
+
+        // In the program: the pending changes as they were.
+        QVERIFY(mainDatabase.inTransaction());
+        dbCursor<Product> p;
+        QCOMPARE(p.select(), 1);
+        QCOMPARE(p.currentId(), product);
+        QCOMPARE(p->price, price);
+        QCOMPARE(p->name, QStringLiteral("地台"));
+        dbCursor<Unit> check;
+        check.at(unit);
+        QCOMPARE(check->name, QStringLiteral("平方呎"));
+        zelvoCursor<CustomerCategory> gone;
+        QVERIFY(!gone.at(category));
+        dbCursor<QuotationItem> items;
+        items.at(itemRef);
+        QCOMPARE(items->childs.size(), std::size_t(2));
+        QCOMPARE(items->childs[1].getOid(), oid_t(1));
+        // New records keep counting after the restored ones.
+        QCOMPARE(insert(makeProduct(QStringLiteral("牆身"), 2)).getOid(), product.getOid() + 1);
+
+        if (commitAfter)
+            mainDatabase.commit();
+        else
+            mainDatabase.rollback();
+        mainDatabase.close();
+        QCOMPARE(rawQuery(file, "select smtpServer from MailSetup"), QStringLiteral("smtp.office.example"));
+        QCOMPARE(rawQuery(file, "select count(*) from Product"),
+                 commitAfter ? QStringLiteral("2") : QStringLiteral("0"));
+        QCOMPARE(rawQuery(file, "select name from Unit"),
+                 commitAfter ? QStringLiteral("平方呎") : QStringLiteral("米"));
+        QCOMPARE(rawQuery(file, "select count(*) from CustomerCategory"),
+                 commitAfter ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(rawQuery(file, "select price = 0.1 + 0.2 from Product where name='地台'"),
+                 commitAfter ? QStringLiteral("1") : QString());
+    }
+
+    // Writes that fail are rolled back, the pending changes are restored, and
+    // the failure reaches the caller; with nothing pending the writes are
+    // simply committed.
+    void commitApartFailureAndNothingPending() {
+        const QString file = fileIn(*dir);
+        insert(Unit{QStringLiteral("箱"), 1});
+        bool raised = false;
+        try {
+            mainDatabase.commitApart([] {
+                insert(Mail{QStringLiteral("甲"), {}, {}, {}, {}, false, {}});
+                mainDatabase.execute(QStringLiteral("insert into NoSuchTable values(1)"));
+            });
+        } catch (const dbException&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(rawQuery(file, "select count(*) from Mail"), QStringLiteral("0"));
+        dbCursor<Unit> units;
+        QCOMPARE(units.select(), 1);
+        dbCursor<Mail> presets;
+        QCOMPARE(presets.select(), 0);
+        mainDatabase.rollback();
+
+        dbCursor<Unit> read; // a read transaction only
+        read.select();
+        mainDatabase.commitApart([] { insert(Mail{QStringLiteral("乙"), {}, {}, {}, {}, false, {}}); });
+        QVERIFY(!mainDatabase.inTransaction());
+        QCOMPARE(rawQuery(file, "select name from Mail"), QStringLiteral("乙"));
+    }
+
+    // The writes see the pending state: a pending row they change is
+    // committed as they leave it, with the rest of its table; other tables'
+    // pending changes stay pending.
+    void commitApartWritesWhatTheProgramSees() {
+        const QString file = fileIn(*dir);
+        const auto preset = insert(Mail{QStringLiteral("甲"), QStringLiteral("舊"), {}, {}, {}, false, {}});
+        insert(Unit{QStringLiteral("箱"), 1});
+        mainDatabase.commitApart([preset] {
+            dbCursor<Mail> m(dbCursorForUpdate);
+            m.at(preset);
+            m->subject = QStringLiteral("新");
+            m.update();
+        });
+        QCOMPARE(rawQuery(file, "select name || ':' || subject from Mail"), QStringLiteral("甲:新"));
+        QCOMPARE(rawQuery(file, "select count(*) from Unit"), QStringLiteral("0"));
+        dbCursor<Unit> units;
+        QCOMPARE(units.select(), 1);
+        mainDatabase.rollback();
+        QCOMPARE(units.select(), 0);
+        dbCursor<Mail> m;
+        m.at(preset);
+        QCOMPARE(m->subject, QStringLiteral("新"));
+    }
+
+    // A file of layout version 1 gains MailSetup.allowPlain, off, and the
+    // current version.
+    void versionStepsRunOnOlderFiles() {
+        const QString file = fileIn(*dir);
+        mainDatabase.close();
+        rawExec(file, "drop table MailSetup; create table MailSetup(oid INTEGER PRIMARY KEY AUTOINCREMENT, "
+                      "smtpServer TEXT NOT NULL DEFAULT '', port INTEGER NOT NULL DEFAULT 0); "
+                      "insert into MailSetup(smtpServer, port) values('smtp.old.example', 587); "
+                      "pragma user_version=1;");
+        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
+        mainDatabase.close();
+        QCOMPARE(rawQuery(file, "pragma user_version").toInt(), zelvoDatabase::layoutVersion());
+        QVERIFY(zelvoDatabase::layoutVersion() >= 2);
+        QCOMPARE(rawQuery(file, "select smtpServer || ',' || port || ',' || allowPlain from MailSetup"),
+                 QStringLiteral("smtp.old.example,587,0"));
+    }
+
     void sharedTransactionLeavesACompleteFile() {
         insert(Unit{QStringLiteral("u"), 1});
         mainDatabase.beginSharedTransaction();
@@ -591,6 +827,7 @@ private slots:
             reported = child.readLine().trimmed().toInt();
 
         QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QCOMPARE(mainDatabase.lastPageCheck(), dbPageCheck::WholeFile);
         QCOMPARE(mainDatabase.queryInt(QStringLiteral("select count(*) from pragma_integrity_check where "
                                                       "integrity_check='ok'")),
                  1);

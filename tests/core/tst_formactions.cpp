@@ -2,7 +2,11 @@
 // and the blanks that searches and name checks ignore.
 #include "core/formactions.h"
 
+#include "support/modalscript.h"
+
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +24,9 @@ private slots:
     void trimmedOfBlanks_data();
     void trimmedOfBlanks();
     void buttonFollowsItsAction();
+    void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
+    void escapeReachingTheWindow();
 };
 
 void TestFormActions::lineBreaks_data() {
@@ -86,43 +92,89 @@ void TestFormActions::buttonFollowsItsAction() {
     QCOMPARE(button->text(), QStringLiteral("確定 F9"));
 }
 
+void TestFormActions::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<bool>("fieldsFirst");
+    // Windows make their fields before their actions, as often as not.
+    QTest::newRow("actions made first") << false;
+    QTest::newRow("fields made first") << true;
+}
+
 // Enter on a focused button presses it, on an action button and on a plain
 // one; Enter in a field presses none.
 void TestFormActions::enterPressesOnlyTheFocusedButton() {
+    QFETCH(bool, fieldsFirst);
     QDialog form;
+    QLineEdit* field = fieldsFirst ? new QLineEdit(&form) : nullptr;
     QAction* action = addFormAction(&form, QStringLiteral("儲存 F9"), Qt::Key_F9);
     QPushButton* save = actionButton(action, &form);
     auto* plain = new QPushButton(QStringLiteral("加入類別"), &form);
     plain->setAutoDefault(false);
-    auto* field = new QLineEdit(&form);
+    if (!field)
+        field = new QLineEdit(&form);
     auto* layout = new QVBoxLayout(&form);
     for (QWidget* w : std::initializer_list<QWidget*>{field, save, plain})
         layout->addWidget(w);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    showAsModal(form);
     QSignalSpy fired(action, &QAction::triggered);
     QSignalSpy plainClicked(plain, &QPushButton::clicked);
 
     save->setFocus();
-    QTest::keyClick(save, Qt::Key_Return);
+    pressKey(*save, Qt::Key_Return);
     QCOMPARE(fired.count(), 1);
-    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    pressKey(*save, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(fired.count(), 2);
     plain->setFocus();
-    QTest::keyClick(plain, Qt::Key_Return);
+    pressKey(*plain, Qt::Key_Return);
     QCOMPARE(plainClicked.count(), 1);
     QCOMPARE(fired.count(), 2);
     QVERIFY(form.isVisible()); // Enter did not close the dialog either
 
     field->setFocus();
-    QTest::keyClick(field, Qt::Key_Return);
+    pressKey(*field, Qt::Key_Return);
     QCOMPARE(fired.count(), 2);
     QCOMPARE(plainClicked.count(), 1);
     // A disabled button does nothing.
     action->setEnabled(false);
     save->setFocus();
-    QTest::keyClick(save, Qt::Key_Return);
+    pressKey(*save, Qt::Key_Return);
     QCOMPARE(fired.count(), 2);
+}
+
+// Esc fires the window's Esc action when the key reaches the window, from
+// a field or a button; an open drop-down list takes it to close itself, and
+// the window stays.
+void TestFormActions::escapeReachingTheWindow() {
+    QDialog form;
+    auto* field = new QLineEdit(&form);
+    auto* list = new QComboBox(&form);
+    list->addItems({QStringLiteral("A4"), QStringLiteral("A5")});
+    QAction* close = addFormAction(&form, QStringLiteral("關閉 Esc"), Qt::Key_Escape);
+    QPushButton* button = actionButton(close, &form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, list, button})
+        layout->addWidget(w);
+    QSignalSpy fired(close, &QAction::triggered);
+    showAsModal(form);
+
+    field->setFocus();
+    pressKey(*field, Qt::Key_Escape);
+    QCOMPARE(fired.count(), 1);
+    button->setFocus();
+    pressKey(*button, Qt::Key_Escape);
+    QCOMPARE(fired.count(), 2);
+    QVERIFY(form.isVisible()); // the action decides; Esc itself closes nothing
+
+    list->setFocus();
+    pressKey(*list, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(fired.count(), 2);
+
+    close->setEnabled(false);
+    pressKey(*field, Qt::Key_Escape);
+    QCOMPARE(fired.count(), 2);
+    QVERIFY(form.isVisible());
 }
 
 QTEST_MAIN(TestFormActions)

@@ -1,7 +1,10 @@
 // The number formatting helpers: rounding, separators, and the texts for
-// values too small, too large or not a number.
+// values too small, too large or not a number; the short date shown in a
+// Chinese document under any system language.
 #include "core/formatting.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QTest>
 
 #include <cmath>
@@ -19,6 +22,8 @@ private slots:
     void textsThatAreNoNumberAreRefused();
     void amountIsTheGroupedFixedText();
     void compactIsTheFixedTextWithoutAZeroFraction();
+    void datesInChinese_data();
+    void datesInChinese();
 };
 
 namespace {
@@ -268,6 +273,46 @@ void TestFormatting::compactIsTheFixedTextWithoutAZeroFraction() {
                     QStringLiteral("%1: %2, not %3").arg(QString::number(v, 'g', 17), formatCompact(v), expected)));
         }
     }
+}
+
+void TestFormatting::datesInChinese_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("december");
+    QTest::addColumn<QString>("january");
+    // Other languages take Traditional Chinese's format; a Chinese one keeps its own.
+    QTest::newRow("English (UK)") << "en_GB"
+                                  << "2026/12/13"
+                                  << "2026/1/5";
+    QTest::newRow("English (US)") << "en_US"
+                                  << "2026/12/13"
+                                  << "2026/1/5";
+    QTest::newRow("C") << "C"
+                       << "2026/12/13"
+                       << "2026/1/5";
+    QTest::newRow("German") << "de_DE"
+                            << "2026/12/13"
+                            << "2026/1/5";
+    QTest::newRow("Taiwan") << "zh_TW"
+                            << "2026/12/13"
+                            << "2026/1/5";
+    QTest::newRow("Hong Kong") << "zh_HK"
+                               << "13/12/2026"
+                               << "5/1/2026";
+}
+
+void TestFormatting::datesInChinese() {
+    QFETCH(QString, locale);
+    QFETCH(QString, december);
+    QFETCH(QString, january);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    const QString shownDecember = shortDateText(QDate(2026, 12, 13));
+    const QString shownJanuary = shortDateText(QDate(2026, 1, 5));
+    const QDate readBack = QDate::fromString(shownDecember, shortDateFormat());
+    QLocale::setDefault(saved);
+    QCOMPARE(shownDecember, december);
+    QCOMPARE(shownJanuary, january);
+    QCOMPARE(readBack, QDate(2026, 12, 13));
 }
 
 QTEST_APPLESS_MAIN(TestFormatting)

@@ -90,6 +90,8 @@ private slots:
     void keys();
     void saveChecks_data();
     void saveChecks();
+    void saveRefusesControlCharactersInAddress_data();
+    void saveRefusesControlCharactersInAddress();
     void storeAndLoad();
     void categoryActions_data();
     void categoryActions();
@@ -218,6 +220,9 @@ void TestCustomerForm::keys() {
             QCOMPARE(edit->toPlainText(), QStringLiteral("\n"));
     }
 
+    // A line break typed in the address or the remark is a change to ask about.
+    if (qobject_cast<QPlainTextEdit*>(widget(field)))
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
     pressKey(form, Qt::Key_F12);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Rejected));
@@ -280,6 +285,48 @@ void TestCustomerForm::saveChecks() {
     }
     QVERIFY(form.isVisible());
     QCOMPARE(form.focusWidget(), focus == QLatin1String("addCat") ? static_cast<QWidget*>(form.addCat) : form.name);
+    form.reject();
+}
+
+// A line break inside the address would reach the mail server as a command:
+// saving refuses it, naming it, with the focus on the address; blanks
+// around the address (a pasted line break at its end) are dropped instead.
+void TestCustomerForm::saveRefusesControlCharactersInAddress_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("message"); // empty: the save goes through
+    QTest::newRow("line break and a command")
+        << "chan@example.com>\r\nRCPT TO:evil@evil.example"
+        << "電郵地址不可含有換行或控制字元:\nchan@example.com>␍␊RCPT TO:evil@evil.example";
+    QTest::newRow("escape character") << "chan@exa\u001bmple.com"
+                                      << "電郵地址不可含有換行或控制字元:\nchan@exa␛mple.com";
+    QTest::newRow("line break at the end") << "chan@example.com\r\n"
+                                           << "";
+}
+
+void TestCustomerForm::saveRefusesControlCharactersInAddress() {
+    QFETCH(QString, email);
+    QFETCH(QString, message);
+    TCustomerForm form;
+    form.category->setCurrentIndex(1);
+    form.name->setText(QStringLiteral("陳記工程"));
+    form.email->setText(email);
+    showAsModal(form);
+    form.name->setFocus();
+    {
+        ModalScript script;
+        if (!message.isEmpty())
+            expectInfo(script, message);
+        pressKey(form, Qt::Key_F9);
+        QVERIFY(script.verifyDone());
+    }
+    if (message.isEmpty()) {
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.email->text(), QStringLiteral("chan@example.com"));
+        return;
+    }
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.focusWidget(), form.email);
+    QCOMPARE(form.email->text(), email);
     form.reject();
 }
 

@@ -1,12 +1,10 @@
-// The old program's data files the legacy tests read: they sit in the shared
-// folder beside the source tree (shared/fixtures/legacy-zel), some gzipped.
-// A git worktree lies one level deeper than its clone, so the folders above
-// the source tree are searched from the nearest up.
+// The old program's data files the legacy tests read: they are kept in the
+// repository under tests/fixtures/legacy-zel, some gzipped, with the
+// generator that made them and their record lists.
 #pragma once
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -18,21 +16,14 @@
 namespace legacyfixtures {
 
 inline QString folder() {
-    const QString relative = QStringLiteral("shared/fixtures/legacy-zel");
-    QDir above(QStringLiteral(ZQ_SOURCE_DIR));
-    while (above.cdUp())
-        if (above.exists(relative))
-            return above.filePath(relative);
-    return QDir::cleanPath(QStringLiteral(ZQ_SOURCE_DIR) + QStringLiteral("/../") + relative);
+    return QStringLiteral(ZQ_SOURCE_DIR "/tests/fixtures/legacy-zel");
 }
 
-// Empty when the folder is missing; the tests then fail with this text.
+// Empty when the folder is incomplete; the tests then fail with this text.
 inline QString missingReason() {
     return QFile::exists(folder() + QStringLiteral("/small32.zel"))
                ? QString()
-               : QStringLiteral("the legacy fixtures are missing: expected them in %1 (a copy of shared/ "
-                                "beside the source tree)")
-                     .arg(folder());
+               : QStringLiteral("the legacy fixtures are missing: expected them in %1").arg(folder());
 }
 
 // A plain fixture's bytes. Empty on failure.
@@ -90,6 +81,30 @@ inline qsizetype indexEntryAt(const QByteArray& b, std::uint32_t oid) {
 }
 inline qsizetype recordAt(const QByteArray& b, std::uint32_t oid) {
     return u32(b, indexEntryAt(b, oid));
+}
+
+// Where the i-th field description (44 bytes each) of a table's description
+// record starts.
+inline qsizetype fieldEntryAt(const QByteArray& b, std::uint32_t tableOid, int i) {
+    const qsizetype table = recordAt(b, tableOid);
+    return table + qsizetype(u32(b, table + 24)) + qsizetype(i) * 44;
+}
+
+// The body of a text or array field of a record: its first byte.
+inline qsizetype bodyAt(const QByteArray& b, std::uint32_t oid, int fieldOffset) {
+    const qsizetype record = recordAt(b, oid);
+    return record + qsizetype(u32(b, record + fieldOffset + 4));
+}
+
+// Replaces the first name `from` (with its NUL) inside a record by `to`, of
+// the same length. False when the record holds no such name.
+inline bool renameInRecord(QByteArray& b, std::uint32_t oid, const QByteArray& from, const QByteArray& to) {
+    const qsizetype start = recordAt(b, oid);
+    const qsizetype at = b.indexOf(from + '\0', start);
+    if (from.size() != to.size() || at < start || at >= start + qsizetype(u32(b, start)))
+        return false;
+    b.replace(at, from.size(), to);
+    return true;
 }
 
 } // namespace legacyfixtures

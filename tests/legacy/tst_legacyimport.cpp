@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +88,73 @@ QJsonObject loadJson(const QString& name) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// The item trees of an imported file, read with plain SQLite: each line by
+// the first word of its description ("?" when empty), sub-lines in braces,
+// "-" a blank line and "=" a page break. An item may appear once in all
+// trees; where one appears again (a loop, or a line in two places) the
+// outline says "AGAIN" and goes no deeper.
+class StoredTrees {
+public:
+    explicit StoredTrees(const QString& file) {
+        const auto stored = readStored(file);
+        for (const StoredRow& r : stored.value(QStringLiteral("QuotationItem")))
+            items_.insert(r.oid, {firstWord(r.values[4].toString()), r.values[3].value<std::vector<qint64>>()});
+        for (const StoredRow& r : stored.value(QStringLiteral("Quotation")))
+            quotations_.append({r.values[1].toString(), r.values[3].value<std::vector<qint64>>()});
+    }
+    // Quotation id -> outline, then "(none)" -> the lines of no quotation.
+    QMap<QString, QString> outlines() {
+        QMap<QString, QString> out;
+        for (const auto& [id, entries] : quotations_)
+            out.insert(id, outline(entries));
+        // Lines of no quotation: from those no line lists, then anything
+        // left, which only a loop can reach.
+        QSet<qint64> listed;
+        for (const auto& [word, childs] : items_)
+            listed.unite(QSet<qint64>(childs.begin(), childs.end()));
+        QStringList rest;
+        for (const bool listedToo : {false, true})
+            for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+                if (!shown_.contains(it.key()) && listed.contains(it.key()) == listedToo)
+                    rest << outline({it.key()});
+        out.insert(QStringLiteral("(none)"), rest.join(QLatin1Char(';')));
+        return out;
+    }
+
+private:
+    static QString firstWord(const QString& text) {
+        const QString word = text.section(QRegularExpression(QStringLiteral("[ \r\n]")), 0, 0);
+        return word.isEmpty() ? QStringLiteral("?") : word;
+    }
+    QString outline(const std::vector<qint64>& entries) {
+        QStringList parts;
+        for (const qint64 oid : entries) {
+            if (oid == 0 || oid == 1) {
+                parts << (oid == 0 ? QStringLiteral("-") : QStringLiteral("="));
+                continue;
+            }
+            if (shown_.contains(oid)) {
+                parts << QStringLiteral("AGAIN");
+                continue;
+            }
+            shown_.insert(oid);
+            const auto& [word, childs] = items_[oid];
+            parts << (childs.empty() ? word : word + QLatin1Char('{') + outline(childs) + QLatin1Char('}'));
+        }
+        return parts.join(QLatin1Char(','));
+    }
+
+    QMap<qint64, std::pair<QString, std::vector<qint64>>> items_; // by identifier
+    QList<std::pair<QString, std::vector<qint64>>> quotations_;
+    QSet<qint64> shown_;
+};
+
+// Sets the n-th entry of an item array (field at fieldOffset) of a record.
+QByteArray withEntry(QByteArray b, std::uint32_t oid, int fieldOffset, int n, std::uint32_t value) {
+    fx::setU32(b, fx::bodyAt(b, oid, fieldOffset) + 4 * n, value);
+    return b;
 }
 } // namespace
 
@@ -271,42 +341,198 @@ private slots:
 
     void damagedCopiesImportNothing_data() {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message"); // what the error must say
         const QByteArray small = fx::bytes(QStringLiteral("small32.zel"));
-        QTest::newRow("cut right after the header") << small.left(84);
-        QTest::newRow("cut before the object index ends") << small.left(fx::indexEntryAt(small, 4000));
-        QTest::newRow("cut in half") << small.left(small.size() / 2);
-        QTest::newRow("cut inside the last record") << small.left(fx::recordAt(small, 8261) + 16);
+        const QString unreadable = QStringLiteral("舊版資料檔無法完整讀取");
+        QTest::newRow("cut right after the header") << small.left(84) << unreadable;
+        QTest::newRow("cut before the object index ends") << small.left(fx::indexEntryAt(small, 4000)) << unreadable;
+        QTest::newRow("cut in half") << small.left(small.size() / 2) << unreadable;
+        QTest::newRow("cut inside the last record") << small.left(fx::recordAt(small, 8261) + 16) << unreadable;
         QByteArray damaged = small;
         fx::setU32(damaged, fx::indexEntryAt(damaged, 1), 0x7ffffff0); // the table list beyond the file
-        QTest::newRow("index: table list beyond the file") << damaged;
+        QTest::newRow("index: table list beyond the file") << damaged << unreadable;
         damaged = small;
         fx::setU32(damaged, fx::indexEntryAt(damaged, 8217), 0x80000000); // a product's handle freed
-        QTest::newRow("index: a product freed") << damaged;
+        QTest::newRow("index: a product freed") << damaged << unreadable;
         damaged = small;
         fx::setU32(damaged, fx::indexEntryAt(damaged, 8217), fx::recordAt(damaged, 8217) + 3); // internal object
-        QTest::newRow("index: a product marked internal") << damaged;
+        QTest::newRow("index: a product marked internal") << damaged << unreadable;
         damaged = small;
         fx::setU32(damaged, fx::indexEntryAt(damaged, 8217), fx::recordAt(damaged, 8218)); // another record
-        QTest::newRow("index: two oids for one record") << damaged;
+        QTest::newRow("index: two oids for one record") << damaged << unreadable;
         damaged = small;
         fx::setU32(damaged, 16 + qsizetype(fx::u32(damaged, 4)) * 24 + 16, 0x7fffffff); // indexUsed
-        QTest::newRow("index: more entries than the file holds") << damaged;
+        QTest::newRow("index: more entries than the file holds") << damaged << unreadable;
         damaged = small;
         fx::setU32(damaged, fx::recordAt(damaged, 8217), 0x7fffffff); // the record's size
-        QTest::newRow("record longer than the file") << damaged;
+        QTest::newRow("record longer than the file") << damaged << unreadable;
+
+        // A record's link back to the one before it names another record.
+        damaged = small;
+        fx::setU32(damaged, fx::recordAt(damaged, 8218) + 8, 8215); // Product 8218 follows 8217
+        QTest::newRow("chain: wrong back link") << damaged << QStringLiteral("資料表 Product 的記錄鏈在物件 8218 損壞");
+
+        // Texts: length (with the terminating zero) at +0, offset at +4 of
+        // the field. Product 8217's name is the last body of its record.
+        const qsizetype name = fx::recordAt(small, 8217) + 12;
+        const std::uint32_t nameLength = fx::u32(small, name);
+        const auto textLength = [&small](qsizetype field, std::uint32_t length) {
+            QByteArray d = small;
+            fx::setU32(d, field, length);
+            return d;
+        };
+        const QString productName = QStringLiteral("資料表 Product 的記錄 8217: 欄位 name ");
+        QTest::newRow("text reaching into the next record")
+            << textLength(name, nameLength + 16) << productName + QStringLiteral("超出記錄範圍");
+        QTest::newRow("text one byte short of its terminator")
+            << textLength(name, nameLength - 1) << productName + QStringLiteral("的文字長度與結尾不符");
+        QTest::newRow("text of length zero")
+            << textLength(name, 0) << productName + QStringLiteral("的文字長度與結尾不符");
+        const qsizetype address = fx::recordAt(small, 8229) + 20; // a customer's address, the fax follows
+        QTest::newRow("text taking in the next text's first byte")
+            << textLength(address, fx::u32(small, address) + 1)
+            << QStringLiteral("資料表 Customer 的記錄 8229: 欄位 address 的文字長度與結尾不符");
+        damaged = small;
+        fx::setU32(damaged, name + 4, 20); // the body inside the fixed fields
+        QTest::newRow("text inside the fixed fields") << damaged << productName + QStringLiteral("的文字位置不對");
+        damaged = small;
+        fx::setU32(damaged, fx::recordAt(damaged, 8243) + 24, 40); // heading B2's 3 sub-lines
+        QTest::newRow("sub-lines reaching past the record")
+            << damaged << QStringLiteral("資料表 QuotationItem 的記錄 8243: 欄位 childs 超出記錄範圍");
+        damaged = small;
+        fx::setU32(damaged, fx::recordAt(damaged, 8243) + 28, 12); // their body over the fixed fields
+        QTest::newRow("sub-lines inside the fixed fields")
+            << damaged << QStringLiteral("資料表 QuotationItem 的記錄 8243: 欄位 childs 的陣列位置不對");
+        // Table descriptions: Product's second field (price), the type in the
+        // low byte at +24, the offset at +28.
+        damaged = small;
+        fx::setU32(damaged, fx::fieldEntryAt(damaged, 8206, 1) + 28, 36);
+        QTest::newRow("description: field past the fixed part")
+            << damaged << QStringLiteral("資料表 Product 的欄位 price 超出記錄的固定部分");
+        damaged = small;
+        fx::setU32(damaged, fx::recordAt(damaged, 8206) + 12, fx::u32(small, fx::recordAt(small, 8206) + 12) - 1);
+        QTest::newRow("description: table name without its terminator")
+            << damaged << QStringLiteral("資料表描述的名稱長度與結尾不符");
+
+        // FastDB files of another program, or with a table description
+        // damaged: a table or field the import reads is not there as the
+        // old program declares it.
+        const QString notOurs = QStringLiteral("不是舊版報價系統的資料檔, 沒有匯入任何資料:\n");
+        const auto renamed = [&small](std::uint32_t table, const QByteArray& from, const QByteArray& to) {
+            QByteArray d = small;
+            if (!fx::renameInRecord(d, table, from, to))
+                qFatal("no name %s in table %u", from.constData(), table);
+            return d;
+        };
+        QTest::newRow("no Mail table") << renamed(8197, "Mail", "Maix") << notOurs + QStringLiteral("缺少資料表 Mail.");
+        QTest::newRow("Product's description damaged")
+            << renamed(8206, "Product", "Prodxct") << notOurs + QStringLiteral("缺少資料表 Product.");
+        QTest::newRow("MailSetup without dns")
+            << renamed(8196, "dns", "dnx") << notOurs + QStringLiteral("資料表 MailSetup 缺少欄位 dns.");
+        QTest::newRow("category leading to another table")
+            << renamed(8206, "ProductCategory", "ProductGroupsXY")
+            << notOurs + QStringLiteral("資料表 Product 的欄位 category 類型不符");
+        damaged = small;
+        damaged[fx::fieldEntryAt(damaged, 8206, 1) + 24] = 7; // price held as text
+        QTest::newRow("price of another type")
+            << damaged << notOurs + QStringLiteral("資料表 Product 的欄位 price 類型不符 (類型 7).");
+        // Item texts came with data version 4: a version-5 file has them.
+        QTest::newRow("version 5 without item descriptions")
+            << renamed(8203, "description", "descriptiox")
+            << notOurs + QStringLiteral("資料表 QuotationItem 缺少欄位 description.");
     }
-    // A file that cannot be read completely: a message, no new file, no
-    // temporary left behind, the old file unchanged.
+    // A file that cannot be read completely, or is not the old program's:
+    // a message, no new file, no temporary left behind, the old file
+    // unchanged.
     void damagedCopiesImportNothing() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         QTemporaryDir tmp;
         const QString old = tmp.filePath(QStringLiteral("old.zel"));
         QVERIFY(fx::write(old, content));
         const LegacyImportResult result = importLegacyFile(old, tmp.filePath(QStringLiteral("new.zel")));
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.startsWith(QStringLiteral("舊版資料檔無法完整讀取")), qPrintable(result.error));
+        QVERIFY2(result.error.contains(message), qPrintable(result.error));
+        QVERIFY(result.records.empty());
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"old.zel"});
         QCOMPARE(fx::sha256(old), QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+    }
+
+    void loopingItemTreesAreBrokenAtTheRepeat_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("changed"); // "quotation id: outline" of what differs from the file
+        QTest::addColumn<QString>("warning");
+        const QByteArray small = fx::bytes(QStringLiteral("small32.zel"));
+        constexpr int childs = 24, quotationItems = 28; // field offsets
+        // Quotation 1001: A{2 lines}, blank, B{B1{2 lines}, page, B2{line,
+        // blank, line}}, page, 2 lines. B is item 8244, B1 8240, B2 8243.
+        const QString q1001 = QStringLiteral("報價單 1001 的項目重複出現或互相包含, 重複之處已略去.");
+        QTest::newRow("a heading listing its grandparent")
+            << withEntry(small, 8243, childs, 2, 8244)
+            << QStringList{"1001: "
+                           "A.{拆除舊有地台磚,拆除天花及燈槽},-,B.{B1.{PVC,冷熱水混合龍頭},=,B2.{電線,-}},=,雜項運費,"
+                           "折扣",
+                           "(none): 燈掣"}
+            << q1001;
+        QTest::newRow("a heading listing itself") << withEntry(small, 8240, childs, 0, 8240)
+                                                  << QStringList{"1001: "
+                                                                 "A.{拆除舊有地台磚,拆除天花及燈槽},-,B.{B1.{"
+                                                                 "冷熱水混合龍頭},=,B2.{電線,-,燈掣}},=,雜項運費,折扣",
+                                                                 "(none): PVC"}
+                                                  << q1001;
+        QTest::newRow("a quotation listing a line twice")
+            << withEntry(small, 8236, quotationItems, 4, 8232)
+            << QStringList{"1001: "
+                           "A.{拆除舊有地台磚,拆除天花及燈槽},-,B.{B1.{PVC,冷熱水混合龍頭},=,B2.{電線,-,燈掣}},=,折扣",
+                           "(none): 雜項運費"}
+            << q1001;
+        // Quotation 1002: three lines, the second without description.
+        QTest::newRow("a heading of another quotation")
+            << withEntry(small, 8249, quotationItems, 2, 8232) << QStringList{"1002: 不銹鋼門鉸,?", "(none): 乳膠漆"}
+            << QStringLiteral("報價單 1002 的項目重複出現或互相包含, 重複之處已略去.");
+        // B taken out of 1001 (a blank line in its place) and B1 listing B:
+        // a loop among lines that no quotation lists.
+        QTest::newRow("a loop in lines of no quotation")
+            << withEntry(withEntry(small, 8236, quotationItems, 2, 0), 8240, childs, 0, 8244)
+            << QStringList{"1001: A.{拆除舊有地台磚,拆除天花及燈槽},-,-,=,雜項運費,折扣",
+                           "(none): PVC;B.{B1.{冷熱水混合龍頭},=,B2.{電線,-,燈掣}}"}
+            << QStringLiteral("不屬於任何報價單的項目重複出現或互相包含, 重複之處已略去.");
+    }
+    // An item tree that loops back on itself (or lists a line twice) is
+    // imported with the repeated entry left out and a warning naming the
+    // quotation; every other line keeps its place, no record is lost, and
+    // no line of the new file is reached twice.
+    void loopingItemTreesAreBrokenAtTheRepeat() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, changed);
+        QFETCH(QString, warning);
+        QTemporaryDir tmp;
+        const QString old = tmp.filePath(QStringLiteral("old.zel"));
+        const QString imported = tmp.filePath(QStringLiteral("new.zel"));
+        QVERIFY(fx::write(old, content));
+        const LegacyImportResult result = importLegacyFile(old, imported);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.warnings, QStringList{warning});
+        QCOMPARE(result.records.at(QStringLiteral("QuotationItem")), 17);
+
+        QMap<QString, QString> want{
+            {QStringLiteral("1001"),
+             QStringLiteral("A.{拆除舊有地台磚,拆除天花及燈槽},-,B.{B1.{PVC,冷熱水混合龍頭},=,B2.{"
+                            "電線,-,燈掣}},=,雜項運費,折扣")},
+            {QStringLiteral("1002"), QStringLiteral("不銹鋼門鉸,?,乳膠漆")},
+            {QStringLiteral("A1003"), QStringLiteral("許氏三相門鎖,=,門鎖安裝人工")},
+            {QStringLiteral("(none)"), QString()},
+        };
+        for (const QString& c : changed)
+            want[c.section(QStringLiteral(": "), 0, 0)] = c.section(QStringLiteral(": "), 1);
+        // As lines, so that a failure shows them.
+        const auto lines = [](const QMap<QString, QString>& outlines) {
+            QStringList out;
+            for (auto it = outlines.cbegin(); it != outlines.cend(); ++it)
+                out << it.key() + QStringLiteral(": ") + it.value();
+            return out;
+        };
+        QCOMPARE(lines(StoredTrees(imported).outlines()), lines(want));
     }
 
     void existingTargetIsNotOverwritten() {
@@ -336,37 +562,20 @@ private slots:
         QVERIFY(!legacy::ZelFile::hasLegacyHeader(QByteArray("text file\r\n")));
     }
 
-    // Tables and fields are found by name: a field the file's description
-    // does not have reads as its zero value, a table it does not have
-    // imports as empty. A file that was not closed keeps committed rows up
-    // to each table's last row, whatever that row's "next" says.
-    void olderAndUnclosedFilesImport() {
+    // A file that was not closed keeps committed rows up to each table's
+    // last row, whatever that row's "next" says.
+    void unclosedFileImports() {
         QByteArray old = fx::bytes(QStringLiteral("small32.zel"));
-        const auto renameInDescription = [&old](std::uint32_t tableOid, const QByteArray& from, const QByteArray& to) {
-            const qsizetype start = fx::recordAt(old, tableOid);
-            const qsizetype at = old.indexOf(from + '\0', start);
-            QVERIFY(at > start && at < start + qsizetype(fx::u32(old, start)));
-            old.replace(at, from.size(), to);
-        };
-        renameInDescription(8196, "dns", "dnx");              // MailSetup.dns
-        renameInDescription(8197, "Mail", "Maix");            // the Mail table
         fx::setU32(old, 8, 1);                                // dirty
         fx::setU32(old, fx::recordAt(old, 8226) + 4, 0x7fff); // Product's last row leads on
-
         QTemporaryDir tmp;
         QVERIFY(fx::write(tmp.filePath(QStringLiteral("old.zel")), old));
-        const QString imported = tmp.filePath(QStringLiteral("new.zel"));
-        const LegacyImportResult result = importLegacyFile(tmp.filePath(QStringLiteral("old.zel")), imported);
+        const LegacyImportResult result =
+            importLegacyFile(tmp.filePath(QStringLiteral("old.zel")), tmp.filePath(QStringLiteral("new.zel")));
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.records.at(QStringLiteral("Product")), 10);
-        QCOMPARE(result.records.at(QStringLiteral("Mail")), 0);
-        zelvoDatabase db;
-        QVERIFY(db.open(QStringLiteral("new"), imported));
-        dbCursor<MailSetup> setup(dbCursorViewOnly, db);
-        QCOMPARE(setup.select(), 1);
-        QCOMPARE(setup->dns, QString());
-        QCOMPARE(setup->smtpServer, QStringLiteral("smtp.example.com.hk"));
-        QCOMPARE(int(setup->port), 587);
+        QCOMPARE(result.records.at(QStringLiteral("Mail")), 2);
+        QVERIFY(result.warnings.isEmpty());
     }
 
     // Some FastDB versions pad the header by one word before the roots.

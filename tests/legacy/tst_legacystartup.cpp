@@ -95,13 +95,17 @@ private slots:
                  QCryptographicHash::hash(old, QCryptographicHash::Sha256));
     }
 
-    // An old file of data version 3: the version steps run on the imported
-    // file, following the remapped legacy product references.
+    // An old file of data version 3, from before items had texts of their
+    // own (their description and unit fields are not in the file): the
+    // version steps run on the imported file, following the remapped legacy
+    // product references.
     void importedOlderVersionIsUpgraded() {
         QByteArray old = small32();
         const qsizetype about = fx::recordAt(old, 8261); // the AboutConfig record
         QCOMPARE(int(old[about + 20]), 5);               // version, an int2
         old[about + 20] = 3;
+        QVERIFY(fx::renameInRecord(old, 8203, "description", "descriptiox")); // QuotationItem's description
+        QVERIFY(fx::renameInRecord(old, 8203, "unit", "unix"));
         StartFolder folder(old);
         ScopedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 15)));
         ModalScript script;
@@ -115,9 +119,32 @@ private slots:
         QCOMPARE(items.select(QStringLiteral("product is not null")), 1);
         QCOMPARE(items->description, QStringLiteral("冷熱水混合龍頭\r\n(不銹鋼, 附軟喉)"));
         QCOMPARE(items->unit, QStringLiteral("個"));
+        QCOMPARE(items.select(QStringLiteral("product is null and description<>''")), 0);
         dbCursor<Quotation> q;
         q.select();
         QCOMPARE(q->transDate.toDateTime(), clock->current);
+    }
+
+    // A quotation whose item tree loops back on itself: the import says
+    // which one and leaves the repeated entry out, and the program starts.
+    void loopingTreeIsReportedAndStarts() {
+        QByteArray old = small32();
+        const qsizetype b2 = fx::bodyAt(old, 8243, 24); // heading B2's sub-lines
+        fx::setU32(old, b2 + 8, 8244);                  // the third is B, its own parent's heading
+        StartFolder folder(old);
+        ModalScript script;
+        script.expect<TYesNoForm>(answer(question, Qt::Key_Y));
+        script.expect<TYesNoForm>([](TYesNoForm& d) {
+            QCOMPARE(d.msg->text(), QStringLiteral("舊版資料檔已匯入, 但其中有損壞之處:\n"
+                                                   "報價單 1001 的項目重複出現或互相包含, 重複之處已略去."));
+            pressKey(d, Qt::Key_Escape);
+        });
+        TMainForm form;
+        QVERIFY(form.startUp());
+        QVERIFY(script.verifyDone());
+        QCOMPARE(folder.files(), (QStringList{"Quote.zel", "Quote.zel.old"}));
+        dbCursor<Quotation> quotations;
+        QCOMPARE(quotations.select(), 3);
     }
 
     void noEndsTheProgramAsBefore() {
@@ -169,18 +196,25 @@ private slots:
         QTest::addColumn<bool>("targetExists");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("imported") << small32() << false << 0 << QStringLiteral("已匯入 51 筆記錄");
+        QTest::addColumn<QString>("warning"); // on the error stream of a successful import
+        QTest::newRow("imported") << small32() << false << 0 << QStringLiteral("已匯入 51 筆記錄") << QString();
+        QByteArray looping = small32();
+        fx::setU32(looping, fx::bodyAt(looping, 8243, 24) + 8, 8244); // heading B2 lists B, its parent
+        QTest::newRow("imported with a loop broken")
+            << looping << false << 0 << QStringLiteral("已匯入 51 筆記錄")
+            << QStringLiteral("報價單 1001 的項目重複出現或互相包含, 重複之處已略去.");
         QTest::newRow("damaged") << small32().left(fx::recordAt(small32(), 8261) + 16) << false << 1
-                                 << QStringLiteral("舊版資料檔無法完整讀取");
-        QTest::newRow("target exists") << small32() << true << 1 << QStringLiteral("已存在");
+                                 << QStringLiteral("舊版資料檔無法完整讀取") << QString();
+        QTest::newRow("target exists") << small32() << true << 1 << QStringLiteral("已存在") << QString();
         QTest::newRow("not the old program's file")
-            << QByteArray("SQLite format 3") << false << 1 << QStringLiteral("不是舊版報價系統的資料檔");
+            << QByteArray("SQLite format 3") << false << 1 << QStringLiteral("不是舊版報價系統的資料檔") << QString();
     }
     void commandLine() {
         QFETCH(QByteArray, old);
         QFETCH(bool, targetExists);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
+        QFETCH(QString, warning);
         QTemporaryDir tmp;
         const QString oldFile = tmp.filePath(QStringLiteral("OLD.zel"));
         const QString newFile = tmp.filePath(QStringLiteral("NEW.zel"));
@@ -197,9 +231,12 @@ private slots:
         QVERIFY(app.waitForFinished(60000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), exitCode);
-        const QString output =
-            QString::fromUtf8(exitCode == 0 ? app.readAllStandardOutput() : app.readAllStandardError());
-        QVERIFY2(output.contains(message), qPrintable(output));
+        const QString output = QString::fromUtf8(app.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2((exitCode == 0 ? output : errors).contains(message), qPrintable(output + errors));
+        if (exitCode == 0)
+            QVERIFY2(warning.isEmpty() ? !errors.contains(QStringLiteral("重複之處")) : errors.contains(warning),
+                     qPrintable(errors));
         QCOMPARE(fx::sha256(oldFile), QCryptographicHash::hash(old, QCryptographicHash::Sha256));
         if (exitCode == 0) {
             QCOMPARE(QDir(tmp.path()).entryList(QDir::Files, QDir::Name), (QStringList{"NEW.zel", "OLD.zel"}));

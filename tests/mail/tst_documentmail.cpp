@@ -9,6 +9,7 @@
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -30,6 +31,7 @@ private slots:
     void sentToCustomer();
     void withoutAddress_data();
     void withoutAddress();
+    void presetsLeaveTheDocumentOut();
 
 private:
     // A temporary folder holding "<name>" with the given bytes.
@@ -175,6 +177,58 @@ void TestDocumentMail::withoutAddress() {
         int(QDialog::Rejected));
     QVERIFY(script.verifyDone());
     QVERIFY(!QFile::exists(folderPath));
+}
+
+// The document is this message's temporary file: a preset made or changed
+// in its window never stores it, and applying a preset keeps it first, so
+// that a later message does not carry a file that is gone.
+void TestDocumentMail::presetsLeaveTheDocumentOut() {
+    Mail terms;
+    terms.name = QStringLiteral("條款");
+    terms.subject = QStringLiteral("條款");
+    terms.attachment = QStringLiteral("/srv/terms.pdf");
+    insert(terms);
+    mainDatabase.commit();
+
+    auto answerName = [](ModalScript& script, const QString& name) {
+        script.expect<TInputForm>([name](TInputForm& f) {
+            f.inputText->setText(name);
+            pressKey(f, Qt::Key_F4);
+        });
+    };
+    auto folder = document(QStringLiteral("Q-3.pdf"), "%PDF-1.4\n");
+    const QString doc = folder->filePath(QStringLiteral("Q-3.pdf"));
+    ModalScript script;
+    script.expect<TEmailForm>([&](TEmailForm& form) {
+        form.attachmentList->addItem(QStringLiteral("/srv/price.xlsx"));
+        form.insertCategory->click(); // "報價", applied at once
+        QCOMPARE(form.attachmentList->count(), 2);
+        QCOMPARE(form.attachmentList->item(0)->text(), doc);
+        QCOMPARE(form.attachmentList->item(1)->text(), QStringLiteral("/srv/price.xlsx"));
+
+        form.mailSetting->setCurrentIndex(0);
+        emit form.mailSetting->activated(0); // 條款
+        QCOMPARE(form.attachmentList->count(), 2);
+        QCOMPARE(form.attachmentList->item(0)->text(), doc);
+        QCOMPARE(form.attachmentList->item(1)->text(), QStringLiteral("/srv/terms.pdf"));
+        QCOMPARE(form.attachmentList->currentRow(), 0);
+
+        form.updateCategory->click(); // 條款 again, from the fields
+        form.cCancel->click();
+    });
+    answerName(script, QStringLiteral("報價"));
+    script.expect<TYesNoForm>([](TYesNoForm& f) { pressKey(f, Qt::Key_F4); }); // "儲存以上設定在 '條款' 嗎?"
+    answerName(script, QStringLiteral("條款"));
+    mailDocument(nullptr, {}, QStringLiteral("報價單 Q-3"), std::move(folder), QStringLiteral("Q-3.pdf"));
+    QVERIFY(script.verifyDone());
+
+    QStringList stored;
+    dbCursor<Mail> presets;
+    QCOMPARE(presets.select(), 2);
+    do {
+        stored << presets->name + QLatin1Char('=') + presets->attachment;
+    } while (presets.next());
+    QCOMPARE(stored, QStringList({QStringLiteral("條款=/srv/terms.pdf"), QStringLiteral("報價=/srv/price.xlsx")}));
 }
 
 QTEST_MAIN(TestDocumentMail)

@@ -38,6 +38,8 @@ QString shownFields(const TEmailForm& f) {
                        QStringLiteral("password=") + f.password->text(),
                        QStringLiteral("delay=") + f.delay->text(),
                        QStringLiteral("dns=") + f.dns->text(),
+                       QStringLiteral("allowPlain=") +
+                           (f.allowPlain->isChecked() ? QLatin1String("on") : QLatin1String("off")),
                        QStringLiteral("mailFrom=") + f.mailFrom->text(),
                        QStringLiteral("subject=") + f.subject->text(),
                        QStringLiteral("attachments=") + attachments.join(QLatin1Char(',')),
@@ -115,6 +117,10 @@ private slots:
     void everyCloseStoresSettings();
     void badNumbersKeepWindowOpen_data();
     void badNumbersKeepWindowOpen();
+    void fullWidthNumbers_data();
+    void fullWidthNumbers();
+    void settingsSurviveTheOpener_data();
+    void settingsSurviveTheOpener();
     void attachments();
     void presetsBoundToTheirRecords();
     void changePreset();
@@ -152,7 +158,7 @@ void TestEmailForm::firstOpeningStoresDefaults() {
         QCOMPARE(form.mailSetting->currentIndex(), -1);
         QCOMPARE(form.mailTo->text(), QString());
         first = shownFields(form);
-        QCOMPARE(first, QStringLiteral("smtpServer=\nport=25\nusername=\npassword=\ndelay=0\ndns=\n"
+        QCOMPARE(first, QStringLiteral("smtpServer=\nport=25\nusername=\npassword=\ndelay=0\ndns=\nallowPlain=off\n"
                                        "mailFrom=請輸入你的電郵\nsubject=這是主旨\nattachments=\n"
                                        "greetingHead=親愛的\ngreetingTail=你好,\nhtml=off\nbody=這是一個測試信件."));
         QCOMPARE(count(QStringLiteral("MailSetup")), 1);
@@ -160,10 +166,9 @@ void TestEmailForm::firstOpeningStoresDefaults() {
         QCOMPARE(stored.port, std::int16_t(25));
         QCOMPARE(stored.sender, QStringLiteral("請輸入你的電郵"));
         QCOMPARE(stored.greetingTail, QStringLiteral("你好,"));
-        // The window does not commit: the program's next commit does.
-        QVERIFY(mainDatabase.inTransaction());
     }
-    mainDatabase.commit();
+    // Stored for good at once: a roll back of the program keeps it.
+    mainDatabase.rollback();
     TEmailForm second;
     QCOMPARE(shownFields(second), first);
     QCOMPARE(count(QStringLiteral("MailSetup")), 1);
@@ -191,6 +196,7 @@ void TestEmailForm::everyCloseStoresSettings() {
         form.password->setText(QStringLiteral("p@ss 字"));
         form.delay->setText(QStringLiteral("32767"));
         form.dns->setText(QStringLiteral("127.0.0.1:5353"));
+        form.allowPlain->setChecked(true);
         form.mailFrom->setText(QStringLiteral("王先生 <wong@office.example>"));
         form.subject->setText(QStringLiteral("報價單 Q-1"));
         form.greetingHead->setText(QStringLiteral("致"));
@@ -215,11 +221,11 @@ void TestEmailForm::everyCloseStoresSettings() {
     QCOMPARE(stored.attachment, QStringLiteral("/tmp/a.pdf\r\n/tmp/價目 表.xlsx"));
     QCOMPARE(stored.delay, std::int16_t(32767));
     QVERIFY(stored.html);
+    QVERIFY(stored.allowPlain);
 
-    mainDatabase.commit();
     TEmailForm again;
     QCOMPARE(shownFields(again), QStringLiteral("smtpServer=smtp.test.example\nport=40000\nusername=office\n"
-                                                "password=p@ss 字\ndelay=32767\ndns=127.0.0.1:5353\n"
+                                                "password=p@ss 字\ndelay=32767\ndns=127.0.0.1:5353\nallowPlain=on\n"
                                                 "mailFrom=王先生 <wong@office.example>\nsubject=報價單 Q-1\n"
                                                 "attachments=[/tmp/a.pdf],/tmp/價目 表.xlsx\ngreetingHead=致\n"
                                                 "greetingTail=先生:\nhtml=on\nbody=第一行\n第二行"));
@@ -263,6 +269,8 @@ void TestEmailForm::badNumbersKeepWindowOpen() {
     QFETCH(QString, delayText);
     QFETCH(QString, field);
     ModalScript script;
+    // 退出 after a change asks first; the settings are checked as it closes.
+    answerQuestion(script, QStringLiteral("放棄更改?"), true);
     expectInfo(script, field == QLatin1String("port") ? QStringLiteral("Port 必須是 1 至 65535 的整數.")
                                                       : QStringLiteral("傳送停頓秒鐘必須是 0 至 32767 的整數."));
     TEmailForm form;
@@ -279,9 +287,105 @@ void TestEmailForm::badNumbersKeepWindowOpen() {
     QCOMPARE(storedSetup().subject, QStringLiteral("這是主旨")); // nothing stored
 
     edit->setText(field == QLatin1String("port") ? QStringLiteral("587") : QStringLiteral("100"));
+    answerQuestion(script, QStringLiteral("放棄更改?"), true);
     form.cCancel->click();
     QVERIFY(!form.isVisible());
     QCOMPARE(storedSetup().subject, QStringLiteral("changed"));
+}
+
+// Port and pause typed with a Chinese input method: full-width digits (the
+// whole range, ０ to ９) and blanks read as plain ones.
+void TestEmailForm::fullWidthNumbers_data() {
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("delayText");
+    QTest::addColumn<int>("portValue");
+    QTest::addColumn<int>("delayValue");
+    QTest::newRow("０ and ９") << "\uFF19\uFF10"
+                               << "\uFF10" << 90 << 0;
+    QTest::newRow("every digit") << "\uFF11\uFF12\uFF13\uFF14\uFF15"
+                                 << "\uFF16\uFF17\uFF18\uFF19" << 12345 << 6789;
+    QTest::newRow("full-width blanks, mixed digits") << "\u3000\uFF15"
+                                                        "87\u3000"
+                                                     << " 1\uFF10\uFF10 " << 587 << 100;
+}
+
+void TestEmailForm::fullWidthNumbers() {
+    QFETCH(QString, portText);
+    QFETCH(QString, delayText);
+    QFETCH(int, portValue);
+    QFETCH(int, delayValue);
+    {
+        TEmailForm form;
+        showAsModal(form);
+        form.port->setText(portText);
+        form.delay->setText(delayText);
+        ModalScript script; // no complaint
+        form.cCancel->click();
+        QVERIFY(script.verifyDone());
+        QVERIFY(!form.isVisible());
+    }
+    QCOMPARE(storedSetup().port, std::int16_t(portValue));
+    QCOMPARE(storedSetup().delay, std::int16_t(delayValue));
+}
+
+// The settings and the presets are the user's, not part of the record the
+// opener edits: the window commits them itself, and the opener's pending
+// changes stay pending, whether the opener then saves or cancels.
+void TestEmailForm::settingsSurviveTheOpener_data() {
+    QTest::addColumn<bool>("openerSaves");
+    QTest::newRow("opener cancelled") << false;
+    QTest::newRow("opener saved") << true;
+}
+
+void TestEmailForm::settingsSurviveTheOpener() {
+    QFETCH(bool, openerSaves);
+    const auto category = insert(CustomerCategory{QStringLiteral("舊客"), 1});
+    mainDatabase.commit();
+    // The opener's pending changes: a renamed category, a new customer.
+    {
+        dbCursor<CustomerCategory> c(dbCursorForUpdate);
+        c.at(category);
+        c->name = QStringLiteral("熟客");
+        c.update();
+        Customer customer;
+        customer.name = QStringLiteral("陳記工程");
+        customer.category = category;
+        insert(customer);
+    }
+    {
+        TEmailForm form;
+        showAsModal(form);
+        form.port->setText(QStringLiteral("587"));
+        form.username->setText(QStringLiteral("office"));
+        form.dns->setText(QStringLiteral("8.8.8.8"));
+        form.subject->setText(QStringLiteral("報價單"));
+        ModalScript script;
+        answerInput(script, QStringLiteral("輸入預設名稱:"), QString(), QStringLiteral("報價"));
+        form.insertCategory->click();
+        QVERIFY(script.verifyDone());
+        form.cCancel->click();
+    }
+    // The opener still sees its own changes.
+    QVERIFY(mainDatabase.inTransaction());
+    dbCursor<CustomerCategory> check;
+    check.at(category);
+    QCOMPARE(check->name, QStringLiteral("熟客"));
+    QCOMPARE(count(QStringLiteral("Customer")), 1);
+
+    if (openerSaves)
+        mainDatabase.commit();
+    else
+        mainDatabase.rollback();
+    mainDatabase.close();
+    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    const MailSetup stored = storedSetup();
+    QCOMPARE(stored.port, std::int16_t(587));
+    QCOMPARE(stored.username, QStringLiteral("office"));
+    QCOMPARE(stored.dns, QStringLiteral("8.8.8.8"));
+    QCOMPARE(storedPresets(), QStringLiteral("報價:報價單"));
+    check.at(category);
+    QCOMPARE(check->name, openerSaves ? QStringLiteral("熟客") : QStringLiteral("舊客"));
+    QCOMPARE(count(QStringLiteral("Customer")), openerSaves ? 1 : 0);
 }
 
 void TestEmailForm::attachments() {
@@ -353,7 +457,7 @@ void TestEmailForm::presetsBoundToTheirRecords() {
         QVERIFY(script.verifyDone());
         QCOMPARE(listed(form.mailSetting), QStringLiteral("報價,[報價]"));
         QCOMPARE(storedPresets(), QStringLiteral("報價:第一,報價:第二"));
-        form.cCancel->click();
+        form.reject(); // closed without the question the changed message would ask
     }
     mainDatabase.commit();
 
@@ -417,7 +521,7 @@ void TestEmailForm::changePreset() {
     QCOMPARE(storedPresets(), QStringLiteral("甲:舊,丁:新"));
     QCOMPARE(listed(form.mailSetting), QStringLiteral("甲,[丁]"));
     QCOMPARE(form.subject->text(), QStringLiteral("新"));
-    form.cCancel->click();
+    form.reject();
 }
 
 void TestEmailForm::deletePreset() {
@@ -454,7 +558,7 @@ void TestEmailForm::deletePreset() {
     form.mailSetting->setCurrentIndex(1);
     emit form.mailSetting->activated(1);
     QCOMPARE(form.subject->text(), QStringLiteral("丙"));
-    form.cCancel->click();
+    form.reject();
 }
 
 void TestEmailForm::help() {

@@ -41,6 +41,8 @@ class TestMessage : public QObject {
 private slots:
     void addressList_data();
     void addressList();
+    void refusedAddresses_data();
+    void refusedAddresses();
     void headerText_data();
     void headerText();
     void addressHeader();
@@ -63,6 +65,13 @@ void TestMessage::addressList_data() {
                                          << QStringList{"Chan, T.M.|chan@x.com", "|b@y.com"} << "x.com,y.com";
     QTest::newRow("brackets only") << "<a@x.com>" << QStringList{"|a@x.com"} << "x.com";
     QTest::newRow("escaped quote") << "\"A \\\"B\\\"\" <a@x.com>" << QStringList{"A \"B\"|a@x.com"} << "x.com";
+    QTest::newRow("semicolons and full-width separators")
+        << "a@x.com; 陳大文 <chan@y.hk>，b@z.org；c@x.com"
+        << QStringList{"|a@x.com", "陳大文|chan@y.hk", "|b@z.org", "|c@x.com"} << "x.com,y.hk,z.org,x.com";
+    QTest::newRow("separators inside quotes")
+        << "\"陳；李，何; Ltd\" <a@x.com>" << QStringList{"陳；李，何; Ltd|a@x.com"} << "x.com";
+    QTest::newRow("full-width blanks around")
+        << "\u3000a@x.com\u3000，\u3000b@y.com" << QStringList{"|a@x.com", "|b@y.com"} << "x.com,y.com";
 }
 
 void TestMessage::addressList() {
@@ -70,12 +79,59 @@ void TestMessage::addressList() {
     QFETCH(QStringList, parsed);
     QFETCH(QString, domains);
     QStringList got, gotDomains;
-    for (const MailAddress& a : parseAddressList(text)) {
+    const AddressReading reading = readAddressList(text);
+    QVERIFY(reading.ok);
+    for (const MailAddress& a : reading.addresses) {
         got << a.name + QLatin1Char('|') + a.address;
         gotDomains << domainOf(a.address);
     }
     QCOMPARE(got, parsed);
     QCOMPARE(gotDomains.join(QLatin1Char(',')), domains);
+}
+
+// A list that does not read completely is refused as a whole, naming the
+// part that stopped it; a control character anywhere refuses it too.
+void TestMessage::refusedAddresses_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("control");
+    QTest::newRow("unclosed quote") << "\"Chan <chan@example.com>, lee@example.org"
+                                    << "\"Chan <chan@example.com>, lee@example.org" << false;
+    QTest::newRow("comma missing") << "陳大文 <chan@example.com> 李小明 <lee@example.org>"
+                                   << "李小明 <lee@example.org>" << false;
+    QTest::newRow("unclosed bracket") << "a@x.com, 陳大文 <chan@example.com"
+                                      << "陳大文 <chan@example.com" << false;
+    QTest::newRow("name without an address") << "陳大文, chan@example.com"
+                                             << "陳大文" << false;
+    QTest::newRow("blank inside an address") << "chan@exa mple.com"
+                                             << "chan@exa mple.com" << false;
+    QTest::newRow("two at signs") << "b@y.com; chan@@example.com"
+                                  << "chan@@example.com" << false;
+    QTest::newRow("line break and a command") << "chan@example.com>\r\nRCPT TO:evil@evil.example"
+                                              << "chan@example.com>␍␊RCPT TO:evil@evil.example" << true;
+    QTest::newRow("line break alone at the end") << "a@x.com,\n"
+                                                 << "␊" << true;
+    QTest::newRow("tab inside a name") << "陳\t大文 <chan@example.com>"
+                                       << "陳␉大文 <chan@example.com>" << true;
+    QTest::newRow("next line (C1)") << "chan@example.com\u0085b@x.com"
+                                    << "chan@example.com<U+0085>b@x.com" << true;
+    QTest::newRow("line separator") << "chan@example.com\u2028"
+                                    << "chan@example.com<U+2028>" << true;
+}
+
+void TestMessage::refusedAddresses() {
+    QFETCH(QString, text);
+    QFETCH(QString, part);
+    QFETCH(bool, control);
+    const AddressReading reading = readAddressList(text);
+    QVERIFY(!reading.ok);
+    QCOMPARE(reading.controlCharacter, control);
+    QCOMPARE(control ? visibleControls(reading.part) : reading.part, part);
+    QCOMPARE(addressRefusal(reading), (control ? QStringLiteral("電郵地址不可含有換行或控制字元:\n")
+                                               : QStringLiteral("無法讀取這個電郵地址:\n")) +
+                                          part);
+    // The sender is one address: the same text is refused there too.
+    QVERIFY(!readMailAddress(text).ok);
 }
 
 void TestMessage::headerText_data() {
@@ -121,6 +177,10 @@ void TestMessage::addressHeader() {
              QByteArray("Chan Tai Man <a@x.com>"));
     QCOMPARE(headerAddress({QStringLiteral("Chan, \"TM\""), QStringLiteral("a@x.com")}),
              QByteArray("\"Chan, \\\"TM\\\"\" <a@x.com>"));
+    // A backslash is escaped inside the quotes, or a reader drops it.
+    const AddressReading sender = readMailAddress(QStringLiteral("Chan\\Lee, Ltd <a@x.com>"));
+    QVERIFY(sender.ok);
+    QCOMPARE(headerAddress(sender.addresses.first()), QByteArray("\"Chan\\\\Lee, Ltd\" <a@x.com>"));
     QCOMPARE(headerAddress({QStringLiteral("陳大文"), QStringLiteral("a@x.com")}),
              "=?UTF-8?B?" + QStringLiteral("陳大文").toUtf8().toBase64() + "?= <a@x.com>");
 }
@@ -168,7 +228,7 @@ void TestMessage::composedMessage() {
 
     MailContent content;
     content.from = {QStringLiteral("陳記工程"), QStringLiteral("info@office.example")};
-    content.to = parseAddressList(QStringLiteral("陳大文 <chan@test.example>, lee@other.example"));
+    content.to = readAddressList(QStringLiteral("陳大文 <chan@test.example>, lee@other.example")).addresses;
     content.subject = QStringLiteral("報價\nBcc: all@x.com");
     content.greeting = QStringLiteral("親愛的陳大文你好,");
     content.body = QStringLiteral("一\n二\r三\r\n");

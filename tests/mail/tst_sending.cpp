@@ -30,6 +30,19 @@ void expectInfo(ModalScript& script, const QString& message) {
     });
 }
 
+// A failure: the window's message on the first line and the start of the
+// reason on the second (the rest of the reason comes from the server or the
+// TLS library).
+void expectFailure(ModalScript& script, const QString& message, const QString& reasonStart) {
+    script.expect<TYesNoForm>([message, reasonStart](TYesNoForm& f) {
+        const QStringList lines = f.msg->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], message);
+        QVERIFY2(lines[1].startsWith(reasonStart), qPrintable(lines[1]));
+        pressKey(f, Qt::Key_F4);
+    });
+}
+
 QStringList strings(const QJsonValue& array) {
     QStringList out;
     for (const QJsonValue& v : array.toArray())
@@ -69,9 +82,14 @@ private slots:
     void checksBeforeSending();
     void throughServerWithLogin_data();
     void throughServerWithLogin();
+    void addressesRefusedBeforeSending_data();
+    void addressesRefusedBeforeSending();
     void refusedLoginKeepsWindowForAnotherTry();
+    void unreachableServer_data();
     void unreachableServer();
     void starttlsBeforeLogin();
+    void loginNeverInClear();
+    void refusedRecipient();
     void directToExchangers_data();
     void directToExchangers();
     void directWithoutExchanger_data();
@@ -176,6 +194,7 @@ void TestSending::throughServerWithLogin() {
     form->port->setText(QString::number(server.port()));
     form->username->setText(QStringLiteral("office"));
     form->password->setText(QStringLiteral("s3cret"));
+    form->allowPlain->setChecked(true); // the local server has no TLS
     form->html->setChecked(html);
     if (html)
         form->body->setPlainText(QStringLiteral("<p>附上<b>報價單</b></p>\n<p>謝謝</p>"));
@@ -230,19 +249,22 @@ void TestSending::throughServerWithLogin() {
     QCOMPARE(setup->username, QStringLiteral("office"));
 }
 
-// A refused login: "無法傳送.", the window stays open with nothing stored;
-// the next "寄出" with the right password goes through.
+// A refused login: "無法傳送." and the server's reply, the window stays
+// open with nothing stored; the next "寄出" with the right password goes
+// through.
 void TestSending::refusedLoginKeepsWindowForAnotherTry() {
     LocalSmtpServer server(QStringLiteral("office"), QStringLiteral("s3cret"));
     QVERIFY(server.isRunning());
     auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->allowPlain->setChecked(true); // the local server has no TLS
     form->smtpServer->setText(QStringLiteral(" 127.0.0.1 "));
     form->port->setText(QString::number(server.port()));
     form->username->setText(QStringLiteral("office"));
     form->password->setText(QStringLiteral("wrong"));
     {
         ModalScript script;
-        expectInfo(script, QStringLiteral("無法傳送."));
+        expectFailure(script, QStringLiteral("無法傳送."),
+                      QStringLiteral("伺服器拒絕登入 (帳戶名稱或密碼不正確): 535 "));
         form->sendButton->click();
         QVERIFY(script.verifyDone());
     }
@@ -261,16 +283,100 @@ void TestSending::refusedLoginKeepsWindowForAnotherTry() {
     }
     QVERIFY(!form->isVisible());
     QCOMPARE(server.messages().size(), 1);
+    QCOMPARE(server.logins(), QStringList({QStringLiteral("plain"), QStringLiteral("plain")}));
 }
 
-// Nothing listens on the port: 11 attempts, each refused at once, then
-// "無法連線." with the window still open.
-void TestSending::unreachableServer() {
-    auto form = openWindow(QStringLiteral("chan@test.example"));
+// A recipient list that does not read completely, or an address with a line
+// break or another control character, is refused before anything goes to
+// the server: the message names the part, the field is selected.
+void TestSending::addressesRefusedBeforeSending_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");
+    const QString from = QStringLiteral("陳記工程 <info@office.example>");
+    QTest::newRow("comma missing") << "陳大文 <chan@test.example> 李小明 <lee@test.example>" << from
+                                   << "無法讀取這個電郵地址:\n李小明 <lee@test.example>"
+                                   << "mailTo";
+    QTest::newRow("unclosed quote") << "\"Chan <chan@test.example>, lee@test.example" << from
+                                    << "無法讀取這個電郵地址:\n\"Chan <chan@test.example>, lee@test.example"
+                                    << "mailTo";
+    QTest::newRow("command after a line break")
+        << "chan@test.example>\r\nRCPT TO:evil@evil.example" << from
+        << "電郵地址不可含有換行或控制字元:\nchan@test.example>␍␊RCPT TO:evil@evil.example"
+        << "mailTo";
+    QTest::newRow("sender with a line break") << "chan@test.example"
+                                              << "info@office.example>\r\nRCPT TO:evil@evil.example"
+                                              << "電郵地址不可含有換行或控制字元:\ninfo@office.example>␍␊RCPT "
+                                                 "TO:evil@evil.example"
+                                              << "mailFrom";
+    QTest::newRow("two senders") << "chan@test.example"
+                                 << "a@office.example, b@office.example"
+                                 << "無法讀取這個電郵地址:\na@office.example, b@office.example"
+                                 << "mailFrom";
+}
+
+void TestSending::addressesRefusedBeforeSending() {
+    QFETCH(QString, to);
+    QFETCH(QString, from);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    LocalSmtpServer server;
+    QVERIFY(server.isRunning());
+    auto form = openWindow(to);
+    form->mailFrom->setText(from);
     form->smtpServer->setText(QStringLiteral("127.0.0.1"));
-    form->port->setText(QString::number(closedTcpPort()));
+    form->port->setText(QString::number(server.port()));
     ModalScript script;
-    expectInfo(script, QStringLiteral("無法連線."));
+    expectInfo(script, message);
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->session.lastAttempts, 0); // never connected
+    QCOMPARE(server.messages().size(), 0);
+    QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
+    QCOMPARE(form->focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+    form->cCancel->click();
+}
+
+// Every kind of unreachable server is tried 11 times, then "無法連線." with
+// the reason: nothing listens on the port, the name does not resolve, the
+// connection is never answered, or it is made but the server never greets.
+void TestSending::unreachableServer_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("name not resolved") << "unresolved";
+    QTest::newRow("connection not answered") << "unanswered";
+    QTest::newRow("connected, never greets") << "silent";
+}
+
+void TestSending::unreachableServer() {
+    QFETCH(QString, kind);
+    std::unique_ptr<DeadTcpPort> dead;
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 0;
+    QString reason;
+    if (kind == QLatin1String("refused")) {
+        port = closedTcpPort();
+        reason = QStringLiteral("伺服器 127.0.0.1:%1 拒絕連線或無法到達.").arg(port);
+    } else if (kind == QLatin1String("unresolved")) {
+        host = QStringLiteral("no-such-host.invalid");
+        port = 25;
+        reason = QStringLiteral("找不到伺服器 no-such-host.invalid:25.");
+    } else {
+        dead = std::make_unique<DeadTcpPort>(kind == QLatin1String("silent") ? DeadTcpPort::Silent
+                                                                             : DeadTcpPort::Unanswered);
+        port = dead->port();
+        QVERIFY(port > 0);
+        reason = QStringLiteral("伺服器 127.0.0.1:%1 在 0.3 秒內沒有回應.").arg(port);
+    }
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->session.connectTimeoutMs = 300;
+    form->smtpServer->setText(host);
+    form->port->setText(QString::number(port));
+    ModalScript script;
+    expectInfo(script, QStringLiteral("無法連線.\n") + reason);
     form->sendButton->click();
     QVERIFY(script.verifyDone());
     QCOMPARE(form->session.lastAttempts, 11);
@@ -291,11 +397,14 @@ void TestSending::starttlsBeforeLogin() {
     form->password->setText(QStringLiteral("s3cret"));
     {
         ModalScript script;
-        expectInfo(script, QStringLiteral("無法傳送."));
+        expectFailure(script, QStringLiteral("無法傳送."),
+                      QStringLiteral("伺服器的憑證不受信任: SSL certificate problem: self-signed certificate"));
         form->sendButton->click();
         QVERIFY(script.verifyDone());
     }
+    QCOMPARE(form->session.lastAttempts, 1); // a reason, not a failed connection
     QCOMPARE(server.messages().size(), 0);
+    QVERIFY(server.logins().isEmpty());
 
     form->session.trustedCertificates = server.certificateFile();
     ModalScript script;
@@ -306,6 +415,65 @@ void TestSending::starttlsBeforeLogin() {
     QCOMPARE(received.size(), 1);
     QVERIFY(received[0][QStringLiteral("tls")].toBool());
     QCOMPARE(received[0][QStringLiteral("auth")].toString(), QStringLiteral("LOGIN"));
+}
+
+// A server that offers no STARTTLS never sees the login unless the user
+// allowed a connection without encryption; then it goes through as before.
+// The sender's display name with a backslash arrives as it was typed.
+void TestSending::loginNeverInClear() {
+    LocalSmtpServer server(QStringLiteral("office"), QStringLiteral("s3cret"));
+    QVERIFY(server.isRunning());
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->mailFrom->setText(QStringLiteral("Chan\\Lee, Ltd <info@office.example>"));
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(server.port()));
+    form->username->setText(QStringLiteral("office"));
+    form->password->setText(QStringLiteral("s3cret"));
+    QVERIFY(!form->allowPlain->isChecked()); // off by default
+    {
+        ModalScript script;
+        expectInfo(script, QStringLiteral("無法傳送.\n伺服器不支援加密連線, 密碼不會以明文傳送."));
+        form->sendButton->click();
+        QVERIFY(script.verifyDone());
+    }
+    QVERIFY(form->isVisible());
+    QVERIFY(server.logins().isEmpty());
+    QCOMPARE(server.messages().size(), 0);
+
+    form->allowPlain->setChecked(true);
+    {
+        ModalScript script;
+        expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
+        form->sendButton->click();
+        QVERIFY(script.verifyDone());
+    }
+    QCOMPARE(server.logins(), QStringList{QStringLiteral("plain")});
+    const QList<QJsonObject> received = server.messages();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(addresses(received[0][QStringLiteral("from")]),
+             QStringList{QStringLiteral("Chan\\Lee, Ltd <info@office.example>")});
+    QVERIFY(strings(received[0][QStringLiteral("defects")]).isEmpty());
+    dbCursor<MailSetup> setup;
+    QCOMPARE(setup.select(), 1);
+    QVERIFY(setup->allowPlain); // kept with the settings
+}
+
+// A recipient the server refuses: nothing is sent, and the reason names
+// the recipient with the server's reply.
+void TestSending::refusedRecipient() {
+    LocalSmtpServer server(QString(), QString(), false, {QStringLiteral("gone@test.example")});
+    QVERIFY(server.isRunning());
+    auto form = openWindow(QStringLiteral("chan@test.example; gone@test.example"));
+    form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+    form->port->setText(QString::number(server.port()));
+    ModalScript script;
+    expectInfo(script, QStringLiteral("無法傳送.\n收件者 gone@test.example 被伺服器拒絕: 550 5.1.1 "
+                                      "<gone@test.example>: Recipient address rejected"));
+    form->sendButton->click();
+    QVERIFY(script.verifyDone());
+    QVERIFY(form->isVisible());
+    QCOMPARE(server.messages().size(), 0);
+    form->cCancel->click();
 }
 
 // No server entered (blanks only): each recipient's domain is looked up at
@@ -340,7 +508,7 @@ void TestSending::directToExchangers() {
     form->dns->setText(dns.address());
     form->session.directPort = exchanger.port();
     ModalScript script;
-    expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(parseAddressList(to)));
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(readAddressList(to).addresses));
     form->sendButton->click();
     QVERIFY(script.verifyDone());
     QVERIFY(!form->isVisible());
@@ -390,7 +558,8 @@ void TestSending::directWithDeadDnsServer() {
     auto form = openWindow(QStringLiteral("陳大文 <chan@test.example>"));
     form->dns->setText(QStringLiteral("127.0.0.1:%1").arg(closedTcpPort()));
     ModalScript script;
-    expectInfo(script, QStringLiteral("無法傳送給 陳大文 <chan@test.example>"));
+    expectInfo(script,
+               QStringLiteral("無法傳送給 陳大文 <chan@test.example>\nDNS 伺服器沒有回答 test.example 的查詢."));
     QElapsedTimer timer;
     timer.start();
     form->sendButton->click();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,6 +120,30 @@ private slots:
         QVERIFY(mainDatabase.open(QStringLiteral("Quote"), folder.dataFile));
     }
 
+    // The restored data file keeps the permissions the data file had.
+    void restoreKeepsPermissions_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("shared with the group") << 0640;
+        QTest::newRow("written by the group") << 0664;
+        QTest::newRow("owner only") << 0600;
+    }
+    void restoreKeepsPermissions() {
+        QFETCH(int, mode);
+        BackupFolder folder;
+        const QString archive = folder.file(QStringLiteral("Quote0.zbf"));
+        {
+            TBackupForm form;
+            QVERIFY(form.archiveDatabase(archive));
+        }
+        mainDatabase.close();
+        QCOMPARE(::chmod(QFile::encodeName(folder.dataFile).constData(), mode_t(mode)), 0);
+        TBackupFile reader;
+        QVERIFY(restoreDataFile(reader, archive, folder.dataFile, QStringLiteral("Quote.zel")));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(folder.dataFile).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
     // An archive taken from another start folder holds another name; its
     // one data file is still what the restore brings back.
     void restoreTakesTheDataFileOfAnotherName() {
@@ -134,6 +159,43 @@ private slots:
         writeBytes(folder.dataFile, QByteArray()); // an empty, new data file
         QVERIFY(restoreDataFile(file, archive, folder.dataFile, QStringLiteral("Quote.zel")));
         QCOMPARE(dumpTables(folder.dataFile), before);
+    }
+
+    // An archive with several data files: the one named after the data file
+    // is restored wherever it stands; without it, the first one.
+    void restoreChoosesAmongDataFiles_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("named first") << QStringList{"Quote.zel", "Other.zel", "Third.zel"} << "Quote.zel";
+        QTest::newRow("named between") << QStringList{"Other.zel", "Quote.zel", "Third.zel"} << "Quote.zel";
+        QTest::newRow("named last") << QStringList{"Other.zel", "Third.zel", "Quote.zel"} << "Quote.zel";
+        QTest::newRow("name in other letters") << QStringList{"quote.zel", "Quote.zel"} << "Quote.zel";
+        QTest::newRow("none named") << QStringList{"Other.zel", "Third.zel"} << "Other.zel";
+    }
+    void restoreChoosesAmongDataFiles() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, restored);
+        BackupFolder folder;
+        mainDatabase.close();
+        // Each entry a whole data file of its own, told apart by a unit named after it.
+        QList<TBackupFile::Entry> files;
+        QMap<QString, QStringList> tables;
+        for (const QString& name : entries) {
+            const QString source = folder.tmp.filePath(QStringLiteral("source-") + name);
+            QVERIFY(QFile::copy(folder.dataFile, source));
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
+            const QByteArray sql = "insert into Unit(name, position) values('" + name.toUtf8() + "', 9)";
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            files.append({source, name});
+            tables[name] = dumpTables(source);
+        }
+        const QString archive = folder.file(QStringLiteral("several.zbf"));
+        TBackupFile file;
+        QVERIFY(file.Backup(files, archive));
+        QVERIFY(restoreDataFile(file, archive, folder.dataFile, QStringLiteral("Quote.zel")));
+        QCOMPARE(dumpTables(folder.dataFile), tables[restored]);
     }
 
     // Volumes of at most MaxSize bytes, each asked for; read back in order.

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -177,60 +178,81 @@ private slots:
     }
 
     // While the archive is written the window shows the busy panel and its
-    // progress, and the moved counter is already committed.
+    // progress, the moved counter is already committed, and the window's
+    // event loop runs (so that a real window system can paint it): progress
+    // arrives on the window's thread from within that loop, from 0 to 100.
     void busyPanelWhileWorking() {
-        BackupFolder folder;
+        BackupFolder folder(200000);
         BackupRecord r = dailySettings(0, 7);
         r.everytime = true;
         storeSettings(r);
         TBackupForm form;
         QVERIFY(!form.autoBackupPanel->isVisible());
-        bool shown = false;
+        bool shown = true;
+        bool inEventLoop = true;
+        bool onWindowThread = true;
+        QList<int> percents;
         int counter = -1;
         const auto progress = form.BackupFile1.OnProgress;
         form.BackupFile1.OnProgress = [&](const QString& name, int percent) {
-            shown = form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+            shown = shown && form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+            inEventLoop = inEventLoop && QThread::currentThread()->loopLevel() > 0;
+            onWindowThread = onWindowThread && QThread::currentThread() == form.thread();
+            percents << percent;
             counter = committedCounter(folder.dataFile);
             progress(name, percent);
         };
         form.runExitBackup();
+        QVERIFY(!percents.isEmpty());
         QVERIFY(shown);
+        QVERIFY(inEventLoop);
+        QVERIFY(onWindowThread);
+        QCOMPARE(percents.first(), 0);
+        QCOMPARE(percents.last(), 100);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(counter, 1);
         QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
+        QVERIFY(validArchive(folder.file(QStringLiteral("Quote0T.zbf"))));
     }
 
-    // Folders in use but missing or blank are skipped; with none left the
-    // start folder takes the archive. A folder whose archive cannot be
-    // written is reported and the other folder still gets its copy.
+    // Folders in use but missing or blank are skipped, and so are existing
+    // folders whose box is unticked; with none left the start folder takes
+    // the archive. A folder whose archive cannot be written is reported and
+    // the other folder still gets its copy.
     void folders_data() {
+        QTest::addColumn<bool>("use1");
         QTest::addColumn<QString>("path1");
+        QTest::addColumn<bool>("use2");
         QTest::addColumn<QString>("path2");
         QTest::addColumn<QStringList>("written"); // folder names relative to the temporary folder
         QTest::addColumn<bool>("failure");
-        QTest::newRow("both missing") << "gone"
-                                      << "also gone" << QStringList{"Quote"} << false;
-        QTest::newRow("blank and missing") << "  "
-                                           << "gone" << QStringList{"Quote"} << false;
-        QTest::newRow("one exists") << "gone"
-                                    << "two" << QStringList{"two"} << false;
-        QTest::newRow("first cannot be written") << "blocked"
-                                                 << "two" << QStringList{"two"} << true;
+        QTest::newRow("both missing") << true << "gone" << true << "also gone" << QStringList{"Quote"} << false;
+        QTest::newRow("blank and missing") << true << "  " << true << "gone" << QStringList{"Quote"} << false;
+        QTest::newRow("one exists") << true << "gone" << true << "two" << QStringList{"two"} << false;
+        QTest::newRow("both exist") << true << "one" << true << "two" << QStringList{"one", "two"} << false;
+        QTest::newRow("first unticked") << false << "one" << true << "two" << QStringList{"two"} << false;
+        QTest::newRow("second unticked") << true << "one" << false << "two" << QStringList{"one"} << false;
+        QTest::newRow("both unticked") << false << "one" << false << "two" << QStringList{"Quote"} << false;
+        QTest::newRow("first cannot be written") << true << "blocked" << true << "two" << QStringList{"two"} << true;
     }
     void folders() {
+        QFETCH(bool, use1);
         QFETCH(QString, path1);
+        QFETCH(bool, use2);
         QFETCH(QString, path2);
         QFETCH(QStringList, written);
         QFETCH(bool, failure);
         BackupFolder folder;
+        QDir().mkpath(folder.tmp.filePath(QStringLiteral("one")));
         QDir().mkpath(folder.tmp.filePath(QStringLiteral("two")));
         // An existing folder in the archive's place: the archive cannot be written there.
         QDir().mkpath(folder.tmp.filePath(QStringLiteral("blocked/Quote4T.zbf")));
         const auto at = [&](const QString& p) { return p.trimmed().isEmpty() ? p : folder.tmp.filePath(p); };
         BackupRecord r = dailySettings(4, 7);
         r.everytime = true;
-        r.backupPath = true;
+        r.backupPath = use1;
         r.path = at(path1);
-        r.backupPath2 = true;
+        r.backupPath2 = use2;
         r.path2 = at(path2);
         storeSettings(r);
         {
@@ -242,7 +264,7 @@ private slots:
                 });
             TBackupForm().runExitBackup();
         }
-        for (const QString& name : {QStringLiteral("Quote"), QStringLiteral("two")})
+        for (const QString& name : {QStringLiteral("Quote"), QStringLiteral("one"), QStringLiteral("two")})
             QCOMPARE(archivesIn(folder.tmp.filePath(name)),
                      written.contains(name) ? QStringList{"Quote4T.zbf"} : QStringList());
         QCOMPARE(int(storedSettings().lastBackup), 5);

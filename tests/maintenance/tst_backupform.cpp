@@ -13,13 +13,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +35,56 @@ void expectInfo(ModalScript& script, const QString& message) {
         pressKey(f, Qt::Key_F4);
     });
 }
+
+// Every file under the folder with its bytes; a link as the path it names.
+QMap<QString, QByteArray> filesUnder(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files[info.filePath()] = info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : readBytes(info.filePath());
+    }
+    return files;
+}
+
+// Answers the program's real file dialog as a person would: types the name
+// and presses Enter. A box the dialog shows instead of closing is recorded
+// and closed, and the dialog cancelled, so that the test fails instead of
+// waiting for a person.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(QString name) : name_(std::move(name)) {
+        QTimer::singleShot(20, this, &FileDialogAnswer::poll);
+    }
+    bool answered = false;
+    QStringList refusals;
+
+private:
+    void poll() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            if (++tries_ < 500)
+                QTimer::singleShot(20, this, &FileDialogAnswer::poll);
+            return;
+        }
+        edit->setText(name_);
+        // Runs only while the dialog is still there.
+        QTimer::singleShot(200, dialog, [this, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refusals << box->text();
+                box->done(QMessageBox::Ok);
+            }
+            dialog->reject();
+        });
+        answered = true;
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QString name_;
+    int tries_ = 0;
+};
 
 int unzipTest(const QString& archive) {
     return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive});
@@ -292,6 +348,59 @@ private slots:
         QVERIFY(!mainDatabase.inTransaction());
     }
 
+    // A backup never replaces a file the program needs, however its name is
+    // written: the message, no replace question, every file as it was.
+    void backupOverProgramFileRefused_data() {
+        QTest::addColumn<QString>("target"); // in the temporary folder, which holds the start folder Quote
+        QTest::addColumn<QString>("kind");   // "new", "existing", or a link to the data file
+        QTest::newRow("data file") << "Quote/Quote.zel"
+                                   << "";
+        QTest::newRow("data file by another path") << "Quote/../Quote/./Quote.zel"
+                                                   << "";
+        QTest::newRow("its journal") << "Quote/Quote.zel-journal"
+                                     << "new";
+        QTest::newRow("data file kept by a restore") << "Quote/Quote.zel.bak"
+                                                     << "existing";
+        QTest::newRow("another data file") << "Quote/Old.ZEL"
+                                           << "existing";
+        QTest::newRow("a printed picture") << "Quote/chop.png"
+                                           << "existing";
+        QTest::newRow("link to the data file") << "elsewhere.zbf"
+                                               << "symbolic link";
+        QTest::newRow("second name of the data file") << "second.zbf"
+                                                      << "hard link";
+    }
+    void backupOverProgramFileRefused() {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        BackupFolder folder;
+        const QString chosen = folder.tmp.filePath(target);
+        if (kind == QLatin1String("existing"))
+            writeBytes(chosen, "needed");
+        else if (kind == QLatin1String("symbolic link"))
+            QVERIFY(QFile::link(folder.dataFile, chosen));
+        else if (kind == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(folder.dataFile).constData(), QFile::encodeName(chosen).constData()), 0);
+        TBackupForm form;
+        const QMap<QString, QByteArray> before = filesUnder(folder.tmp.path());
+        ScopedFileChooser chooser;
+        chooser->saveAnswers = {chosen};
+        {
+            ModalScript script;
+            expectInfo(script, chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."));
+            form.backup->click();
+        }
+        QCOMPARE(filesUnder(folder.tmp.path()), before);
+        QVERIFY(!mainDatabase.inTransaction());
+        // Nor does the automatic backup's writer ever write there.
+        {
+            ModalScript script;
+            expectInfo(script, QStringLiteral("備份失敗."));
+            QVERIFY(!form.archiveDatabase(chosen));
+        }
+        QCOMPARE(filesUnder(folder.tmp.path()), before);
+    }
+
     void nextVolumeQuestion() {
         BackupFolder folder;
         TBackupForm form;
@@ -330,13 +439,33 @@ private slots:
             form.restore->click();
         }
         // A blank first folder in use: the start folder.
-        QCOMPARE(chooser->calls[0].kind, QStringLiteral("open"));
+        QCOMPARE(chooser->calls[0].kind, QStringLiteral("openAny"));
         QCOMPARE(chooser->calls[0].folderOrFile, folder.start + QStringLiteral("/Quote"));
         QCOMPARE(chooser->calls[0].filter, QStringLiteral("備份檔案 (*.zbf)"));
         QVERIFY(!form.programMustEnd());
         QVERIFY(mainDatabase.isOpen());
         form.restore->click(); // cancelled in the dialog
         QVERIFY(mainDatabase.isOpen());
+    }
+
+    // The real open dialog lets a missing file through to the program's own
+    // message.
+    void restoreMissingFileInTheRealDialog() {
+        BackupFolder folder;
+        TBackupForm form;
+        form.show();
+        const QString missing = folder.file(QStringLiteral("none.zbf"));
+        FileDialogAnswer answer(missing);
+        {
+            ModalScript script;
+            expectInfo(script, QStringLiteral("檔案不存在."));
+            form.restore->click();
+        }
+        QVERIFY(answer.answered);
+        QVERIFY2(answer.refusals.isEmpty(), qPrintable(answer.refusals.join(QLatin1Char('\n'))));
+        QVERIFY(!form.programMustEnd());
+        QVERIFY(mainDatabase.isOpen());
+        form.hide();
     }
 
     void restoreEndsTheProgram_data() {

@@ -71,7 +71,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // Every cell of the first sheet as openpyxl reads it: [row, column, type,
-// value, bold, number format] for each cell that holds something.
+// value, bold, number format, wrapped] for each cell that holds something.
 QJsonArray workbookCells(const QString& path) {
     const QByteArray out = runPython(QStringLiteral(R"(
 import json, sys, openpyxl
@@ -80,14 +80,18 @@ cells = []
 for row in sheet.iter_rows():
     for c in row:
         if c.value is not None:
-            cells.append([c.row, c.column, type(c.value).__name__, c.value, bool(c.font.b), c.number_format])
+            cells.append([c.row, c.column, type(c.value).__name__, c.value, bool(c.font.b), c.number_format,
+                          bool(c.alignment.wrap_text)])
 print(json.dumps(cells, ensure_ascii=False))
 )"),
                                      {path});
     return QJsonDocument::fromJson(out).array();
 }
 
-QJsonArray cellAt(const QJsonArray& cells, int row, int column) {
+// The cell at row, column; an empty array when the sheet has none there.
+// Const, so that reading a part of a missing cell fails a comparison instead
+// of crashing the test program.
+const QJsonArray cellAt(const QJsonArray& cells, int row, int column) {
     for (const QJsonValue& v : cells) {
         const QJsonArray c = v.toArray();
         if (c[0].toInt() == row && c[1].toInt() == column)
@@ -109,6 +113,15 @@ void expectQuestion(ModalScript& script, const QString& question, bool yes) {
         QCOMPARE(f.msg->text(), question);
         pressKey(f, yes ? Qt::Key_F4 : Qt::Key_Escape);
     });
+}
+
+// Where a zip file's end-of-central-directory record (and its comment) ends;
+// -1 without one. Nothing may follow it.
+qsizetype zipEnd(const QByteArray& bytes) {
+    const qsizetype at = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (at < 0 || at + 22 > bytes.size())
+        return -1;
+    return at + 22 + (uchar(bytes[at + 20]) | uchar(bytes[at + 21]) << 8);
 }
 
 // Files in the folder, hidden ones (the writers' temporary files) included.
@@ -133,6 +146,7 @@ private slots:
     void formatByEnding();
     void csvAndHtmlGolden();
     void workbookOfProductList();
+    void workbookLineBreaks();
     void wordDocument();
     void failedWriteKeepsOldFile();
     void exportQuestions();
@@ -301,9 +315,26 @@ void TestFileExport::workbookOfProductList() {
     QCOMPARE(cells.size(), 2 + 4 + 4 + 4);
 }
 
+// A cell holding a line break keeps both lines and wraps, so both show;
+// other cells do not wrap.
+void TestFileExport::workbookLineBreaks() {
+    const QString file = path("list.xlsx");
+    writeXlsx(file, sampleTable());
+    const QJsonArray cells = workbookCells(file);
+    const QJsonArray twoLines = cellAt(cells, 7, 2);
+    const QJsonArray oneLine = cellAt(cells, 7, 1);
+    QVERIFY(!twoLines.isEmpty() && !oneLine.isEmpty());
+    QCOMPARE(twoLines[3].toString(), QStringLiteral("第一行\n第二行"));
+    QVERIFY(twoLines[6].toBool());
+    QCOMPARE(oneLine[3].toString(), QStringLiteral("木板 2\" 長"));
+    QVERIFY(!oneLine[6].toBool());
+}
+
 void TestFileExport::wordDocument() {
     const QString file = path("list.docx");
     writeDocx(file, sampleTable());
+    const QByteArray bytes = fileBytes(file);
+    QCOMPARE(zipEnd(bytes), bytes.size());
     const QString listing = QString::fromUtf8(runReader(QStringLiteral("unzip"), {QStringLiteral("-l"), file}));
     for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/document.xml"})
         QVERIFY2(listing.contains(QLatin1String(part)), part);
@@ -327,6 +358,16 @@ print(json.dumps([[[c.text for c in r.cells] for r in t.rows] for t in doc.table
     Rows expected = rowsOf(sampleTable());
     expected[6][1] = QStringLiteral("第一行\n第二行");
     QCOMPARE(rows, expected);
+
+    // LibreOffice Writer gives every cell its own lines, row by row.
+    QStringList cellLines;
+    for (const QStringList& row : expected)
+        for (const QString& cell : row)
+            cellLines << cell.split(QLatin1Char('\n'));
+    QStringList writerLines = writerText(file).split(QLatin1Char('\n'));
+    while (!writerLines.isEmpty() && writerLines.last().isEmpty())
+        writerLines.removeLast();
+    QCOMPARE(writerLines, cellLines);
 }
 
 // A writer that cannot finish leaves the former file and no temporary file.
@@ -402,6 +443,7 @@ void TestFileExport::exportQuestions() {
                        QStringLiteral("3 個資料已成功輸出到") + path("named.xlsx") + QStringLiteral(", 開啟嗎?"), true);
         exportGridToFile(nullptr, sampleGrid(), 2, headings);
         QVERIFY(script.verifyDone());
+        QVERIFY2(QFile::exists(path("named.xlsx")), "no workbook written");
         QCOMPARE(cellAt(workbookCells(path("named.xlsx")), 1, 1)[3].toString(), QStringLiteral("公司"));
         QCOMPARE(opened->opened, QStringList{path("named.xlsx")});
     }

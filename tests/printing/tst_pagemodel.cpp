@@ -26,6 +26,8 @@ private slots:
     void paperSizes();
     void wrapping_data();
     void wrapping();
+    void punctuationAtBreaks_data();
+    void punctuationAtBreaks();
     void widthsAsDrawn();
     void pdfPositionsAndText();
 };
@@ -215,6 +217,37 @@ void TestPageModel::wrapping() {
     QCOMPARE(model.wrapText(text, 400, gmPixels), model.wrapText(text, 400 * 25.4 / 96));
     if (text.contains(QLatin1Char('\n')))
         QCOMPARE(lines, (QStringList{"第一行", "", "第三行", "第四行"}));
+}
+
+void TestPageModel::punctuationAtBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fits"); // the width is that of this text, just
+    QTest::addColumn<QStringList>("lines");
+    // An opening bracket or quote goes to the next line with what it opens.
+    QTest::newRow("（ at the end") << "供應及安裝（包括物料）"
+                                   << "供應及安裝（" << QStringList{"供應及安裝", "（包括物料）"};
+    QTest::newRow("「 at the end") << "請按照圖則「甲款」"
+                                   << "請按照圖則「" << QStringList{"請按照圖則", "「甲款」"};
+    QTest::newRow("《 at the end") << "按照屋宇署《作業備考》"
+                                   << "按照屋宇署《" << QStringList{"按照屋宇署", "《作業備考》"};
+    QTest::newRow("( after Chinese") << "全屋油漆(兩底)"
+                                     << "全屋油漆(" << QStringList{"全屋油漆", "(兩底)"};
+    // Closing punctuation stays with the character before it.
+    QTest::newRow("， at the start") << "供應及安裝物料，包括運輸"
+                                     << "供應及安裝物料" << QStringList{"供應及安裝物", "料，包括運輸"};
+    QTest::newRow("） at the start") << "拆除舊地台（連運走）"
+                                     << "拆除舊地台（連運走" << QStringList{"拆除舊地台（連運", "走）"};
+    QTest::newRow("。 at the start") << "以上價格已包括人工。"
+                                     << "以上價格已包括人工" << QStringList{"以上價格已包括人", "工。"};
+}
+
+void TestPageModel::punctuationAtBreaks() {
+    QFETCH(QString, text);
+    QFETCH(QString, fits);
+    QFETCH(QStringList, lines);
+    PageModel model;
+    model.font.size = 12;
+    QCOMPARE(model.wrapText(text, model.textWidth(fits) + 0.01), lines);
 }
 
 void TestPageModel::pdfPositionsAndText() {

@@ -1,7 +1,8 @@
 // The print preview window on a real data file: the paper stored and
 // restored, the fixed and custom sizes, the printer list, the page-number
 // messages, navigation and zoom, the list headings and their rules, and
-// pages printed through "PDF 檔案" read back with pdftotext.
+// pages printed through "PDF 檔案" read back with pdftotext, and the
+// preview's help page.
 #include "printing/printpreviewform.h"
 
 #include "core/dialogs.h"
@@ -12,9 +13,13 @@
 #include "support/pdftext.h"
 #include "support/testseams.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -97,7 +102,10 @@ private slots:
     void navigationAndZoom();
     void headings_data();
     void headings();
+    void captionsStayWithTheirFields();
     void printToPdf();
+    void pdfFileNameAndReplacing();
+    void help();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -142,7 +150,7 @@ void TestPrintPreviewForm::creation() {
         // Shown at its size, every control inside the window: in the large
         // font the controls take more than one row.
         QCOMPARE(form.size(), QSize(1024, 768));
-        for (const QWidget* control : form.printer->parentWidget()->findChildren<QWidget*>()) {
+        for (const QWidget* control : form.zoomOut->parentWidget()->findChildren<QWidget*>()) {
             const QRect at(control->mapTo(&form, QPoint(0, 0)), control->size());
             QVERIFY2(!control->isVisible() || form.rect().contains(at), control->metaObject()->className());
         }
@@ -259,6 +267,19 @@ void TestPrintPreviewForm::customPaperStoredAndRestored() {
     QCOMPARE(setups.size(), std::size_t(1));
     QCOMPARE(setups[0].pageHeight, 250.5);
     QCOMPARE(setups[0].pageWidth, 180.0);
+
+    // Large and fractional sizes come back as typed, never in exponent form.
+    {
+        TPrintPreviewForm form;
+        form.pageHeight->setText(QStringLiteral("100000"));
+        form.pageWidth->setText(QStringLiteral("0.0001"));
+        form.done(QDialog::Rejected);
+    }
+    TPrintPreviewForm form;
+    QCOMPARE(form.pageHeight->text(), QStringLiteral("100000"));
+    QCOMPARE(form.pageWidth->text(), QStringLiteral("0.0001"));
+    QCOMPARE(form.pageModel().pageHeight(), 100000.0);
+    form.done(QDialog::Rejected);
 }
 
 void TestPrintPreviewForm::customSizeEntry() {
@@ -417,6 +438,57 @@ void TestPrintPreviewForm::headings() {
     form.done(QDialog::Rejected);
 }
 
+// However narrow the window, each caption stays on the row of its field,
+// just before it, and a unit just after it.
+void TestPrintPreviewForm::captionsStayWithTheirFields() {
+    TPrintPreviewForm form;
+    showAsModal(form);
+    const std::pair<const char*, QWidget*> captions[] = {{"列印機:", form.printer},  {"頁數由:", form.fromPage},
+                                                         {"至", form.toPage},        {"紙張:", form.pageSize},
+                                                         {"高度:", form.pageHeight}, {"寬度:", form.pageWidth}};
+    auto labelNamed = [&form](const QString& text) -> QLabel* {
+        for (QLabel* l : form.findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible())
+                return l;
+        return nullptr;
+    };
+    auto box = [&form](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    for (int width = 1024; width >= 380; width -= 4) {
+        form.resize(width, 768);
+        form.layout()->activate();
+        for (const auto& [caption, field] : captions) {
+            const QLabel* label = labelNamed(QString::fromUtf8(caption));
+            QVERIFY2(label, caption);
+            const QRect l = box(label);
+            const QRect f = box(field);
+            const QString where = QStringLiteral("%1 at width %2: caption %3,%4 field %5,%6")
+                                      .arg(QString::fromUtf8(caption))
+                                      .arg(width)
+                                      .arg(l.right())
+                                      .arg(l.center().y())
+                                      .arg(f.left())
+                                      .arg(f.center().y());
+            QVERIFY2(l.right() < f.left() && f.left() - l.right() < 20, qPrintable(where));
+            QVERIFY2(qAbs(l.center().y() - f.center().y()) <= 2, qPrintable(where));
+        }
+        for (QLabel* unit : form.findChildren<QLabel*>()) {
+            if (unit->text() != QLatin1String("(mm)"))
+                continue;
+            const QRect u = box(unit);
+            const bool afterField = [&] {
+                for (const QLineEdit* e : {form.pageHeight, form.pageWidth}) {
+                    const QRect f = box(e);
+                    if (u.left() > f.right() && u.left() - f.right() < 20 && qAbs(u.center().y() - f.center().y()) <= 2)
+                        return true;
+                }
+                return false;
+            }();
+            QVERIFY2(afterField, qPrintable(QStringLiteral("(mm) at width %1").arg(width)));
+        }
+    }
+    form.done(QDialog::Rejected);
+}
+
 void TestPrintPreviewForm::printToPdf() {
     ScopedFileChooser chooser;
     TPrintPreviewForm form;
@@ -462,6 +534,73 @@ void TestPrintPreviewForm::printToPdf() {
     form.printButton->click();
     QCOMPARE(int(chooser->calls.size()), calls);
     form.done(QDialog::Rejected);
+}
+
+// The proposed name keeps the whole document name, its unsafe characters
+// replaced; an existing file is replaced only after Yes to the question.
+void TestPrintPreviewForm::pdfFileNameAndReplacing() {
+    ScopedFileChooser chooser;
+    TPrintPreviewForm form;
+    form.documentName = QStringLiteral("Q/2026/001");
+    fillPages(form, 1);
+    showAsModal(form);
+    form.printer->setCurrentText(QStringLiteral("PDF 檔案"));
+    form.printButton->click(); // cancelled: only the proposal is looked at
+    QCOMPARE(chooser->calls.size(), 1);
+    QCOMPARE(chooser->calls.last().folderOrFile, dir_->filePath(QStringLiteral("Q_2026_001.pdf")));
+
+    const QString file = dir_->filePath(QStringLiteral("Q_2026_001.pdf"));
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the other quotation");
+    }
+    auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const bool replace : {false, true}) {
+        ModalScript script;
+        script.expect<TYesNoForm>([replace](TYesNoForm& f) {
+            QCOMPARE(f.msg->text(), QStringLiteral("檔案存在, 取代它嗎?"));
+            pressKey(f, replace ? Qt::Key_F4 : Qt::Key_Escape);
+        });
+        // Typed without its ending: the question is about the file written.
+        chooser->saveAnswers.push_back(dir_->filePath(QStringLiteral("Q_2026_001")));
+        form.printButton->click();
+        QVERIFY(script.verifyDone());
+        if (!replace)
+            QCOMPARE(contents(), QByteArray("the other quotation"));
+        else
+            QVERIFY2(pdfText(file).contains(QStringLiteral("內容第1頁")), contents().left(20).constData());
+    }
+    form.done(QDialog::Rejected);
+}
+
+// F1, also from a field, opens the preview's own page of the start folder's
+// help when that page is there; the page ships with the program.
+void TestPrintPreviewForm::help() {
+    ScopedShell shell;
+    ModalScript script;
+    TPrintPreviewForm form;
+    QCOMPARE(form.helpAction->text(), QStringLiteral("說明 F1"));
+    QCOMPARE(form.helpAction->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(form.helpButton->text(), QStringLiteral("說明 F1"));
+    QCOMPARE(form.helpButton->toolTip(), QString());
+    showAsModal(form);
+    QVERIFY(form.helpButton->isVisible());
+    form.fromPage->setFocus();
+    pressKey(form, Qt::Key_F1);
+    QVERIFY(shell->opened.isEmpty());
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("help")));
+    QFile page(dir_->filePath(QStringLiteral("help/preview.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    pressKey(form, Qt::Key_F1);
+    QCOMPARE(shell->opened, QStringList{page.fileName()});
+    QVERIFY(form.isVisible());
+    QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/preview.htm")));
+    form.reject();
 }
 
 QTEST_MAIN(TestPrintPreviewForm)

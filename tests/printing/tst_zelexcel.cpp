@@ -1,11 +1,13 @@
 // The workbook writer behind the lists' export (TZelExcel): its steps from
 // start to quit, and the product and customer lists' F5 on a real data file,
-// the workbooks read back with openpyxl.
+// the workbooks read back with openpyxl, the other formats by the file
+// name's ending, and names of no format refused.
 #include "catalogue/productlistform.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
 #include "core/stringgrid.h"
 #include "customers/customerlistform.h"
+#include "printing/fileexport.h"
 #include "printing/zelexcel.h"
 #include "quotations/quotationlistform.h"
 #include "support/externalreader.h"
@@ -92,6 +94,8 @@ private slots:
     void quitKeepsOtherWorkbooks();
     void failedSave();
     void productListExport();
+    void listExportByEnding_data();
+    void listExportByEnding();
     void customerListExport();
     void quotationListExport();
 
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString path(const QString& name) const { return dir_->filePath(name); }
     void openDatabase();
+    void insertPaints();
 };
 
 void TestZelExcel::init() {
@@ -191,10 +196,26 @@ void TestZelExcel::failedSave() {
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
 }
 
-void TestZelExcel::productListExport() {
-    openDatabase();
+// Two paints of one category, the first with a comma and quotes in its name.
+void TestZelExcel::insertPaints() {
     const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 1});
     const auto can = insert(Unit{QStringLiteral("罐"), 1});
+    Product p;
+    p.category = paint;
+    p.unit = can;
+    p.name = QStringLiteral("白色乳膠漆, \"5L\"");
+    p.price = 1234.5;
+    p.position = 1;
+    insert(p);
+    p.name = QStringLiteral("光油");
+    p.price = 80;
+    p.position = 2;
+    insert(p);
+    mainDatabase.commit();
+}
+
+void TestZelExcel::productListExport() {
+    openDatabase();
     TProductListForm empty;
     showAsModal(empty);
     {
@@ -208,18 +229,7 @@ void TestZelExcel::productListExport() {
     }
     empty.close();
 
-    Product p;
-    p.category = paint;
-    p.unit = can;
-    p.name = QStringLiteral("白色乳膠漆, \"5L\"");
-    p.price = 1234.5;
-    p.position = 1;
-    insert(p);
-    p.name = QStringLiteral("光油");
-    p.price = 80;
-    p.position = 2;
-    insert(p);
-    mainDatabase.commit();
+    insertPaints();
 
     TProductListForm list;
     showAsModal(list);
@@ -237,7 +247,7 @@ void TestZelExcel::productListExport() {
         QVERIFY(script.verifyDone());
         QCOMPARE(fileBytes(file), QByteArray("former contents"));
         QCOMPARE(chooser->calls.size(), 2);
-        QCOMPARE(chooser->calls[0].filter, QStringLiteral("Excel File (*.xlsx)"));
+        QCOMPARE(chooser->calls[0].filter, exportFileFilter());
     }
     {
         ModalScript script;
@@ -262,6 +272,93 @@ void TestZelExcel::productListExport() {
     }
     QCOMPARE(opened->opened.size(), 1);
     list.close();
+}
+
+// F5 writes the format the file name's ending names, the same cells as the
+// workbook; a name of no format is refused with the preview's message before
+// anything is asked, leaving an existing file of that name alone.
+void TestZelExcel::listExportByEnding_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // the file as read back; empty: refused
+    const QString lines =
+        QStringLiteral("類別|項目|單位|價格\n油漆|白色乳膠漆, \"5L\"|罐|1,234.50\n油漆|光油|罐|80.00");
+    QTest::newRow("csv") << "list.csv" << lines;
+    QTest::newRow("htm") << "list.htm" << lines;
+    QTest::newRow("docx") << "list.docx" << lines;
+    QTest::newRow("txt") << "list.txt" << QString();
+    QTest::newRow("XLSX") << "list.XLSX" << QString();
+    QTest::newRow("legacy xls") << "list.xls" << QString();
+}
+
+void TestZelExcel::listExportByEnding() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    openDatabase();
+    insertPaints();
+    TProductListForm list;
+    showAsModal(list);
+    const QString file = path(name);
+    if (expected.isEmpty())
+        QVERIFY(writeFile(file, "former contents"));
+    ScopedShell opened;
+    ScopedFileChooser chooser;
+    chooser->saveAnswers = {file};
+    {
+        ModalScript script;
+        if (expected.isEmpty())
+            expectMessage(script, unsupportedExportMessage());
+        else
+            expectQuestion(script, QStringLiteral("2資料已成功輸出到") + file + QStringLiteral(", 開啟嗎?"), false);
+        pressKey(list, Qt::Key_F5);
+        QVERIFY(script.verifyDone());
+    }
+    list.close();
+    if (expected.isEmpty()) {
+        QCOMPARE(fileBytes(file), QByteArray("former contents"));
+        QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("list*")}, QDir::Files | QDir::Hidden),
+                 QStringList{name});
+        return;
+    }
+    // Each format read back as rows of cells joined by "|".
+    QStringList rows;
+    if (name.endsWith(QLatin1String(".csv"))) {
+        const QByteArray bytes = fileBytes(file);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QByteArray out = runPython(QStringLiteral(R"(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
+    for row in csv.reader(f):
+        print('|'.join(row))
+)"),
+                                         {file});
+        rows = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
+    } else if (name.endsWith(QLatin1String(".htm"))) {
+        const QByteArray out = runPython(QStringLiteral(R"(
+import sys, html.parser
+class Cells(html.parser.HTMLParser):
+    rows = []
+    cell = False
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tr': self.rows.append([])
+        if tag == 'td': self.rows[-1].append('')
+        self.cell = tag == 'td'
+    def handle_endtag(self, tag):
+        if tag == 'td': self.cell = False
+    def handle_data(self, data):
+        if self.cell: self.rows[-1][-1] += data
+p = Cells()
+p.feed(open(sys.argv[1], encoding='utf-8').read())
+print('\n'.join('|'.join(r) for r in p.rows))
+)"),
+                                         {file});
+        rows = QString::fromUtf8(out).trimmed().split(QLatin1Char('\n'));
+    } else {
+        // LibreOffice Writer: one cell per line, four cells a row.
+        const QStringList cells = writerText(file).trimmed().split(QLatin1Char('\n'));
+        for (int i = 0; i + 3 < cells.size(); i += 4)
+            rows << cells.mid(i, 4).join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows.join(QLatin1Char('\n')), expected);
 }
 
 void TestZelExcel::customerListExport() {

@@ -85,7 +85,8 @@ private slots:
     void removedHeadingLosesItsRecordsOnSave();
     void deleteStoredLineRemovesWholeSubtree();
     void missingRecordRaises();
-    void linesReferringToEachOtherRaiseInsteadOfLooping();
+    void damagedTreesAreFollowedOnce_data();
+    void damagedTreesAreFollowedOnce();
     void editsOfALoadedQuotation_data();
     void editsOfALoadedQuotation();
     void storedLineIsNeverHungUnderAMarker();
@@ -314,24 +315,6 @@ void TestItemStore::missingRecordRaises() {
     QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(dbReference<QuotationItem>(4711)));
 }
 
-void TestItemStore::linesReferringToEachOtherRaiseInsteadOfLooping() {
-    // Damaged data: A lists B as its child and B lists A.
-    QuotationItem item;
-    const auto a = insert(item);
-    item.childs = {a};
-    const auto b = insert(item);
-    dbCursor<QuotationItem> c(dbCursorForUpdate);
-    c.at(a);
-    c->childs = {b};
-    c.update();
-    Quotation q;
-    q.quotationItems = {a};
-    ItemTree tree;
-    QVERIFY_THROWS_EXCEPTION(dbException, loadQuotationItems(tree, q));
-    QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(a));
-    QCOMPARE(c.select(), 2); // nothing was removed
-}
-
 namespace {
 // The quotation as the editor shows it: descriptions in display order,
 // children in braces, a heading with its subtotal.
@@ -475,6 +458,70 @@ void TestItemStore::editsOfALoadedQuotation() {
     loadQuotationItems(reloaded, again);
     QCOMPARE(shape(reloaded), expected);
     QCOMPARE(reloaded.total(), total);
+}
+
+// Damaged stored trees: a line listed among its own sub-lines (a loop), or
+// in two places. Each stored line is shown once, in its first place; the
+// repeated entry is passed over, so loading ends, and saving removes each
+// old record once and writes a tree without the repeat.
+void TestItemStore::damagedTreesAreFollowedOnce_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<int>("untouched"); // old records the quotation never listed
+    QTest::newRow("a heading listing itself twice") << "A{c,A,A}"
+                                                    << "A=10{c}" << 1;
+    QTest::newRow("two headings listing each other") << "A{B},B{A,c}"
+                                                     << "A=10{B=10{c}}" << 0;
+    QTest::newRow("a line twice at the top") << "c,B,c"
+                                             << "c,B" << 1;
+}
+
+void TestItemStore::damagedTreesAreFollowedOnce() {
+    QFETCH(QString, damage);
+    QFETCH(QString, loaded);
+    QFETCH(int, untouched);
+    const std::map<QString, dbReference<QuotationItem>> line{
+        {QStringLiteral("A"), insert(fields(QStringLiteral("A"), 1, 1))},
+        {QStringLiteral("B"), insert(fields(QStringLiteral("B"), 1, 1))},
+        {QStringLiteral("c"), insert(fields(QStringLiteral("c"), 1, 10))},
+    };
+    const auto refs = [&line](const QString& names) {
+        dbArray<dbReference<QuotationItem>> out;
+        for (const QString& n : names.split(QLatin1Char(',')))
+            out.push_back(line.at(n));
+        return out;
+    };
+    Quotation q;
+    if (damage == QLatin1String("c,B,c")) {
+        q.quotationItems = refs(damage);
+    } else {
+        // "X{…}" sets X's sub-lines; the quotation lists the first heading.
+        dbCursor<QuotationItem> c(dbCursorForUpdate);
+        for (const QString& part : damage.split(QStringLiteral("},"))) {
+            const QString name = part.section(QLatin1Char('{'), 0, 0);
+            c.at(line.at(name));
+            c->childs = refs(part.section(QLatin1Char('{'), 1).remove(QLatin1Char('}')));
+            c.update();
+        }
+        q.quotationItems = refs(damage.left(1));
+    }
+    ItemTree tree;
+    loadQuotationItems(tree, q);
+    QCOMPARE(shape(tree), loaded);
+
+    const std::set<oid_t> old = itemIds();
+    storeQuotationItems(tree, q);
+    ItemTree again;
+    loadQuotationItems(again, q);
+    QCOMPARE(shape(again), loaded);
+    std::set<oid_t> left;
+    for (oid_t id : itemIds())
+        if (old.count(id))
+            left.insert(id);
+    QCOMPARE(int(left.size()), untouched);
+    int lines = 0;
+    tree.forEach([&lines](const ItemEntry& e) { lines += e.isMarker() ? 0 : 1; });
+    QCOMPARE(itemRecords(), untouched + lines);
 }
 
 // Loading under a marker would hang a line where no line can be: nothing is

@@ -1,6 +1,7 @@
 // The quotation item dialog on a real data file: the save checks with their
 // messages and focus, the product choice through F5, the focus on show, the
-// keys that move between fields, and the texts a price is shown with.
+// keys that move between fields, the texts a price is shown with, and the
+// dialog's help page.
 #include "quotations/qiform.h"
 
 #include "catalogue/productlistform.h"
@@ -9,10 +10,13 @@
 #include "quotationfixture.h"
 #include "quotations/itemnumbers.h"
 #include "support/modalscript.h"
+#include "support/testseams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +51,7 @@ private slots:
     void keys();
     void priceTexts_data();
     void priceTexts();
+    void help();
     void lineBreaksAsStored_data();
     void lineBreaksAsStored();
 
@@ -68,7 +73,8 @@ void TestQIForm::layout() {
     const QList<std::tuple<QAction*, QPushButton*, QString, int, QString>> actions{
         {form.saveAction, form.saveButton, "儲存 F9", Qt::Key_F9, "儲存資料"},
         {form.selectAction, form.selectProductButton, "選擇項目 F5", Qt::Key_F5, ""},
-        {form.cancelAction, form.cancelButton, "取消 F12", Qt::Key_F12, ""}};
+        {form.cancelAction, form.cancelButton, "取消 F12", Qt::Key_F12, ""},
+        {form.helpAction, form.helpButton, "說明 F1", Qt::Key_F1, ""}};
     for (const auto& [action, button, caption, key, hint] : actions) {
         QCOMPARE(action->text(), caption);
         QCOMPARE(button->text(), caption);
@@ -309,6 +315,26 @@ void TestQIForm::priceTexts() {
     double back = 0;
     QVERIFY(readNumber(quantityEditText(value), back));
     QCOMPARE(float(back), float(value));
+}
+
+// F1 from a field opens the dialog's own page of the start folder's help,
+// when that page is there; the page ships with the program.
+void TestQIForm::help() {
+    ScopedShell shell;
+    TQIForm form;
+    showAsModal(form);
+    form.quantity->setFocus();
+    pressKey(form, Qt::Key_F1);
+    QVERIFY(shell->opened.isEmpty());
+    QVERIFY(QDir(fixture.dir->path()).mkdir(QStringLiteral("help")));
+    QFile page(fixture.dir->filePath(QStringLiteral("help/qiform.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    pressKey(form, Qt::Key_F1);
+    QCOMPARE(shell->opened, QStringList{page.fileName()});
+    QVERIFY(form.isVisible());
+    QVERIFY(QFile::exists(QStringLiteral(ZQ_SOURCE_DIR "/help/qiform.htm")));
+    form.reject();
 }
 
 // A description typed, or pasted from another program, with Windows (CR LF)

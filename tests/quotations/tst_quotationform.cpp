@@ -13,6 +13,7 @@
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationlistform.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
 
 #include <QAction>
@@ -190,7 +191,6 @@ void TestQuotationForm::creation() {
     QCOMPARE(form.discount->text(), QStringLiteral("0"));
     QVERIFY(form.totalAmount->isReadOnly() && form.customer->isReadOnly());
     QCOMPARE(form.totalAmount->focusPolicy(), Qt::NoFocus);
-    QVERIFY(!(form.discount->focusPolicy() & Qt::TabFocus));
     for (QCheckBox* option : {form.menu, form.signature, form.main, form.sub})
         QVERIFY(option->isChecked());
     QCOMPARE(form.transDate->dateTime(), QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
@@ -282,6 +282,7 @@ void TestQuotationForm::settingsKeptOnlyWithTheQuotation() {
             change(f);
             pressKey(f, Qt::Key_F12);
         });
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         QCOMPARE(execModal(form), int(QDialog::Rejected));
     }
     mainDatabase.rollback(); // as the list does after Cancel
@@ -694,6 +695,7 @@ void TestQuotationForm::changeLines() {
         ModalScript script;
         expectItem(
             script, [](TQIForm& f) { f.price->setText(QStringLiteral("1")); }, false);
+        expectQuestion(script, QStringLiteral("放棄更改?"), true);
         pressKey(form, Qt::Key_F6);
     }
     QCOMPARE(amount(other), QStringLiteral("50.00"));
@@ -817,6 +819,17 @@ void TestQuotationForm::netAmount() {
     TQuotationForm form;
     showAsModal(form);
     form.discount->setText(QStringLiteral("1234.5"));
+    // Reached with the keyboard: Tab from the title, its text selected for
+    // typing over; on to the tree, and back.
+    form.title->setFocus();
+    pressKey(*form.title, Qt::Key_Tab);
+    QCOMPARE(form.focusWidget(), form.discount);
+    QCOMPARE(form.discount->selectedText(), QStringLiteral("1234.5"));
+    pressKey(*form.discount, Qt::Key_Tab);
+    QCOMPARE(form.focusWidget(), form.itemTree);
+    pressKey(*form.itemTree, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(form.focusWidget(), form.discount);
+    form.title->setFocus();
     QTest::mouseClick(form.discount, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(form.discount->selectedText(), QStringLiteral("1234.5"));
     pressKey(*form.discount, Qt::Key_Return);

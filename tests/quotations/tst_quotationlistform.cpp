@@ -5,7 +5,9 @@
 #include "quotations/quotationlistform.h"
 
 #include "app/mainform.h"
+#include "core/appstyle.h"
 #include "core/dialogs.h"
+#include "core/formatting.h"
 #include "core/stringgrid.h"
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
@@ -16,6 +18,7 @@
 #include "support/modalscript.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,7 +80,7 @@ void expectMessage(ModalScript& script, const QString& message, bool yes = true)
 }
 
 QString shortDate(const QDate& d) {
-    return d.toString(QLocale().dateFormat(QLocale::ShortFormat));
+    return shortDateText(d);
 }
 
 } // namespace
@@ -92,6 +95,7 @@ private slots:
     void numbering();
     void creation();
     void dateRange();
+    void datesUnderAnotherLanguage();
     void searchText_data();
     void searchText();
     void addQuotations();
@@ -124,6 +128,36 @@ void TestQuotationListForm::init() {
                             [](ItemTreeModel& m) { m.insertMarker(EntryKind::BlankLine, {}); });
     old = storeQuotation("Q050", QDateTime(QDate(2024, 2, 1), QTime(12, 0)), fixture.chan, "舊工程", 0, nullptr);
     mainDatabase.commit();
+}
+
+// Under an English system the list shows Chinese short dates, each whole in
+// its column, and so do the date fields.
+void TestQuotationListForm::datesUnderAnotherLanguage() {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QFont savedFont = QApplication::font();
+    QApplication::setFont(chineseFont(11)); // the program's font
+    storeQuotation("DEC", QDateTime(QDate(2023, 12, 28), QTime(9, 0)), {}, "", 1, nullptr);
+    mainDatabase.commit();
+    {
+        TQuotationListForm form;
+        form.fromDate->setDate(QDate(2023, 12, 1));
+        form.searchQuotations();
+        showAsModal(form);
+        QCOMPARE(form.fromDate->text(), QStringLiteral("2023/12/1"));
+        QCOMPARE(form.toDate->text(), QStringLiteral("2024/3/15"));
+        QStringList dates;
+        for (int row = 1; row < form.grid->rowCount(); ++row) {
+            dates << form.grid->cells(1, row);
+            const QModelIndex cell = form.grid->model()->index(row - 1, 1);
+            QVERIFY2(form.grid->sizeHintForIndex(cell).width() <= form.grid->columnWidth(1),
+                     qPrintable(form.grid->cells(1, row)));
+        }
+        QCOMPARE(dates, (QStringList{"2024/3/14", "2024/3/10", "2024/2/20", "2024/2/1", "2023/12/28"}));
+        form.reject();
+    }
+    QApplication::setFont(savedFont);
+    QLocale::setDefault(saved);
 }
 
 void TestQuotationListForm::numbering_data() {
@@ -172,7 +206,8 @@ void TestQuotationListForm::creation() {
 
     QVERIFY(form.grid->isColumnHidden(0));
     const QList<int> widths{80, 100, 200, 230, 80};
-    for (int c = 1; c < 6; ++c)
+    QVERIFY(form.grid->columnWidth(1) >= widths[0]); // the date column fits its dates
+    for (int c = 2; c < 6; ++c)
         QCOMPARE(form.grid->columnWidth(c), widths[c - 1]);
     const QList<std::tuple<QAction*, QPushButton*, QString, int, QString>> actions{
         {form.insertAction, form.insertButton, "加入 F2", Qt::Key_F2, "加入資料"},

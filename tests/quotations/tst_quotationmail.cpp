@@ -48,6 +48,7 @@ dbReference<Quotation> storeQuotation(const QString& id, const QString& title, d
     q.title = title;
     q.customer = customer;
     q.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
+    q.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
     storeQuotationItems(tree, q);
     const dbReference<Quotation> ref = insert(q);
     mainDatabase.commit();
@@ -93,7 +94,8 @@ void TestQuotationMail::cleanup() {
 }
 
 // One message for the customer, the subject naming the quotation, the PDF
-// attached with the quotation's text in reading order and its fonts
+// attached with the quotation's text (the stored remark included) in reading
+// order and its fonts
 // embedded as subsets; the temporary file is gone afterwards.
 void TestQuotationMail::fromListThroughServer() {
     LocalSmtpServer server;
@@ -154,7 +156,8 @@ void TestQuotationMail::fromListThroughServer() {
     for (const QString& expected :
          {QStringLiteral("Q-2024-001"), QStringLiteral("陳記工程"), QStringLiteral("水電工程"),
           QStringLiteral("更換水喉"), QStringLiteral("安裝電掣"), QStringLiteral("油漆工程"),
-          QStringLiteral("牆身油漆"), QStringLiteral("14,060.00")}) {
+          QStringLiteral("牆身油漆"), QStringLiteral("14,060.00"), QStringLiteral("備註"),
+          QStringLiteral("價格有效期三十天"), QStringLiteral("不包括拆除")}) {
         const qsizetype found = text.indexOf(expected, at);
         QVERIFY2(found >= 0, qPrintable(expected + QStringLiteral(" not found in order in:\n") + text));
         at = found + expected.size();

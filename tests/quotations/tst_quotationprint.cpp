@@ -3,7 +3,9 @@
 // pdftotext: the header, the column headings, numbering of nested lines with
 // markers, the index part, wrapping and moving blocks to the next page, the
 // four print options, the totals and the terms block with and without the
-// signature and chop pictures.
+// signature and chop pictures; and, for descriptions of 1 to 2,000
+// characters at every level and prices up to 999,999,999.99, that no two
+// texts of a page overlap, on the page model and in the PDF.
 #include "quotations/quotationprint.h"
 
 #include "core/formatting.h"
@@ -98,6 +100,69 @@ QList<PageObject> objectsOf(const PageModel& pages, PageObject::Kind kind, int p
     return out;
 }
 
+// A description of n characters as people write them: Chinese with
+// brackets and punctuation, figures, and English words.
+QString description(int n) {
+    const QString pattern = QStringLiteral("供應及安裝（包括物料）不銹鋼洗手盆連龍頭, supply and install 1,850mm "
+                                           "stainless sink；全屋牆身防霉處理「兩底兩面」及保養證書。");
+    QString text;
+    while (text.size() < n)
+        text += pattern;
+    text.truncate(n);
+    return text;
+}
+
+// The tree the overlap checks print: a plain first line, then the line under
+// test at its level (1 to 3) or, at level 0, a top-level heading with that
+// description, then a last line.
+void treeWith(ItemTree& tree, const QString& text, int level, double price) {
+    tree.appendLine(item(QStringLiteral("拆除舊地台"), 5, 70));
+    const QuotationItem subject = item(text, 3, price, QStringLiteral("平方呎"));
+    if (level == 0) {
+        ItemEntry* heading = tree.appendLine(item(text));
+        tree.appendLine(item(QStringLiteral("安裝"), 2, price, QStringLiteral("平方呎")), heading);
+    } else if (level == 1) {
+        tree.appendLine(subject);
+    } else {
+        ItemEntry* parent = tree.appendLine(item(QStringLiteral("水電工程")));
+        if (level == 3)
+            parent = tree.appendLine(item(QStringLiteral("二樓")), parent);
+        tree.appendLine(item(QStringLiteral("更換電線"), 2, 200, QStringLiteral("套")), parent);
+        tree.appendLine(subject, parent);
+    }
+    tree.appendLine(item(QStringLiteral("清潔"), 1, 500));
+}
+
+// The first two texts of a page whose boxes (the em square of their font
+// from the top, as wide as measured) overlap, as "a / b on page n"; empty
+// when none do.
+QString overlapping(const QList<Placed>& texts) {
+    const double tolerance = 1e-6;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const Placed& a = texts[i];
+        const double aBottom = a.top + a.font.size * 25.4 / 72;
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const Placed& b = texts[j];
+            if (b.page != a.page || b.text.isEmpty() || a.text.isEmpty())
+                continue;
+            const double bBottom = b.top + b.font.size * 25.4 / 72;
+            if (a.left < b.right - tolerance && b.left < a.right - tolerance && a.top < bBottom - tolerance &&
+                b.top < aBottom - tolerance)
+                return QStringLiteral("\"%1\" (%2..%3, %4) / \"%5\" (%6..%7, %8) on page %9")
+                    .arg(a.text.left(30))
+                    .arg(a.left)
+                    .arg(a.right)
+                    .arg(a.top)
+                    .arg(b.text.left(30))
+                    .arg(b.left)
+                    .arg(b.right)
+                    .arg(b.top)
+                    .arg(a.page);
+        }
+    }
+    return QString();
+}
+
 class Layout {
 public:
     Layout(const QuotationPrintFields& fields, const ItemTree& tree) {
@@ -167,6 +232,12 @@ private slots:
     void termsBlockAfterLongRemark_data();
     void termsBlockAfterLongRemark();
     void netAmountNotANumber();
+    void noTextOverlaps_data();
+    void noTextOverlaps();
+    void columnsFollowTheWidestFigure();
+    void longTitleAndCustomer();
+    void noWordsOverlapInThePdf_data();
+    void noWordsOverlapInThePdf();
     void pdf();
     void fieldsOfAStoredQuotation();
     void shownInThePreview();
@@ -255,7 +326,11 @@ void TestQuotationPrint::shownInThePreview() {
 void TestQuotationPrint::itemPart() {
     ItemTree tree;
     sampleTree(tree);
+    // Under an English system the date is still a Chinese short date.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const Layout l(sampleFields(), tree);
+    QLocale::setDefault(saved);
     QCOMPARE(l.pages.numPages(), 1);
 
     // Header: centred on the 210 mm page, then the four fields.
@@ -271,8 +346,7 @@ void TestQuotationPrint::itemPart() {
     CHECK_AT(l, QStringLiteral("工程: 觀塘寫字樓裝修"), 1, 12, 36);
     CHECK_RIGHT(l, QStringLiteral("報價編號: Q2024-001"), 1, 194, 36);
     CHECK_AT(l, QStringLiteral("客戶: 陳記工程"), 1, 12, 42);
-    CHECK_RIGHT(l, QStringLiteral("日期: ") + QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat), 1,
-                194, 42);
+    CHECK_RIGHT(l, QStringLiteral("日期: 2024/3/15"), 1, 194, 42);
     QVERIFY(l.find(QStringLiteral("客戶: 陳記工程")).font.bold &&
             l.find(QStringLiteral("客戶: 陳記工程")).font.size == 14);
 
@@ -579,6 +653,212 @@ void TestQuotationPrint::netAmountNotANumber() {
     QVERIFY(!QFileInfo::exists(file));
 }
 
+void TestQuotationPrint::noTextOverlaps_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("level"); // 0: a top-level heading
+    QTest::addColumn<double>("price");
+    QTest::addColumn<bool>("menu");
+    for (const int length : {1, 45, 160, 700, 2000})
+        for (const int level : {0, 1, 2, 3})
+            for (const double price : {12.5, 1500000.01, 999999999.99})
+                QTest::addRow("%d characters, level %d, price %.2f", length, level, price)
+                    << length << level << price << (length % 2 == 0);
+}
+
+// Whatever the description and the figures, no text of a page lies over
+// another, every text stays on the paper, and the description prints whole,
+// continued over as many pages as it needs.
+void TestQuotationPrint::noTextOverlaps() {
+    QFETCH(int, length);
+    QFETCH(int, level);
+    QFETCH(double, price);
+    QFETCH(bool, menu);
+    ItemTree tree;
+    const QString text = description(length);
+    treeWith(tree, text, level, price);
+    QuotationPrintFields fields = sampleFields();
+    fields.menu = menu;
+    fields.signature = true;
+    fields.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
+    fields.discount = QStringLiteral("999,999,999.99");
+    const Layout l(fields, tree);
+    QVERIFY(l.pages.numPages() >= 1 + length / 1000);
+
+    const QString overlap = overlapping(l.texts);
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    for (const Placed& p : l.texts) {
+        const double bottom = p.top + p.font.size * 25.4 / 72;
+        QVERIFY2(p.left >= 12 - 1e-6 && p.right <= 194 + 1e-6 && bottom <= 282,
+                 qPrintable(QStringLiteral("%1 at %2..%3, %4 on page %5")
+                                .arg(p.text.left(30))
+                                .arg(p.left)
+                                .arg(p.right)
+                                .arg(p.top)
+                                .arg(p.page)));
+    }
+
+    // The description's lines, read in order, give the description back
+    // (the blanks at the breaks aside); the item part prints it last.
+    PageModel scratch;
+    const QuotationLayout measured(scratch, fields, tree);
+    QString joined;
+    for (const Placed& p : l.texts)
+        if (Layout::near(p.left, measured.columns().descriptionLeft) && p.text != QStringLiteral("摘要"))
+            joined += p.text;
+    auto compact = [](QString t) { return t.remove(QLatin1Char(' ')); };
+    QVERIFY2(compact(joined).endsWith(compact(text) + QStringLiteral("清潔")) ||
+                 compact(joined).contains(compact(text) + QStringLiteral("安裝")),
+             qPrintable(joined.right(80)));
+    // Each figure of the line, the widest included, is printed.
+    const QString amount = formatAmount((level == 0 ? 2 : 3) * price);
+    QVERIFY2(l.has(amount) && l.has(formatAmount(price)), qPrintable(amount));
+}
+
+// The figure columns keep their usual places while the figures fit, and move
+// left as a whole when a price or amount is wider; descriptions then wrap
+// before the quantity.
+void TestQuotationPrint::columnsFollowTheWidestFigure() {
+    PageModel pages;
+    ItemTree usual;
+    sampleTree(usual);
+    const QuotationLayout::Columns normal = QuotationLayout(pages, sampleFields(), usual).columns();
+    QCOMPARE(normal.quantityRight, 130.0);
+    QCOMPARE(normal.unitRight, 146.0);
+    QCOMPARE(normal.priceRight, 168.0);
+    QCOMPARE(normal.amountRight, 194.0);
+    QCOMPARE(normal.descriptionLeft, 25.0);
+    QVERIFY(normal.descriptionRight < 130 && normal.descriptionRight > 115);
+
+    ItemTree wide;
+    sampleTree(wide);
+    wide.appendLine(item(QStringLiteral("鋁窗"), 3, 999999999.99, QStringLiteral("平方呎")));
+    const Layout l(sampleFields(), wide);
+    const QuotationLayout::Columns c = QuotationLayout(pages, sampleFields(), wide).columns();
+    const Placed amount = l.find(QStringLiteral("2,999,999,999.97"));
+    const Placed price = l.find(QStringLiteral("999,999,999.99"));
+    const Placed unit = l.find(QStringLiteral("平方呎"));
+    Placed quantity; // on the row of the unit, not the line number 3
+    for (const Placed& p : l.texts)
+        if (p.text == QLatin1String("3") && Layout::near(p.top, unit.top) && p.left > 12)
+            quantity = p;
+    QVERIFY(Layout::near(amount.right, 194));
+    QVERIFY(Layout::near(price.right, c.priceRight) && price.right <= amount.left - 3 + 1e-6);
+    QVERIFY(Layout::near(unit.right, c.unitRight) && unit.right <= price.left - 3 + 1e-6);
+    QVERIFY(Layout::near(quantity.right, c.quantityRight) && quantity.right <= unit.left - 3 + 1e-6);
+    QVERIFY(c.descriptionRight <= quantity.left - 3 + 1e-6);
+    // The column headings stand over their columns.
+    CHECK_RIGHT(l, QStringLiteral("單價"), 1, c.priceRight, 48);
+    CHECK_RIGHT(l, QStringLiteral("單位"), 1, c.unitRight, 48);
+    CHECK_RIGHT(l, QStringLiteral("數量"), 1, c.quantityRight, 48);
+
+    // Without 列印子價 the unit keeps its place whatever the prices.
+    QuotationPrintFields noPrices = sampleFields();
+    noPrices.sub = false;
+    QCOMPARE(QuotationLayout(pages, noPrices, wide).columns().unitRight, 146.0);
+    // A deep number moves the descriptions right of it.
+    ItemTree deep;
+    ItemEntry* parent = nullptr;
+    for (int level = 0; level < 6; ++level)
+        parent = deep.appendLine(item(QStringLiteral("層")), parent);
+    deep.appendLine(item(QStringLiteral("最底"), 1, 1), parent);
+    const Layout d(sampleFields(), deep);
+    const Placed number = d.find(QStringLiteral("1.1.1.1.1.1.1"));
+    QVERIFY(d.find(QStringLiteral("最底")).left >= number.right + 3 - 1e-6);
+    QVERIFY(overlapping(d.texts).isEmpty());
+}
+
+// A title too long for one line wraps clear of the number and date; the
+// customer follows it and the rest of the page moves down by as many lines.
+void TestQuotationPrint::longTitleAndCustomer() {
+    QuotationPrintFields fields = sampleFields();
+    fields.title = QStringLiteral("九龍灣商業中心二十三樓全層寫字樓裝修工程，包括拆除、水電、木工、油漆及清潔");
+    fields.id = QStringLiteral("Q/2026/000123");
+    ItemTree tree;
+    sampleTree(tree);
+    const Layout l(fields, tree);
+    PageModel scratch;
+    const QuotationLayout layout(scratch, fields, tree);
+    const QStringList header = layout.headerLeftLines();
+    QVERIFY2(header.size() >= 3, qPrintable(header.join(QLatin1Char('|'))));
+    QCOMPARE(header.last(), QStringLiteral("客戶: 陳記工程"));
+    QCOMPARE(QStringList(header.mid(0, header.size() - 1)).join(QString()).remove(QLatin1Char(' ')),
+             (QStringLiteral("工程:") + fields.title));
+    const double extra = 6.0 * double(header.size() - 2);
+    const Placed number = l.find(QStringLiteral("報價編號: Q/2026/000123"));
+    const Placed date = l.find(QStringLiteral("日期: 2024/3/15"));
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const Placed p = l.find(header[i]);
+        QCOMPARE(p.top, 36 + 6.0 * double(i));
+        QVERIFY(p.right <= std::min(number.left, date.left) - 3 + 1e-6);
+    }
+    CHECK_AT(l, QStringLiteral("項目"), 1, 12, 48 + extra);
+    QCOMPARE(l.numberAt(1, 58 + extra), QStringLiteral("1"));
+    QCOMPARE(layout.plainTop(), 50 + extra);
+    QVERIFY(overlapping(l.texts).isEmpty());
+
+    // A title of a page's length is cut short with "…" rather than pushing
+    // the quotation off the page.
+    fields.title = description(2000);
+    fields.customer = description(300);
+    const Layout huge(fields, tree);
+    const QuotationLayout hugeLayout(scratch, fields, tree);
+    QCOMPARE(hugeLayout.headerLeftLines().size(), 8);
+    QVERIFY(hugeLayout.headerLeftLines()[5].endsWith(QChar(0x2026)));
+    QVERIFY(hugeLayout.headerLeftLines()[7].endsWith(QChar(0x2026)));
+    QVERIFY(huge.has(QStringLiteral("拆除舊地台")));
+    QVERIFY(overlapping(huge.texts).isEmpty());
+}
+
+void TestQuotationPrint::noWordsOverlapInThePdf_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("titleLength");
+    QTest::newRow("2,000 characters at the top level") << 2000 << 1 << 999999999.99 << 10;
+    QTest::newRow("a heading of 700") << 700 << 0 << 1500000.01 << 10;
+    QTest::newRow("level 3, long title") << 160 << 3 << 1500000.01 << 90;
+    QTest::newRow("one character, level 2") << 1 << 2 << 999999999.99 << 40;
+}
+
+// The same in the PDF as poppler reads it: no two words of a page overlap
+// by more than the glyphs' side bearings, and every word is on the paper.
+void TestQuotationPrint::noWordsOverlapInThePdf() {
+    QFETCH(int, length);
+    QFETCH(int, level);
+    QFETCH(double, price);
+    QFETCH(int, titleLength);
+    QTemporaryDir dir;
+    ItemTree tree;
+    treeWith(tree, description(length), level, price);
+    QuotationPrintFields fields = sampleFields();
+    fields.menu = true;
+    fields.signature = true;
+    fields.title = description(titleLength);
+    fields.remark = QStringLiteral("價格有效期三十天");
+    const QString file = dir.filePath(QStringLiteral("q.pdf"));
+    QString error;
+    QVERIFY2(writeQuotationPdf(fields, tree, file, &error), qPrintable(error));
+    const QList<PdfWord> words = pdfWords(file);
+    QVERIFY(words.size() > 40);
+    const double slack = 0.3; // millimetres of box beyond the ink
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const PdfWord& a = words[i];
+        QVERIFY2(a.box.left() >= 11 && a.box.right() <= 195 && a.box.bottom() <= 285, qPrintable(a.text));
+        const QRectF inner = a.box.adjusted(slack, slack, -slack, -slack);
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const PdfWord& b = words[j];
+            QVERIFY2(b.page != a.page || !inner.intersects(b.box.adjusted(slack, slack, -slack, -slack)),
+                     qPrintable(QStringLiteral("\"%1\" and \"%2\" on page %3").arg(a.text, b.text).arg(a.page)));
+        }
+    }
+    // The whole description is in the text, across its pages.
+    QString all;
+    for (const PdfWord& w : words)
+        all += w.text;
+    const QString wanted = description(length).remove(QLatin1Char(' '));
+    QVERIFY2(all.contains(wanted.right(30)), qPrintable(wanted.right(30)));
+}
+
 void TestQuotationPrint::pdf() {
     QTemporaryDir dir;
     ItemTree tree;
@@ -633,6 +913,8 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     record.customer = insert(customer);
     record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     record.discount = 1234567.5;
+    record.title = QStringLiteral("觀塘寫字樓裝修");
+    record.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
     ItemTree tree;
     sampleTree(tree);
 
@@ -642,6 +924,9 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     QCOMPARE(f.company, QStringLiteral("觀塘道1號"));
     QVERIFY(f.menu && f.sub && !f.main && !f.signature);
     QCOMPARE(f.transDate, QDate(2024, 3, 15));
+    QCOMPARE(f.id, QStringLiteral("Q7"));
+    QCOMPARE(f.title, QStringLiteral("觀塘寫字樓裝修"));
+    QCOMPARE(f.remark, QStringLiteral("價格有效期三十天\n不包括拆除"));
     QCOMPARE(f.totalAmount, QStringLiteral("1,350.00"));
     QCOMPARE(f.discount, QStringLiteral("1,234,567.50"));
     QCOMPARE(f.pictureFolder, dir.path());

@@ -1,6 +1,7 @@
 // Reads back what the program wrote with programs that are not ours: unzip
 // for the parts of a zip package, Python's openpyxl and python-docx for
-// workbooks and documents. A reader that fails fails the test.
+// workbooks and documents, LibreOffice Writer, the strictest of them, for
+// documents. A reader that fails fails the test.
 #pragma once
 
 #include <QByteArray>
@@ -14,3 +15,7 @@ QByteArray runReader(const QString& program, const QStringList& arguments);
 QByteArray unzipMember(const QString& zipFile, const QString& member);
 // Runs a Python 3 script with the arguments (sys.argv[1:]); its output.
 QByteArray runPython(const QString& script, const QStringList& arguments);
+// The text of a document as LibreOffice Writer reads it (headless, converted
+// to UTF-8 plain text, a table's cells one per line). Empty and a test failure
+// when Writer cannot open the document.
+QString writerText(const QString& document);

@@ -51,13 +51,16 @@ void stop(QProcess& process) {
 
 } // namespace
 
-LocalSmtpServer::LocalSmtpServer(const QString& user, const QString& password, bool starttls) {
+LocalSmtpServer::LocalSmtpServer(const QString& user, const QString& password, bool starttls,
+                                 const QStringList& refused) {
     QStringList args{QStringLiteral(ZQ_SOURCE_DIR "/tests/support/smtpserver.py"), QStringLiteral("--out"),
                      out_.path()};
     if (!user.isEmpty())
         args << QStringLiteral("--auth") << user + QLatin1Char(':') + password;
     if (starttls)
         args << QStringLiteral("--starttls");
+    for (const QString& address : refused)
+        args << QStringLiteral("--refuse") << address;
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(python(), args);
     if (!process_.waitForStarted(10000))
@@ -90,6 +93,13 @@ QList<QJsonObject> LocalSmtpServer::messages() const {
             list << QJsonDocument::fromJson(file.readAll()).object();
     }
     return list;
+}
+
+QStringList LocalSmtpServer::logins() const {
+    QFile file(out_.filePath(QStringLiteral("auth.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 LocalDnsServer::LocalDnsServer(const QStringList& mxHosts, const QStringList& hosts, const QStringList& local) {
@@ -142,4 +152,38 @@ QString LocalDnsServer::address() const {
 
 int closedTcpPort() {
     return freePort(SOCK_STREAM);
+}
+
+DeadTcpPort::DeadTcpPort(Kind kind) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        listen(listener_, kind == Silent ? 64 : 0) != 0)
+        return;
+    if (kind == Unanswered) {
+        // Connections of our own fill the queue (it holds one with a backlog
+        // of 0); the system then drops every further connection request.
+        for (int i = 0; i < 2; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return;
+            fillers_ << fd;
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        QThread::msleep(100); // the handshakes complete
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+DeadTcpPort::~DeadTcpPort() {
+    for (int fd : std::as_const(fillers_))
+        close(fd);
+    if (listener_ >= 0)
+        close(listener_);
 }

@@ -15,9 +15,10 @@ class LocalSmtpServer {
 public:
     // With a user name the server requires AUTH with that login. With
     // starttls it offers STARTTLS with a self-signed certificate (see
-    // certificateFile) and takes a login only after it.
+    // certificateFile) and takes a login only after it. Recipients in
+    // `refused` get a 550 reply.
     explicit LocalSmtpServer(const QString& user = QString(), const QString& password = QString(),
-                             bool starttls = false);
+                             bool starttls = false, const QStringList& refused = {});
     ~LocalSmtpServer();
     LocalSmtpServer(const LocalSmtpServer&) = delete;
     LocalSmtpServer& operator=(const LocalSmtpServer&) = delete;
@@ -28,6 +29,8 @@ public:
     QString certificateFile() const { return out_.filePath(QStringLiteral("cert.pem")); }
     // The messages received so far, in order of arrival.
     QList<QJsonObject> messages() const;
+    // Every login received so far, "tls" or "plain" after how it came.
+    QStringList logins() const;
 
 private:
     QTemporaryDir out_;
@@ -56,3 +59,22 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on (TCP), for refused connections.
 int closedTcpPort();
+
+// A TCP port on 127.0.0.1 that takes no part in SMTP, as long as the object
+// lives. Silent: connections are made (the system accepts them) but nobody
+// ever answers. Unanswered: the queue of the listening socket is full, so a
+// new connection is never made and the client's connect times out.
+class DeadTcpPort {
+public:
+    enum Kind { Silent, Unanswered };
+    explicit DeadTcpPort(Kind kind);
+    ~DeadTcpPort();
+    DeadTcpPort(const DeadTcpPort&) = delete;
+    DeadTcpPort& operator=(const DeadTcpPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    QList<int> fillers_;
+    int port_ = 0;
+};

@@ -5,7 +5,9 @@ Prints "ready <port>" once it accepts connections. Every message it receives
 is parsed with Python's own e-mail package, independently of the program's
 composition, and written as <out>/<n>.json: the envelope, the AUTH mechanism
 used, the decoded headers, the text part and each attachment's bytes. With
---auth USER:PASSWORD the server requires that login before it takes mail.
+--auth USER:PASSWORD the server requires that login before it takes mail;
+every login it receives is noted in <out>/auth.log as "tls" or "plain",
+after how it came. --refuse ADDRESS refuses that recipient with a 550.
 Ends when its standard input closes.
 """
 import argparse
@@ -32,9 +34,16 @@ def free_port():
 
 
 class Recorder:
-    def __init__(self, out):
+    def __init__(self, out, refused):
         self.out = out
+        self.refused = refused
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in self.refused:
+            return "550 5.1.1 <%s>: Recipient address rejected" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         msg = email.message_from_bytes(envelope.original_content or envelope.content,
@@ -73,6 +82,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
     parser.add_argument("--auth")
+    parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--starttls", action="store_true",
                         help="offer STARTTLS with a new self-signed certificate for 127.0.0.1 and "
                              "localhost, written to <out>/cert.pem; AUTH only after it")
@@ -86,11 +96,14 @@ def main():
         user, password = args.auth.split(":", 1)
 
         def authenticator(server, session, envelope, mechanism, auth_data):
+            with open(os.path.join(args.out, "auth.log"), "a", encoding="utf-8") as log:
+                log.write("tls\n" if session.ssl is not None else "plain\n")
             ok = auth_data.login == user.encode() and auth_data.password == password.encode()
             if ok:
                 session.zq_mechanism = mechanism
                 session.zq_login = auth_data.login.decode()
-            return AuthResult(success=ok)
+            # handled=False: a refusal is answered with the standard 535.
+            return AuthResult(success=ok, handled=False)
 
         kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=args.starttls)
 
@@ -105,7 +118,7 @@ def main():
         kwargs["tls_context"] = context
 
     port = free_port()
-    controller = Controller(Recorder(args.out), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Recorder(args.out, args.refuse), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print("ready %d" % port, flush=True)
     try:

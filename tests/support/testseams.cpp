@@ -29,6 +29,12 @@ QStringList ScriptedFileChooser::openFileNames(QWidget*, const QString& caption,
     return takeFront(openManyAnswers);
 }
 
+QString ScriptedFileChooser::openAnyFileName(QWidget*, const QString& caption, const QString& folder,
+                                             const QString& filter) {
+    calls.append({QStringLiteral("openAny"), caption, folder, filter});
+    return takeFront(openAnswers);
+}
+
 QString ScriptedFileChooser::saveFileName(QWidget*, const QString& caption, const QString& fileName,
                                           const QString& filter) {
     calls.append({QStringLiteral("save"), caption, fileName, filter});

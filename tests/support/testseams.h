@@ -26,7 +26,7 @@ public:
 class ScriptedFileChooser : public FileChooser {
 public:
     struct Call {
-        QString kind; // "open", "openMany" or "save"
+        QString kind; // "open", "openMany", "openAny" or "save"
         QString caption;
         QString folderOrFile;
         QString filter;
@@ -39,6 +39,9 @@ public:
     QString openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
                               const QString& filter) override;
+    // Answered from openAnswers.
+    QString openAnyFileName(QWidget* owner, const QString& caption, const QString& folder,
+                            const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
                          const QString& filter) override;
 };

@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QTimeZone>
 
+// The session extension records the changes of a transaction as a
+// changeset (commitApart).
+#define SQLITE_ENABLE_SESSION 1
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -17,9 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 zelvoDatabase mainDatabase;
 
@@ -31,11 +37,35 @@ void logMessage(const QString& message) {
     std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
 }
 
+bool isDamage(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
 // "ZelQ" in the header of every data file of ours.
 constexpr int applicationId = 0x5A656C51;
-// The layout version of our tables, kept in user_version.
-constexpr int schemaVersion = 1;
+// The layout version of a file without version steps; the steps registered
+// raise it. Kept in user_version.
+constexpr int firstLayoutVersion = 1;
+
+std::vector<std::pair<int, void (*)(zelvoDatabase&)>>& versionSteps() {
+    static std::vector<std::pair<int, void (*)(zelvoDatabase&)>> steps;
+    return steps;
+}
 } // namespace
+
+void zelvoDatabase::registerVersionStep(int version, void (*step)(zelvoDatabase&)) {
+    auto& steps = versionSteps();
+    for (const auto& s : steps)
+        if (s.first == version)
+            return;
+    steps.emplace_back(version, step);
+    std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int zelvoDatabase::layoutVersion() {
+    const auto& steps = versionSteps();
+    return steps.empty() ? firstLayoutVersion : std::max(firstLayoutVersion, steps.back().first);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -259,12 +289,7 @@ zelvoDatabase::zelvoDatabase() : cache_(std::make_unique<Cache>()) {}
 zelvoDatabase::~zelvoDatabase() {
     // Ending the program never writes: whatever is not committed is lost, as
     // with any abandoned transaction.
-    if (db_) {
-        cache_->clear();
-        sqlite3_close_v2(db_);
-    }
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    close();
 }
 
 // A file is ours when it is empty (a new database) or a SQLite file carrying
@@ -289,16 +314,10 @@ dbOpenError zelvoDatabase::checkFile(const QString& file) const {
     };
     if (bigEndian(68) != applicationId)
         return dbOpenError::NotOurs;
-    if (bigEndian(60) > schemaVersion)
+    if (bigEndian(60) > layoutVersion())
         return dbOpenError::NewerVersion;
     return dbOpenError::None;
 }
-
-namespace {
-bool isDamage(int rc) {
-    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-} // namespace
 
 bool zelvoDatabase::open(const QString& name, const QString& file) {
     if (db_)
@@ -327,6 +346,13 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
         openError_ = dbOpenError::InUse;
         return false;
     }
+    // The file as it is before anything reads or writes it: when the program
+    // closed it cleanly in exactly this state and no journal of an unfinished
+    // write lies beside it, nothing has changed it since.
+    closedFiles_.emplace();
+    const std::optional<dbFileStamp> found = dbStampOf(fd);
+    const bool unchanged =
+        found && closedFiles_->closedCleanlyAs(*found) && !QFileInfo::exists(file + QStringLiteral("-journal"));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -341,11 +367,14 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
     try {
         configure();
         // A damaged file is refused before anything is written to it.
-        if (!passesQuickCheck()) {
+        if (!(unchanged ? passesStartPagesCheck() : passesQuickCheck())) {
+            if (found)
+                closedFiles_->forget(found->device, found->inode);
             close();
             openError_ = dbOpenError::Damaged;
             return false;
         }
+        pageCheck_ = unchanged ? dbPageCheck::StartPages : dbPageCheck::WholeFile;
         evolveSchema();
         if (!writeTransactionWorks() && !reopenForReading()) {
             close();
@@ -357,8 +386,59 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
         openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
         return false;
     }
+    opened_ = true;
+    noteOwnWrite();
     openError_ = dbOpenError::None;
     return true;
+}
+
+// The tables every start reads (the layout, the identifier sequence and the
+// tables marked readAtStart) are checked as the quick check checks the whole
+// file; a few small tables, whatever the file's size.
+bool zelvoDatabase::passesStartPagesCheck() {
+    QStringList tables{QStringLiteral("sqlite_master")};
+    if (queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sqlite_sequence'")))
+        tables << QStringLiteral("sqlite_sequence");
+    for (const auto* t : registry())
+        if (t->readAtStart &&
+            queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {t->name}))
+            tables << t->name;
+    for (const QString& table : std::as_const(tables)) {
+        // The table's name is ours, never the user's.
+        sqlite3_stmt* stmt = prepare(QStringLiteral("pragma quick_check(%1)").arg(table));
+        const bool ok = step(stmt) && dbdetail::columnText(stmt, 0) == QLatin1String("ok");
+        sqlite3_reset(stmt);
+        if (!ok) {
+            logMessage(file_ + QStringLiteral(" fails the check of ") + table);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's state after a write of this program's: a different state at
+// the close means something else wrote it meanwhile.
+void zelvoDatabase::noteOwnWrite() {
+    if (opened_)
+        ownState_ = dbStampOf(lockFd_);
+}
+
+// Marks the file with a modification time of the fine clock, which the
+// kernel's coarser file times never repeat, so that even a write within
+// the same tick after the close shows as a change; then records that state.
+void zelvoDatabase::rememberCleanClose() {
+    if (!opened_ || readOnly_ || damageSeen_ || !ownState_ || !closedFiles_)
+        return;
+    if (dbStampOf(lockFd_) != ownState_)
+        return; // written by something else while open
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    if (::futimens(lockFd_, times) != 0)
+        return;
+    if (const std::optional<dbFileStamp> left = dbStampOf(lockFd_))
+        closedFiles_->remember(*left);
 }
 
 // SQLite's quick check reads every page of the file once (without comparing
@@ -386,7 +466,7 @@ bool zelvoDatabase::writeTransactionWorks() {
         return false;
     if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
         return true; // locked for a moment, not read-only: the write itself will tell
-    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(schemaVersion).toUtf8();
+    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(layoutVersion()).toUtf8();
     const int rc = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     const int primary = rc & 0xff;
@@ -411,19 +491,24 @@ bool zelvoDatabase::reopenForReading() {
     return true;
 }
 
+const char* zelvoDatabase::connectionSettings() {
+    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
+    return "pragma journal_mode=DELETE; pragma synchronous=FULL; pragma foreign_keys=OFF; pragma cache_size=-32000";
+}
+
 void zelvoDatabase::configure() {
     sqlite3_extended_result_codes(db_, 1);
-    execute(QStringLiteral("pragma journal_mode=DELETE"));
-    execute(QStringLiteral("pragma synchronous=FULL"));
-    execute(QStringLiteral("pragma foreign_keys=OFF"));
-    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
-    execute(QStringLiteral("pragma cache_size=-32000"));
+    const int rc = sqlite3_exec(db_, connectionSettings(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QString::fromLatin1(connectionSettings()));
 }
 
 // Whether the file's tables have every declared column.
 bool zelvoDatabase::layoutIsCurrent() {
     if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
         return false;
+    if (queryInt(QStringLiteral("pragma user_version")) < layoutVersion())
+        return false; // version steps still to run
     for (const auto* t : registry()) {
         QStringList stored;
         sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
@@ -457,8 +542,12 @@ void zelvoDatabase::evolveSchema() {
             evolveTable(*t);
         for (const char* sql : indexes)
             execute(QString::fromLatin1(sql));
-        if (queryInt(QStringLiteral("pragma user_version")) != schemaVersion)
-            execute(QStringLiteral("pragma user_version=%1").arg(schemaVersion));
+        const std::int64_t stored = queryInt(QStringLiteral("pragma user_version"));
+        for (const auto& [version, step] : versionSteps())
+            if (version > stored)
+                step(*this);
+        if (stored != layoutVersion())
+            execute(QStringLiteral("pragma user_version=%1").arg(layoutVersion()));
         commit();
     } catch (...) {
         rollback();
@@ -498,17 +587,28 @@ void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
 }
 
 void zelvoDatabase::close() {
-    if (!db_)
-        return;
-    cache_->clear();
-    if (inTransaction())
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    if (db_) {
+        endSession();
+        cache_->clear();
+        if (inTransaction()) {
+            sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+            noteOwnWrite();
+        }
+        const bool closed = sqlite3_close(db_) == SQLITE_OK;
+        if (!closed)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (closed)
+            rememberCleanClose();
+    }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
     }
+    opened_ = false;
+    damageSeen_ = false;
+    ownState_.reset();
+    pageCheck_ = dbPageCheck::None;
 }
 
 void zelvoDatabase::raise(int rc, const QString& context) {
@@ -516,6 +616,12 @@ void zelvoDatabase::raise(int rc, const QString& context) {
     if (!context.isEmpty())
         message += QStringLiteral(" (") + context + QLatin1Char(')');
     logMessage(message);
+    if (isDamage(rc) && opened_) {
+        // The next open checks every page, and refuses the file.
+        damageSeen_ = true;
+        if (const std::optional<dbFileStamp> state = dbStampOf(lockFd_))
+            closedFiles_->forget(state->device, state->inode);
+    }
     throw dbException(rc, message);
 }
 
@@ -618,13 +724,30 @@ void zelvoDatabase::beginIfNeeded() {
     // instance); asking it keeps the implicit transaction honest.
     if (!sqlite3_get_autocommit(db_))
         return;
+    endSession();
     execute(QStringLiteral("begin"));
+    // Without a session (no memory for it) commitApart keeps its writes in
+    // the open transaction instead.
+    if (sqlite3session_create(db_, "main", &session_) != SQLITE_OK) {
+        session_ = nullptr;
+    } else if (sqlite3session_attach(session_, nullptr) != SQLITE_OK) {
+        endSession();
+    }
+}
+
+void zelvoDatabase::endSession() {
+    if (session_) {
+        sqlite3session_delete(session_);
+        session_ = nullptr;
+    }
 }
 
 void zelvoDatabase::commit() {
     if (!inTransaction())
         return;
     execute(QStringLiteral("commit"));
+    noteOwnWrite();
+    endSession();
 }
 
 void zelvoDatabase::rollback() {
@@ -634,6 +757,127 @@ void zelvoDatabase::rollback() {
     for (auto* s : std::as_const(cache_->statements))
         sqlite3_reset(s);
     execute(QStringLiteral("rollback"));
+    noteOwnWrite(); // pages a large transaction wrote early are put back
+    endSession();
+}
+
+namespace {
+// The changes of a session as a changeset; false when it cannot be made.
+bool changesetOf(sqlite3_session* session, QByteArray& out) {
+    int size = 0;
+    void* data = nullptr;
+    const int rc = sqlite3session_changeset(session, &size, &data);
+    if (rc == SQLITE_OK)
+        out = QByteArray(static_cast<const char*>(data), size);
+    sqlite3_free(data);
+    return rc == SQLITE_OK;
+}
+
+// The tables a changeset touches.
+QStringList tablesOf(const QByteArray& changes) {
+    QStringList tables;
+    sqlite3_changeset_iter* it = nullptr;
+    if (sqlite3changeset_start(&it, int(changes.size()), const_cast<char*>(changes.constData())) != SQLITE_OK)
+        return tables;
+    while (sqlite3changeset_next(it) == SQLITE_ROW) {
+        const char* table = nullptr;
+        int columns = 0, op = 0, indirect = 0;
+        if (sqlite3changeset_op(it, &table, &columns, &op, &indirect) == SQLITE_OK) {
+            const QString name = QString::fromUtf8(table);
+            if (!tables.contains(name))
+                tables << name;
+        }
+    }
+    sqlite3changeset_finalize(it);
+    return tables;
+}
+
+struct TableFilter {
+    const QStringList* tables;
+    bool inside; // apply the changes of these tables, or of all others
+};
+
+int filterTables(void* context, const char* table) {
+    const auto* f = static_cast<const TableFilter*>(context);
+    return f->tables->contains(QString::fromUtf8(table)) == f->inside ? 1 : 0;
+}
+
+// The changes are applied to the state they were recorded on, table by
+// table, so no conflict can arise; should one all the same, the row keeps
+// what the file holds.
+int keepStored(void*, int conflict, sqlite3_changeset_iter*) {
+    logMessage(QStringLiteral("a set-aside change conflicts with the stored data (%1) and is dropped").arg(conflict));
+    return SQLITE_CHANGESET_OMIT;
+}
+} // namespace
+
+void zelvoDatabase::applyChanges(const QByteArray& changes, const QStringList& tables, bool inside) {
+    if (changes.isEmpty())
+        return;
+    TableFilter filter{&tables, inside};
+    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()),
+                                          &filterTables, &keepStored, &filter);
+    if (rc != SQLITE_OK)
+        raise(rc, QStringLiteral("applying set-aside changes"));
+}
+
+// The writes run first in the open transaction, so that they see what the
+// program sees, under a savepoint that undoes them should they fail. The
+// tables they touched are then committed as they stand, pending changes of
+// those tables included (settings tables, which only their own window
+// writes); the pending changes of every other table are set aside before,
+// and applied again after, the commit.
+void zelvoDatabase::commitApart(const std::function<void()>& writes) {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    // Nothing written yet in the open transaction: ending it commits nothing
+    // of anyone else's.
+    if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
+        commit();
+        beginIfNeeded();
+        try {
+            writes();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    sqlite3_session* own = nullptr;
+    if (!session_ || sqlite3session_create(db_, "main", &own) != SQLITE_OK ||
+        sqlite3session_attach(own, nullptr) != SQLITE_OK) {
+        if (own)
+            sqlite3session_delete(own);
+        // The pending changes cannot be set aside: the writes join them and
+        // become durable with the next commit.
+        logMessage(QStringLiteral("the pending changes cannot be set aside; the writes stay pending"));
+        writes();
+        return;
+    }
+    QByteArray written;
+    QByteArray pending;
+    execute(QStringLiteral("savepoint apart"));
+    try {
+        writes();
+        if (!changesetOf(own, written) || !changesetOf(session_, pending))
+            throw dbException(SQLITE_NOMEM, QStringLiteral("the pending changes cannot be set aside"));
+    } catch (...) {
+        sqlite3session_delete(own);
+        execute(QStringLiteral("rollback to apart"));
+        execute(QStringLiteral("release apart"));
+        throw;
+    }
+    sqlite3session_delete(own);
+    execute(QStringLiteral("release apart"));
+
+    const QStringList tables = tablesOf(written);
+    rollback();
+    beginIfNeeded();
+    applyChanges(pending, tables, true);
+    commit();
+    beginIfNeeded();
+    applyChanges(pending, tables, false);
 }
 
 void zelvoDatabase::beginSharedTransaction() {
@@ -651,22 +895,30 @@ void zelvoDatabase::touchDataFile() {
         throw dbException(
             SQLITE_IOERR,
             QStringLiteral("cannot set the time of %1: %2").arg(file_, QString::fromLocal8Bit(std::strerror(errno))));
+    noteOwnWrite();
 }
 
-bool zelvoDatabase::copyTo(const QString& file) {
-    if (!db_)
-        return false;
+namespace {
+
+// Copies every page of source into a file (created or replaced) through
+// SQLite's online backup, a slice of pages at a time for the progress.
+bool copyDatabase(sqlite3* source, const QString& file, const std::function<void(int)>& progress) {
     sqlite3* target = nullptr;
     const QByteArray path = QFile::encodeName(file);
     bool ok =
         sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
         ok = backup != nullptr;
         if (backup) {
-            // All pages in one step: the caller holds the read lock, so no
-            // writer can come between the steps anyway.
-            const int rc = sqlite3_backup_step(backup, -1);
+            // The caller holds the read lock, so no writer can come between
+            // the steps.
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_backup_step(backup, progress ? 4096 : -1)) == SQLITE_OK) {
+                const int total = sqlite3_backup_pagecount(backup);
+                if (total > 0)
+                    progress(int(qint64(total - sqlite3_backup_remaining(backup)) * 100 / total));
+            }
             ok = rc == SQLITE_DONE;
             ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
         }
@@ -675,6 +927,24 @@ bool zelvoDatabase::copyTo(const QString& file) {
                        QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(target)));
     }
     ok = sqlite3_close(target) == SQLITE_OK && ok;
+    if (ok && progress)
+        progress(100);
+    return ok;
+}
+
+} // namespace
+
+bool zelvoDatabase::copyTo(const QString& file) {
+    return db_ && copyDatabase(db_, file, {});
+}
+
+bool zelvoDatabase::copyDataFile(const QString& dataFile, const QString& file,
+                                 const std::function<void(int percent)>& progress) {
+    sqlite3* source = nullptr;
+    const bool ok =
+        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        copyDatabase(source, file, progress);
+    sqlite3_close(source);
     return ok;
 }
 

@@ -2,17 +2,21 @@
 // (database object, typed cursors, references, date-times, exceptions).
 #pragma once
 
+#include "core/db/closedfiles.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_session;
 
 // The code of a dbException raised by a cursor misuse rather than by SQLite:
 // no current record, update or remove on a read-only cursor, a removed record
@@ -106,6 +110,9 @@ struct dbTableDescriptor {
     QString name;
     std::vector<dbFieldDescriptor> fields;
     bool reservesMarkerOids = false; // oids 0 and 1 are item-array markers, never records
+    // Read by every start-up: its pages are checked at each open, also when
+    // the rest of the file is known to be unchanged since a clean close.
+    bool readAtStart = false;
 };
 
 template <class T> struct dbTable; // specialised per record type: static const dbTableDescriptor& descriptor()
@@ -243,6 +250,13 @@ enum class dbOpenError {
     Failed,       // any other failure (a missing folder, a layout change on a read-only file)
 };
 
+// How much of the file the open read to know it is whole.
+enum class dbPageCheck {
+    None,       // not opened
+    StartPages, // unchanged since the program closed it cleanly: only the pages every start reads
+    WholeFile,  // every page (a new file, a crash, a change by anything else, no record)
+};
+
 // The one database of the program. Owns the SQLite connection, the implicit
 // transaction, the statement cache, and the start folder and database name.
 class zelvoDatabase {
@@ -261,15 +275,30 @@ public:
     // which. A file that cannot be written (write-protected, or in a folder
     // where its journal cannot be made) opens for reading: isReadOnly() is
     // true and every write raises dbException.
+    // Damage is looked for in every page, unless the file is exactly as the
+    // program left it at a clean close (see dbClosedFiles): then only in the
+    // pages every start reads, so the open takes the same time at any size.
     bool open(const QString& name, const QString& file);
     dbOpenError openError() const { return openError_; }
+    dbPageCheck lastPageCheck() const { return pageCheck_; }
     bool isOpen() const { return db_ != nullptr; }
     bool isReadOnly() const { return readOnly_; }
     QString fileName() const { return file_; }
-    void close(); // rolls back whatever is pending, then closes
+    // Rolls back whatever is pending, then closes. A file that opened whole,
+    // that only this program wrote since and in which no damage showed is
+    // recorded as closed cleanly (the destructor does the same).
+    void close();
 
     void commit();
     void rollback();
+    // Runs writes and commits the tables they touch, while the changes
+    // pending in every other table stay pending, neither committed nor lost
+    // (set aside, and applied again after the commit, with the same
+    // identifiers). The writes see what the program sees. For the settings
+    // a window keeps apart from the records its opener is still editing. A
+    // failure of the writes undoes them, leaves the pending changes as they
+    // were and raises.
+    void commitApart(const std::function<void()>& writes);
     // Commits, then holds a read transaction so that the data file is stable
     // and complete on disk while it is copied; commit() ends it.
     void beginSharedTransaction();
@@ -282,9 +311,22 @@ public:
     // through SQLite's online backup, so the copy is whole even while the
     // program works on the data. False when it cannot be written.
     bool copyTo(const QString& file);
+    // The same for a data file read through a connection of its own, so that
+    // any thread may copy it. The copy is consistent while the program holds
+    // a read transaction (beginSharedTransaction) on the file. progress, when
+    // given, receives the percent done.
+    static bool copyDataFile(const QString& dataFile, const QString& file,
+                             const std::function<void(int percent)>& progress = {});
     // Whether file is a whole data file of ours: our header, and SQLite's
     // integrity check passes. Only reads the file.
     static bool isSoundDataFile(const QString& file);
+
+    // Layout version steps, run in order when the open finds a file of an
+    // earlier version, inside the open's one layout transaction and after
+    // the declared tables and columns exist. The highest step is the
+    // program's layout version; a file above it is refused as newer.
+    static void registerVersionStep(int version, void (*step)(zelvoDatabase&));
+    static int layoutVersion();
 
     // --- for the cursors and the query helpers of the subsystems ---
     sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
@@ -300,26 +342,43 @@ public:
     [[noreturn]] void raise(int rc, const QString& context = QString());
     sqlite3* handle() const { return db_; }
 
+    // The settings of every connection of the program (journal, syncing,
+    // page cache) as SQL; a benchmark's hand-written side applies the same.
+    static const char* connectionSettings();
+
     static void registerTable(const dbTableDescriptor& descriptor);
     static const std::vector<const dbTableDescriptor*>& tables();
 
 private:
     dbOpenError checkFile(const QString& file) const;
     bool passesQuickCheck();
+    bool passesStartPagesCheck();
+    void noteOwnWrite();
+    void rememberCleanClose();
     bool writeTransactionWorks();
     bool reopenForReading();
     void configure();
     void evolveSchema();
     bool layoutIsCurrent();
     void evolveTable(const dbTableDescriptor& t);
+    void endSession();
+    void applyChanges(const QByteArray& changes, const QStringList& tables, bool inside);
 
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
     dbOpenError openError_ = dbOpenError::None;
     bool readOnly_ = false;
+    bool opened_ = false;     // the last open succeeded
+    bool damageSeen_ = false; // SQLite found damage since the open
+    dbPageCheck pageCheck_ = dbPageCheck::None;
+    std::optional<dbFileStamp> ownState_; // the file as this program's last write left it
+    std::optional<dbClosedFiles> closedFiles_;
     QString file_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
+    // Records the changes of the open transaction, so that commitApart can
+    // set them aside; one per transaction begun by beginIfNeeded.
+    sqlite3_session* session_ = nullptr;
 };
 
 extern zelvoDatabase mainDatabase;
