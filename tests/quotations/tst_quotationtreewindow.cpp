@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +63,7 @@ QModelIndex find(const QAbstractItemModel& m, const QString& name, const QModelI
 //  "at NAME"   the centre of the entry's row, in the window's coordinates
 //  "below"     a point of the tree below its last row
 //  "edge C"    the right edge of column C in the header
+//  "line NAME" whether the screen shows the drop line on top of its row
 //  "width C"   the width of column C
 //  "state"     the outline | the amounts of A and B | the total | the selection
 //  "quit"      ends the child
@@ -99,6 +103,17 @@ int editorScenario(const QStringList&) {
             QHeaderView* header = tree.header();
             return inWindow(header->viewport(), QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) - 1,
                                                        header->height() / 2));
+        }
+        if (what == QLatin1String("line")) {
+            // Whether the screen shows the drop line along the top of the row.
+            const QRect row = tree.visualRect(find(items, arg));
+            const QPoint at = tree.viewport()->mapToGlobal(QPoint(row.left() + 30, row.top()));
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 3).toImage();
+            const QRgb highlight = tree.palette().color(QPalette::Highlight).rgb();
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(0, y) == highlight)
+                    return QStringLiteral("line");
+            return QStringLiteral("none");
         }
         if (what == QLatin1String("width"))
             return QString::number(tree.header()->sectionSize(arg.toInt()));
@@ -177,8 +192,22 @@ void TestQuotationTreeWindow::dragWithTheMouse() {
     QCOMPARE(ask(QStringLiteral("state")), start);
 
     // A2 dropped on B1 goes before it, under B; the amounts follow and A2 is
-    // selected.
-    drag(QStringLiteral("at A2"), QStringLiteral("at B1"));
+    // selected. While it is held over B1 a line on top of B1 shows where it
+    // will go; held over its own row, none.
+    QCOMPARE(ask(QStringLiteral("line B1")), QStringLiteral("none"));
+    const QPoint a2 = point(QStringLiteral("at A2"));
+    const QPoint b1 = point(QStringLiteral("at B1"));
+    display.mouseMove(window, a2.x(), a2.y());
+    display.mouseDown();
+    for (int step = 1; step <= 10; ++step) {
+        display.mouseMove(window, a2.x() + step, a2.y() + (b1.y() - a2.y()) * step / 10);
+        QTest::qWait(40);
+    }
+    QTest::qWait(300);
+    QCOMPARE(ask(QStringLiteral("line B1")), QStringLiteral("line"));
+    QCOMPARE(ask(QStringLiteral("state")), start.chopped(1) + QStringLiteral(" A2")); // nothing moved yet
+    display.mouseUp();
+    QTest::qWait(300);
     QCOMPARE(ask(QStringLiteral("state")), QStringLiteral("A[A1],B[A2,B1],C | 10.00 110.00 | 121.00 | A2"));
 
     // B dropped on its own line A2, and C dropped below the last line: the
