@@ -130,7 +130,7 @@ int editorScenario(const QStringList&) {
                    (selected.isEmpty() ? QString() : selected.first().data().toString());
         }
         if (what == QLatin1String("quit"))
-            QApplication::quit();
+            QCoreApplication::exit(0); // leaves the loop without closing the editor (no close question)
         return QStringLiteral("?");
     };
     QFile in;
@@ -140,7 +140,7 @@ int editorScenario(const QStringList&) {
     QObject::connect(&questions, &QSocketNotifier::activated, &form, [&] {
         const QByteArray question = in.readLine().trimmed();
         if (question.isEmpty() && in.atEnd()) {
-            QApplication::quit(); // the test is gone
+            QCoreApplication::exit(0); // the test is gone
             return;
         }
         std::printf("%s\n", answer(QString::fromUtf8(question)).toUtf8().constData());
