@@ -129,8 +129,12 @@ int editorScenario(const QStringList&) {
                    QStringLiteral(" | ") + form.totalAmount->text() + QStringLiteral(" | ") +
                    (selected.isEmpty() ? QString() : selected.first().data().toString());
         }
-        if (what == QLatin1String("quit"))
+        if (what == QLatin1String("quit")) {
+            // Quitting closes the open windows; the editor, whose lines were
+            // moved, would ask whether to give them up.
+            form.hide();
             QApplication::quit();
+        }
         return QStringLiteral("?");
     };
     QFile in;
