@@ -219,6 +219,10 @@ void TestDocumentMail::presetsLeaveTheDocumentOut() {
     answerName(script, QStringLiteral("報價"));
     script.expect<TYesNoForm>([](TYesNoForm& f) { pressKey(f, Qt::Key_F4); }); // "儲存以上設定在 '條款' 嗎?"
     answerName(script, QStringLiteral("條款"));
+    script.expect<TYesNoForm>([](TYesNoForm& f) { // the changed message given up with 退出
+        QCOMPARE(f.msg->text(), QStringLiteral("放棄更改?"));
+        pressKey(f, Qt::Key_F4);
+    });
     mailDocument(nullptr, {}, QStringLiteral("報價單 Q-3"), std::move(folder), QStringLiteral("Q-3.pdf"));
     QVERIFY(script.verifyDone());
 

@@ -362,8 +362,9 @@ void TestEmailForm::settingsSurviveTheOpener() {
         ModalScript script;
         answerInput(script, QStringLiteral("輸入預設名稱:"), QString(), QStringLiteral("報價"));
         form.insertCategory->click();
-        QVERIFY(script.verifyDone());
+        answerQuestion(script, QStringLiteral("放棄更改?"), true); // the changed subject given up
         form.cCancel->click();
+        QVERIFY(script.verifyDone());
     }
     // The opener still sees its own changes.
     QVERIFY(mainDatabase.inTransaction());

@@ -341,7 +341,7 @@ void TestSending::addressesRefusedBeforeSending() {
     QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
     QCOMPARE(form->focusWidget(), edit);
     QCOMPARE(edit->selectedText(), edit->text());
-    form->cCancel->click();
+    form->reject(); // closed without the question a changed sender would ask
 }
 
 // Every kind of unreachable server is tried 11 times, then "無法連線." with
