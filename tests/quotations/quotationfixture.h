@@ -6,11 +6,26 @@
 #include "core/schema.h"
 #include "support/testseams.h"
 
+#include <QAbstractItemModel>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
+
+// The descriptions of a tree in display order, children in brackets.
+inline QString outline(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
+    QStringList parts;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        QString s = i.data().toString();
+        if (m.rowCount(i) > 0)
+            s += QLatin1Char('[') + outline(m, i) + QLatin1Char(']');
+        parts << s;
+    }
+    return parts.join(QLatin1Char(','));
+}
 
 struct QuotationFixture {
     std::unique_ptr<QTemporaryDir> dir;

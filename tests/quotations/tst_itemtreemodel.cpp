@@ -1,5 +1,6 @@
 // The editor's model over the item tree: columns, and views kept in step with
 // every change (checked by Qt's model tester).
+#include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 
 #include <QAbstractItemModelTester>
@@ -30,19 +31,6 @@ bool repainted(const QSignalSpy& spy, const QModelIndex& index) {
         if (args.at(0).toModelIndex() == index.siblingAtColumn(0))
             return true;
     return false;
-}
-
-// The descriptions in display order, children in brackets.
-QString outline(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
-    QStringList parts;
-    for (int r = 0; r < m.rowCount(parent); ++r) {
-        const QModelIndex i = m.index(r, 0, parent);
-        QString s = i.data().toString();
-        if (m.rowCount(i) > 0)
-            s += QLatin1Char('[') + outline(m, i) + QLatin1Char(']');
-        parts << s;
-    }
-    return parts.join(QLatin1Char(','));
 }
 
 // The entry whose description is `name`; the root for an empty name.

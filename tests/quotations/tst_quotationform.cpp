@@ -60,19 +60,6 @@ QString amount(const QModelIndex& index) {
     return column(index, ItemTreeModel::AmountColumn);
 }
 
-// The descriptions of the tree in display order, children in brackets.
-QString outline(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
-    QStringList parts;
-    for (int r = 0; r < m.rowCount(parent); ++r) {
-        const QModelIndex i = m.index(r, 0, parent);
-        QString s = i.data().toString();
-        if (m.rowCount(i) > 0)
-            s += QLatin1Char('[') + outline(m, i) + QLatin1Char(']');
-        parts << s;
-    }
-    return parts.join(QLatin1Char(','));
-}
-
 // The product list opens, in selection mode, listing `listed` (names in
 // order); the step chooses `product` or cancels when it is null.
 void expectProductList(ModalScript& script, const QStringList& listed, dbReference<Product> product) {

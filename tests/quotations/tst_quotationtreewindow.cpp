@@ -34,19 +34,6 @@ QuotationItem line(const char* description, double quantity, double price) {
     return l;
 }
 
-// The descriptions in display order, children in brackets.
-QString outline(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
-    QStringList parts;
-    for (int r = 0; r < m.rowCount(parent); ++r) {
-        const QModelIndex i = m.index(r, 0, parent);
-        QString s = i.data().toString();
-        if (m.rowCount(i) > 0)
-            s += QLatin1Char('[') + outline(m, i) + QLatin1Char(']');
-        parts << s;
-    }
-    return parts.join(QLatin1Char(','));
-}
-
 QModelIndex find(const QAbstractItemModel& m, const QString& name, const QModelIndex& parent = {}) {
     for (int r = 0; r < m.rowCount(parent); ++r) {
         const QModelIndex i = m.index(r, 0, parent);
