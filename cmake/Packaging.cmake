@@ -5,7 +5,6 @@
 # places the menu, the icon theme and software centres look.
 include(GNUInstallDirs)
 
-set(ZQ_APP_ID hk.zelquotation.ZelQuotation)
 set(ZQ_HOMEPAGE "https://zelquotation.hk" CACHE STRING "The program's home page, named in the package metadata")
 set(ZQ_PACKAGE_MAINTAINER "ZelQuotation maintainers <maintainers@zelquotation.hk>"
     CACHE STRING "The Maintainer field of the Debian package")

@@ -7,6 +7,7 @@
 #include "core/formactions.h"
 #include "core/schema.h"
 #include "core/seams.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
 #include "legacy/legacyimport.h"
@@ -109,6 +110,7 @@ bool TMainForm::startUp() {
     if (startUpDone_)
         return true; // start-up runs once per program run
     mainDatabase.startFolder = normalizedStartFolder(QDir::currentPath());
+    setWindowTitle(mainWindowTitle(mainDatabase.startFolder, QDir::homePath()));
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
