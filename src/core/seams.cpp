@@ -1,7 +1,10 @@
 #include "core/seams.h"
 
 #include "core/db/database.h"
+#include "core/dialogs.h"
+#include "core/startfolder.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -141,8 +144,20 @@ std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) {
     return clockSlot().replace(std::move(c));
 }
 
+QString helpPagePath(const QString& page) {
+    return helpPagePath(mainDatabase.startFolder, installedHelpFolder(), page);
+}
+
+QString noBrowserMessage() {
+    return QStringLiteral("找不到可開啟說明頁的瀏覽器.");
+}
+
 void openHelpPage(const QString& page) {
-    const QString path = mainDatabase.startFolder + QStringLiteral("/help/") + page;
-    if (QFileInfo::exists(path))
-        shell().open(path);
+    const QString path = helpPagePath(page);
+    if (path.isEmpty())
+        return;
+    // Help is asked for with F1 in the window the user is in: the message
+    // belongs to that window.
+    if (!shell().open(path))
+        showInfo(noBrowserMessage(), QApplication::activeWindow());
 }

@@ -109,7 +109,9 @@ QString upgradeData() {
         about->version = 2;
         about->regName = defaultCompanyName;
         about.update();
-        openHelpPage(QStringLiteral("index.htm"));
+        // A greeting, not a request: without a browser it stays silent.
+        if (const QString index = helpPagePath(QStringLiteral("index.htm")); !index.isEmpty())
+            shell().open(index);
     }
     if (about->version == 2) {
         about->version = 3;
