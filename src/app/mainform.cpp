@@ -24,7 +24,9 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("報價系統"));
+    // The program was started in its start folder: the title names it from
+    // the first frame on, when it is not the default one.
+    setWindowTitle(mainWindowTitle(normalizedStartFolder(QDir::currentPath()), QDir::homePath()));
     setObjectName(QStringLiteral("MainForm"));
 
     regName = new QLabel(defaultCompanyName, this);
@@ -110,7 +112,6 @@ bool TMainForm::startUp() {
     if (startUpDone_)
         return true; // start-up runs once per program run
     mainDatabase.startFolder = normalizedStartFolder(QDir::currentPath());
-    setWindowTitle(mainWindowTitle(mainDatabase.startFolder, QDir::homePath()));
     const QString base = databaseNameFor(mainDatabase.startFolder);
     const QString file = resolveDataFile(mainDatabase.startFolder, base);
     registerSchema();
