@@ -60,6 +60,8 @@ install(FILES ${generated}/${ZQ_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL
 install(FILES ${generated}/zelquotation.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging}/copyright ${generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelquotation)
+install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME zelquotation)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelquotation)

@@ -90,6 +90,7 @@ void TestPackage::packageInstallsAndStartsFromTheMenu() {
         QStringLiteral("usr/share/man/man1/zelquotation.1.gz"),
         QStringLiteral("usr/share/doc/zelquotation/copyright"),
         QStringLiteral("usr/share/doc/zelquotation/changelog.gz"),
+        QStringLiteral("usr/share/lintian/overrides/zelquotation"),
     };
     for (const QString& page : QDir(QStringLiteral(ZQ_SOURCE_DIR "/help")).entryList(QDir::Files))
         expected.insert(QStringLiteral("usr/share/zelquotation/help/") + page);
