@@ -1,7 +1,7 @@
 #include "app/mainform.h"
 
-#include "core/appstyle.h"
-#include "core/errorreport.h"
+#include "gui/appstyle.h"
+#include "gui/errorreport.h"
 #include "legacy/legacyimport.h"
 
 #include <cstring>

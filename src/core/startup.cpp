@@ -1,7 +1,6 @@
 #include "core/startup.h"
 
 #include "core/schema.h"
-#include "core/seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +95,7 @@ bool dataNeedsUpgrade() {
     return about.select() == 0 || about->version < currentDataVersion;
 }
 
-QString upgradeData() {
+QString upgradeData(const std::function<void()>& openHelpIndex) {
     {
         dbCursor<AboutConfig> probe;
         if (probe.select() == 0)
@@ -109,7 +108,8 @@ QString upgradeData() {
         about->version = 2;
         about->regName = defaultCompanyName;
         about.update();
-        openHelpPage(QStringLiteral("index.htm"));
+        if (openHelpIndex)
+            openHelpIndex();
     }
     if (about->version == 2) {
         about->version = 3;
