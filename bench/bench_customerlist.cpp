@@ -4,8 +4,8 @@
 // The list side is the whole of searchCustomers: the query and the grid
 // filled with the rows.
 #include "core/schema.h"
-#include "core/stringgrid.h"
 #include "customers/customerlistform.h"
+#include "gui/stringgrid.h"
 #include "listbench.h"
 
 #include <QApplication>

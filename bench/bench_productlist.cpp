@@ -9,7 +9,7 @@
 #include "catalogue/productlistform.h"
 #include "core/formatting.h"
 #include "core/schema.h"
-#include "core/stringgrid.h"
+#include "gui/stringgrid.h"
 #include "listbench.h"
 
 #include <QApplication>

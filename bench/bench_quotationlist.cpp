@@ -10,8 +10,8 @@
 // with one prepared statement.
 #include "core/formatting.h"
 #include "core/schema.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 #include "listbench.h"
 #include "quotations/quotationlistform.h"
 

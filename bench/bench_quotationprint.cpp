@@ -2,8 +2,8 @@
 // model and writing the pages to PDF, beside drawing the same texts and lines
 // at the same positions straight onto a QPdfWriter with QPainter. The layout
 // alone is measured too. Counters: pages and the PDF's size in bytes.
-#include "core/appstyle.h"
 #include "core/formatting.h"
+#include "gui/appstyle.h"
 #include "printing/pagemodel.h"
 #include "quotations/itemtree.h"
 #include "quotations/quotationprint.h"

@@ -8,7 +8,7 @@
 
 #include "core/db/database.h"
 #include "core/db/memory.h"
-#include "core/stringgrid.h"
+#include "gui/stringgrid.h"
 
 #include <QFile>
 #include <QString>

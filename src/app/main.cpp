@@ -1,9 +1,9 @@
 #include "app/mainform.h"
 
-#include "core/appstyle.h"
-#include "core/dialogs.h"
-#include "core/errorreport.h"
 #include "core/startfolder.h"
+#include "gui/appstyle.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
 #include "legacy/legacyimport.h"
 
 #include <QDir>

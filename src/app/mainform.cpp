@@ -2,14 +2,14 @@
 
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
-#include "core/dialogs.h"
-#include "core/errorreport.h"
-#include "core/formactions.h"
 #include "core/schema.h"
-#include "core/seams.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 #include "legacy/legacyimport.h"
 #include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
@@ -111,16 +111,20 @@ void TMainForm::showEvent(QShowEvent* event) {
 bool TMainForm::startUp() {
     if (startUpDone_)
         return true; // start-up runs once per program run
-    mainDatabase.startFolder = normalizedStartFolder(QDir::currentPath());
-    const QString base = databaseNameFor(mainDatabase.startFolder);
-    const QString file = resolveDataFile(mainDatabase.startFolder, base);
+    setStartFolder(normalizedStartFolder(QDir::currentPath()));
+    const QString base = databaseNameFor(startFolder());
+    const QString file = resolveDataFile(startFolder(), base);
     registerSchema();
     // An old program's data file would be refused by the open: offer to import it first.
     offerLegacyImport(file, this);
     if (!openDataFile(base, file))
         return false;
     try {
-        companyName = upgradeData();
+        // The greeting of a new file is no request: without a browser it stays silent.
+        companyName = upgradeData([] {
+            if (const QString index = helpPagePath(QStringLiteral("index.htm")); !index.isEmpty())
+                shell().open(index);
+        });
     } catch (...) {
         // A data step that fails half way must not be committed later (by
         // the exit, say): the file keeps its old version and data, and the

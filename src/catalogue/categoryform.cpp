@@ -1,6 +1,6 @@
 #include "catalogue/categoryform.h"
 
-#include "core/formactions.h"
+#include "gui/formactions.h"
 
 #include <QAction>
 #include <QHBoxLayout>

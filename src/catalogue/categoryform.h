@@ -4,10 +4,10 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/dialogs.h"
-#include "core/lookuptable.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/lookuptable.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 
 #include <QStringList>
 #include <QVector>

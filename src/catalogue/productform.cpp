@@ -1,12 +1,12 @@
 #include "catalogue/productform.h"
 
 #include "catalogue/categoryform.h"
-#include "core/closequestion.h"
-#include "core/dialogs.h"
-#include "core/formactions.h"
 #include "core/formatting.h"
-#include "core/lookuptable.h"
-#include "core/seams.h"
+#include "gui/closequestion.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
+#include "gui/lookuptable.h"
+#include "gui/seams.h"
 
 #include <QAction>
 #include <QComboBox>

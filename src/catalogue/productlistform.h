@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/listform.h"
 #include "core/schema.h"
+#include "gui/listform.h"
 
 class QComboBox;
 class QLabel;

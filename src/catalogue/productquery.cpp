@@ -1,7 +1,7 @@
 #include "catalogue/productquery.h"
 
 #include "core/formatting.h"
-#include "core/lookuptable.h"
+#include "gui/lookuptable.h"
 
 #include <sqlite3.h>
 

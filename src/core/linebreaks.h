@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QString>
-#include <QStyledItemDelegate>
 
 // Every line break (CR LF, CR or LF) as one LF.
 QString lfLineBreaks(QString text);
@@ -16,11 +15,3 @@ QString joinedLines(QString text);
 // A description as a delete question names it: one line, cut at 60 Big5
 // bytes and then marked "......".
 QString questionName(const QString& description);
-
-// Draws each cell's text on the row's one line, its lines joined; the cell
-// keeps the text as stored, line breaks and all.
-class JoinedLinesDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override { return joinedLines(value.toString()); }
-};

@@ -5,6 +5,20 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace {
+QString& folderSlot() {
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+const QString& startFolder() {
+    return folderSlot();
+}
+void setStartFolder(const QString& folder) {
+    folderSlot() = folder;
+}
+
 StartCommand parseStartCommand(const QStringList& arguments) {
     StartCommand command;
     bool help = false;
@@ -121,7 +135,7 @@ void keepStartFolder(const QString& folder) {
     settings.sync();
 }
 
-QString mainWindowTitle(const QString& startFolder, const QString& homeFolder) {
+QString mainWindowTitle(const QString& folder, const QString& homeFolder) {
     const QString title = QStringLiteral("報價系統");
     // Compared as the file system sees them: a home reached through a
     // symbolic link is still the default folder.
@@ -129,13 +143,13 @@ QString mainWindowTitle(const QString& startFolder, const QString& homeFolder) {
         const QString canonical = QFileInfo(path).canonicalFilePath();
         return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
     };
-    if (resolved(startFolder) == resolved(defaultStartFolder(homeFolder)))
+    if (resolved(folder) == resolved(defaultStartFolder(homeFolder)))
         return title;
-    return title + QStringLiteral(" - ") + QDir::toNativeSeparators(startFolder);
+    return title + QStringLiteral(" - ") + QDir::toNativeSeparators(folder);
 }
 
-QString helpPagePath(const QString& startFolder, const QString& installedFolder, const QString& page) {
-    const QString own = QDir(startFolder).filePath(QStringLiteral("help/") + page);
+QString helpPagePath(const QString& folder, const QString& installedFolder, const QString& page) {
+    const QString own = QDir(folder).filePath(QStringLiteral("help/") + page);
     if (QFileInfo::exists(own))
         return own;
     if (installedFolder.isEmpty())

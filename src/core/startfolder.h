@@ -1,11 +1,15 @@
-// Which folder the program starts in (the start folder, which holds the data
-// file), chosen from the command line and the folder kept in the user's
-// settings, and where the help pages are read from. No widgets here: the
-// program's main() applies the choice before the main window exists.
+// The start folder (the folder that holds the data file, base of every path
+// the program builds: help pages, pictures, backups), chosen from the command
+// line and the folder kept in the user's settings, and where the help pages
+// are read from. No widgets here: main() applies the choice before the main
+// window exists, and the start-up sets the folder the program then uses.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+const QString& startFolder();
+void setStartFolder(const QString& folder);
 
 // What the command line asks for (the arguments after the program's name;
 // "--import" is handled before and is not one of them).
@@ -45,11 +49,11 @@ void keepStartFolder(const QString& folder);
 
 // The main window's title: "報價系統", followed by the start folder when it
 // is not the default one, so that two companies' windows tell themselves apart.
-QString mainWindowTitle(const QString& startFolder, const QString& homeFolder);
+QString mainWindowTitle(const QString& folder, const QString& homeFolder);
 
 // The file of a help page: the start folder's help/<page> when it exists,
 // else the installed help folder's; empty when neither has the page.
-QString helpPagePath(const QString& startFolder, const QString& installedFolder, const QString& page);
+QString helpPagePath(const QString& folder, const QString& installedFolder, const QString& page);
 // The help pages installed with the program: share/zelquotation/help beside
 // the program's bin folder, wherever the package was unpacked.
 QString installedHelpFolder();

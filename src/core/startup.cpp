@@ -1,7 +1,6 @@
 #include "core/startup.h"
 
 #include "core/schema.h"
-#include "core/seams.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +95,7 @@ bool dataNeedsUpgrade() {
     return about.select() == 0 || about->version < currentDataVersion;
 }
 
-QString upgradeData() {
+QString upgradeData(const std::function<void()>& openHelpIndex) {
     {
         dbCursor<AboutConfig> probe;
         if (probe.select() == 0)
@@ -109,9 +108,8 @@ QString upgradeData() {
         about->version = 2;
         about->regName = defaultCompanyName;
         about.update();
-        // A greeting, not a request: without a browser it stays silent.
-        if (const QString index = helpPagePath(QStringLiteral("index.htm")); !index.isEmpty())
-            shell().open(index);
+        if (openHelpIndex)
+            openHelpIndex();
     }
     if (about->version == 2) {
         about->version = 3;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 constexpr int currentDataVersion = 5;
 extern const QString defaultCompanyName; // "示範有限公司"
 // The company name shown in the main window and printed on lists and quotations.
@@ -30,8 +32,8 @@ QString resolveDataFile(const QString& startFolder, const QString& baseName);
 // Inserts the AboutConfig record (version 1, the default company name) when
 // the table has none, then applies every data-version step the stored version
 // still needs, all inside the open transaction. Returns the company name.
-// The 1-to-2 step opens the help index through the shell seam.
-QString upgradeData();
+// The 1-to-2 step calls openHelpIndex, which shows the help index.
+QString upgradeData(const std::function<void()>& openHelpIndex = {});
 // Whether upgradeData would change the file: no AboutConfig record, or a
 // version before the last step's.
 bool dataNeedsUpgrade();

@@ -1,12 +1,12 @@
 #include "customers/customerlistform.h"
 
-#include "core/dialogs.h"
-#include "core/formactions.h"
-#include "core/lookuptable.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
+#include "gui/lookuptable.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 #include "printing/gridprint.h"
 #include "printing/zelexcel.h"
 

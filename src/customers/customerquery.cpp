@@ -62,16 +62,6 @@ void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatab
     }
 }
 
-std::vector<QStringList> customerListRows(const CustomerFilter& filter, zelvoDatabase& db) {
-    GridTable table(customerListColumns());
-    fillCustomerList(filter, table, db);
-    std::vector<QStringList> rows(std::size_t(table.rowCount()));
-    for (int row = 0; row < table.rowCount(); ++row)
-        for (int column = 0; column < table.columnCount(); ++column)
-            rows[std::size_t(row)] << table.text(column, row);
-    return rows;
-}
-
 bool customerEmailExists(const QString& email, zelvoDatabase& db) {
     return db.queryInt(QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
 }

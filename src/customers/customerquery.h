@@ -32,8 +32,6 @@ std::vector<GridColumn> customerListColumns();
 // most recently saved customer first (customers saved in the same second:
 // the later added first).
 void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatabase& db = mainDatabase);
-// The same rows as the texts the grid shows.
-std::vector<QStringList> customerListRows(const CustomerFilter& filter, zelvoDatabase& db = mainDatabase);
 
 // Whether some customer has exactly this e-mail address.
 bool customerEmailExists(const QString& email, zelvoDatabase& db = mainDatabase);

@@ -1,7 +1,7 @@
 #include "legacy/legacyimport.h"
 
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "gui/dialogs.h"
 #include "legacy/zelreader.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "mail/documentmail.h"
 
-#include "core/seams.h"
+#include "gui/seams.h"
 #include "mail/emailform.h"
 
 #include <QLineEdit>

@@ -1,10 +1,11 @@
 #include "mail/emailform.h"
 
-#include "core/appstyle.h"
-#include "core/closequestion.h"
-#include "core/dialogs.h"
-#include "core/formactions.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
+#include "gui/appstyle.h"
+#include "gui/closequestion.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 #include "mail/mailsettings.h"
 #include "mail/message.h"
 
@@ -298,8 +299,8 @@ void TEmailForm::setAttachments(const QStringList& paths) {
 }
 
 void TEmailForm::insertAttachmentClick() {
-    const QString path = fileChooser().openFileName(this, QStringLiteral("加入附加檔案"), mainDatabase.startFolder,
-                                                    QStringLiteral("所有檔案 (*)"));
+    const QString path =
+        fileChooser().openFileName(this, QStringLiteral("加入附加檔案"), startFolder(), QStringLiteral("所有檔案 (*)"));
     if (path.isEmpty())
         return;
     attachmentList->addItem(path);

@@ -1,7 +1,7 @@
 #include "mail/mailsettings.h"
 
-#include "core/formactions.h"
 #include "core/formatting.h"
+#include "gui/formactions.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,11 @@
 #include "maintenance/backupform.h"
 
-#include "core/dialogs.h"
-#include "core/formactions.h"
 #include "core/schema.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 #include "maintenance/archivewriter.h"
 #include "maintenance/backupschedule.h"
 #include "maintenance/backuptarget.h"
@@ -55,7 +56,7 @@ public:
 };
 
 QString dataFilePath() {
-    return pathInFolder(mainDatabase.startFolder, mainDatabase.databaseName + QStringLiteral(".zel"));
+    return pathInFolder(startFolder(), mainDatabase.databaseName + QStringLiteral(".zel"));
 }
 
 } // namespace
@@ -227,7 +228,7 @@ void TBackupForm::loadSettings() {
     r.everyhour = false;
     r.hour = 1;
     // A start folder ending in "db" keeps fewer archives.
-    r.totalBackup = mainDatabase.startFolder.endsWith(QStringLiteral("db")) ? 3 : 7;
+    r.totalBackup = startFolder().endsWith(QStringLiteral("db")) ? 3 : 7;
     r.lastBackup = 0;
     r.backupPath = false;
     r.backupPath2 = false;
@@ -241,7 +242,7 @@ void TBackupForm::loadSettings() {
 
 bool TBackupForm::writeArchive(const QString& archivePath) {
     // An archive never replaces the data file or another file the program needs.
-    if (isProgramFile(archivePath, mainDatabase.startFolder, dataFilePath()))
+    if (isProgramFile(archivePath, startFolder(), dataFilePath()))
         return false;
     // The data file is archived from a copy taken under the read lock, never
     // from the file itself; the window keeps painting while it is written.
@@ -272,14 +273,14 @@ bool TBackupForm::archiveDatabase(const QString& archivePath) {
 
 void TBackupForm::backupClick() {
     const QString folder = trimmedOfBlanks((backupPath->isChecked() ? path : path2)->text());
-    const QString initialFolder = folder.isEmpty() ? mainDatabase.startFolder : folder;
+    const QString initialFolder = folder.isEmpty() ? startFolder() : folder;
     QString chosen = fileChooser().saveFileName(this, QStringLiteral("請輸入備份檔案"),
                                                 pathInFolder(initialFolder, mainDatabase.databaseName), backupFilter);
     if (chosen.isEmpty())
         return;
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".zbf");
-    if (isProgramFile(chosen, mainDatabase.startFolder, dataFilePath())) {
+    if (isProgramFile(chosen, startFolder(), dataFilePath())) {
         showInfo(chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."), this);
         return;
     }
@@ -315,7 +316,7 @@ bool TBackupForm::needDisk(int disk) {
 
 void TBackupForm::restoreClick() {
     const QString folderText = trimmedOfBlanks((backupPath->isChecked() ? path : path2)->text());
-    const QString folder = folderText.isEmpty() ? mainDatabase.startFolder : folderText;
+    const QString folder = folderText.isEmpty() ? startFolder() : folderText;
     const QString chosen =
         fileChooser().openAnyFileName(this, QString(), pathInFolder(folder, mainDatabase.databaseName), backupFilter);
     if (chosen.isEmpty())
@@ -362,7 +363,7 @@ QStringList TBackupForm::automaticFolders() const {
             folders << folder;
     }
     if (folders.isEmpty())
-        folders << mainDatabase.startFolder;
+        folders << startFolder();
     return folders;
 }
 
@@ -421,7 +422,7 @@ void TBackupForm::helpActionExecute() {
     // The pages of help/ may come from the installed help folder.
     for (const QString& file :
          {helpPagePath(QStringLiteral("BackupForm.htm")), helpPagePath(QStringLiteral("install.htm")),
-          pathInFolder(mainDatabase.startFolder, QStringLiteral("server_help/backup.htm"))}) {
+          pathInFolder(startFolder(), QStringLiteral("server_help/backup.htm"))}) {
         if (!file.isEmpty() && QFileInfo::exists(file) && !shell().open(file)) {
             showInfo(noBrowserMessage(), this);
             return;

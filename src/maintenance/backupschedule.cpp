@@ -1,6 +1,6 @@
 #include "maintenance/backupschedule.h"
 
-#include "core/seams.h"
+#include "gui/seams.h"
 
 QString timeOfDayText(dbDateTime value) {
     if (!value.isValid())

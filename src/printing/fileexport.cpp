@@ -1,11 +1,11 @@
 #include "printing/fileexport.h"
 
-#include "core/dialogs.h"
-#include "core/errorreport.h"
 #include "core/formatting.h"
 #include "core/linebreaks.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "printing/gridprint.h"
 
 #include "core/linebreaks.h"
-#include "core/seams.h"
 #include "core/startup.h"
-#include "core/stringgrid.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 #include "printing/fileexport.h"
 #include "printing/printpreviewform.h"
 

@@ -9,7 +9,7 @@
 // out is the width drawn on every device.
 #pragma once
 
-#include "core/appstyle.h"
+#include "gui/appstyle.h"
 
 #include <QColor>
 #include <QImage>

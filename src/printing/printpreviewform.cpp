@@ -1,15 +1,16 @@
 #include "printing/printpreviewform.h"
 
-#include "core/appstyle.h"
 #include "core/db/database.h"
-#include "core/dialogs.h"
-#include "core/errorreport.h"
 #include "core/filenames.h"
-#include "core/flowlayout.h"
-#include "core/formactions.h"
 #include "core/formatting.h"
 #include "core/schema.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
+#include "gui/appstyle.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
+#include "gui/flowlayout.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 #include "printing/pageview.h"
 
 #include <QAction>
@@ -396,7 +397,7 @@ void TPrintPreviewForm::printPages(const std::vector<int>& pages) {
         // The whole document name, "Q/2026/001" included, as one file name
         // of the start folder: two quotations never propose the same file.
         const QString proposed =
-            mainDatabase.startFolder + QLatin1Char('/') +
+            startFolder() + QLatin1Char('/') +
             documentFileName(documentName.isEmpty() ? QStringLiteral("列印報表") : documentName, QStringLiteral("pdf"));
         QString file = fileChooser().saveFileName(this, pdfPrinterName(), proposed, QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())

@@ -1,9 +1,9 @@
 #include "printing/zelexcel.h"
 
-#include "core/dialogs.h"
-#include "core/errorreport.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "quotations/qiform.h"
 
 #include "catalogue/productlistform.h"
-#include "core/appstyle.h"
-#include "core/closequestion.h"
-#include "core/dialogs.h"
-#include "core/formactions.h"
-#include "core/seams.h"
+#include "gui/appstyle.h"
+#include "gui/closequestion.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 #include "quotations/itemnumbers.h"
 
 #include <QAction>

@@ -1,16 +1,18 @@
 #include "quotations/quotationform.h"
 
 #include "catalogue/productlistform.h"
-#include "core/appstyle.h"
-#include "core/closequestion.h"
-#include "core/dialogs.h"
-#include "core/errorreport.h"
-#include "core/formactions.h"
 #include "core/formatting.h"
 #include "core/linebreaks.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"
+#include "gui/appstyle.h"
+#include "gui/closequestion.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
+#include "gui/formactions.h"
+#include "gui/joinedlinesdelegate.h"
+#include "gui/seams.h"
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
@@ -726,7 +728,7 @@ QuotationPrintFields TQuotationForm::printFields() const {
     f.signature = signature->isChecked();
     f.main = main->isChecked();
     f.sub = sub->isChecked();
-    f.pictureFolder = mainDatabase.startFolder;
+    f.pictureFolder = startFolder();
     return f;
 }
 

@@ -5,8 +5,8 @@
 // quotation, whose identifier the caller reads from column 0.
 #pragma once
 
-#include "core/listform.h"
 #include "core/schema.h"
+#include "gui/listform.h"
 
 class QDateEdit;
 class QLineEdit;

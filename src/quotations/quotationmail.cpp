@@ -1,6 +1,6 @@
 #include "quotations/quotationmail.h"
 
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 #include "mail/documentmail.h"
 
 #include <QTemporaryDir>

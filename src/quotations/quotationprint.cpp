@@ -2,8 +2,9 @@
 
 #include "core/formatting.h"
 #include "core/schema.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
+#include "gui/seams.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
 #include "quotations/itemtree.h"
@@ -505,6 +506,6 @@ QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTre
         f.main = config->main;
         f.sub = config->sub;
     }
-    f.pictureFolder = mainDatabase.startFolder;
+    f.pictureFolder = startFolder();
     return f;
 }

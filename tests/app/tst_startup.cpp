@@ -2,10 +2,11 @@
 // window, on real data files in a temporary start folder.
 #include "app/mainform.h"
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
-#include "core/errorreport.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
+#include "gui/dialogs.h"
+#include "gui/errorreport.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"
 #include "support/realwindow.h"
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(mainDatabase.databaseName, QStringLiteral("Quote"));
         QCOMPARE(form.regName->text(), QStringLiteral("示範有限公司"));
         QCOMPARE(companyName, QStringLiteral("示範有限公司"));
-        QCOMPARE(shell->opened, QStringList{mainDatabase.startFolder + QStringLiteral("/help/index.htm")});
+        QCOMPARE(shell->opened, QStringList{startFolder() + QStringLiteral("/help/index.htm")});
         QVERIFY(!mainDatabase.inTransaction());
         dbCursor<AboutConfig> about;
         QCOMPARE(about.select(), 1);
@@ -638,7 +639,7 @@ private slots:
         shell->result = true;
         shell->opened.clear();
         pressKey(form, Qt::Key_F1);
-        QCOMPARE(shell->opened, QStringList{mainDatabase.startFolder + QStringLiteral("/help/index.htm")});
+        QCOMPARE(shell->opened, QStringList{startFolder() + QStringLiteral("/help/index.htm")});
         QFile::remove(folder.file(QStringLiteral("help/index.htm")));
         pressKey(form, Qt::Key_F1);
         QCOMPARE(shell->opened.size(), 1);

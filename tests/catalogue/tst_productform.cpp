@@ -3,8 +3,8 @@
 // commits and roll backs, driven through the modal seam.
 #include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "gui/dialogs.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"
 #include "support/testdatafile.h"

@@ -1,6 +1,6 @@
 // The database layer on real SQLite files: cursors, references, transactions,
 // schema evolution, markers, queries, foreign files and crashes.
-#include "core/errorreport.h"
+#include "core/errortext.h"
 #include "core/schema.h"
 
 #include <QFile>

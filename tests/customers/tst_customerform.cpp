@@ -4,8 +4,8 @@
 #include "customers/customerform.h"
 
 #include "catalogue/categoryform.h"
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "gui/dialogs.h"
 #include "mail/emailform.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"

@@ -5,11 +5,11 @@
 #include "customers/customerlistform.h"
 
 #include "catalogue/categoryform.h"
-#include "core/dialogs.h"
 #include "core/schema.h"
-#include "core/stringgrid.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "support/dialogsteps.h"
 #include "support/gridcells.h"
 #include "support/modalscript.h"

@@ -3,7 +3,8 @@
 // as it is, its temporary folder gone afterwards, the stored defaults kept.
 #include "mail/documentmail.h"
 
-#include "core/dialogs.h"
+#include "core/startfolder.h"
+#include "gui/dialogs.h"
 #include "mail/emailform.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
@@ -45,7 +46,7 @@ void TestDocumentMail::init() {
     QVERIFY(dir_->isValid());
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 void TestDocumentMail::cleanup() {

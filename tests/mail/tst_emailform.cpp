@@ -4,8 +4,9 @@
 // presets.
 #include "mail/emailform.h"
 
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
+#include "gui/dialogs.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
@@ -136,7 +137,7 @@ void TestEmailForm::init() {
     QVERIFY(dir_->isValid());
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 void TestEmailForm::cleanup() {

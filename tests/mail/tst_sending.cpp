@@ -3,8 +3,9 @@
 // Python's e-mail package reads it (subject, names, text, attachments).
 #include "mail/emailform.h"
 
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
+#include "gui/dialogs.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
@@ -112,7 +113,7 @@ void TestSending::init() {
     clock_ = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 void TestSending::cleanup() {

@@ -5,6 +5,7 @@
 
 #include "core/db/database.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -92,7 +93,7 @@ struct BackupFolder {
         registerSchema();
         if (!mainDatabase.open(name, dataFile))
             qFatal("cannot open %s", qPrintable(dataFile));
-        mainDatabase.startFolder = start;
+        setStartFolder(start);
         fill(noiseBytes);
         mainDatabase.commit();
     }

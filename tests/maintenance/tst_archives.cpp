@@ -2,7 +2,7 @@
 // that never leaves a damaged data file, and a full disk.
 #include "backupfixture.h"
 
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 #include "maintenance/backupfile.h"
 #include "maintenance/backupform.h"
 #include "maintenance/restore.h"

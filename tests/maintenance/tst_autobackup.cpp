@@ -4,7 +4,7 @@
 #include "backupfixture.h"
 
 #include "app/mainform.h"
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 #include "maintenance/backupform.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"

@@ -5,7 +5,7 @@
 #include "backupfixture.h"
 
 #include "app/mainform.h"
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 #include "maintenance/backupform.h"
 #include "maintenance/backupschedule.h"
 #include "support/modalscript.h"

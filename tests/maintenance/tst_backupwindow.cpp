@@ -4,6 +4,7 @@
 // written, show the busy text and the progress instead of a black window.
 #include "backupfixture.h"
 
+#include "core/startfolder.h"
 #include "support/realwindow.h"
 
 #include <QApplication>
@@ -99,7 +100,7 @@ private slots:
         QDir().mkpath(start);
         registerSchema();
         QVERIFY(mainDatabase.open(QStringLiteral("Quote"), start + QStringLiteral("/Quote.zel")));
-        mainDatabase.startFolder = start;
+        setStartFolder(start);
         BackupFolder::fill(0);
         QByteArray noise(1 << 20, Qt::Uninitialized);
         QRandomGenerator random(7);

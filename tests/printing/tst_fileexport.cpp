@@ -3,10 +3,11 @@
 // the four writers read back by independent readers (unzip, openpyxl,
 // python-docx) and golden files, and the export's questions and failures.
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "printing/fileexport.h"
 #include "support/externalreader.h"
 #include "support/modalscript.h"
@@ -251,7 +252,7 @@ void TestFileExport::csvAndHtmlGolden() {
 void TestFileExport::workbookOfProductList() {
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), path("t.zel")));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
     const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 1});
     const auto piece = insert(Unit{QStringLiteral("罐"), 1});
     Product p;

@@ -6,12 +6,13 @@
 #include "printing/gridprint.h"
 
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
 #include "core/formatting.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
-#include "core/stringgrid.h"
 #include "customers/customerlistform.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "printing/printpreviewform.h"
 #include "quotations/quotationlistform.h"
 #include "support/modalscript.h"
@@ -87,7 +88,7 @@ void TestGridPrint::openDatabase() {
     printers_ = std::make_unique<ScopedPrinters>();
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 // Further pages start 15 mm down; the bottom limit keeps 5 mm and the footer

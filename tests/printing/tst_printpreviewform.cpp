@@ -5,9 +5,10 @@
 // preview's help page.
 #include "printing/printpreviewform.h"
 
-#include "core/dialogs.h"
 #include "core/schema.h"
-#include "core/stringgrid.h"
+#include "core/startfolder.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "printing/pageview.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
@@ -118,7 +119,7 @@ void TestPrintPreviewForm::init() {
     printers_ = std::make_unique<ScopedPrinters>();
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 void TestPrintPreviewForm::cleanup() {

@@ -3,10 +3,11 @@
 // the workbooks read back with openpyxl, the other formats by the file
 // name's ending, and names of no format refused.
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
 #include "core/schema.h"
-#include "core/stringgrid.h"
+#include "core/startfolder.h"
 #include "customers/customerlistform.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "printing/fileexport.h"
 #include "printing/zelexcel.h"
 #include "quotations/quotationlistform.h"
@@ -120,7 +121,7 @@ void TestZelExcel::cleanup() {
 void TestZelExcel::openDatabase() {
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), path("t.zel")));
-    mainDatabase.startFolder = dir_->path();
+    setStartFolder(dir_->path());
 }
 
 // A new workbook: no name of its own; cells by column then row, texts kept

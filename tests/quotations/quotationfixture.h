@@ -4,6 +4,7 @@
 
 #include "core/db/database.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 #include "support/testseams.h"
 
 #include <QAbstractItemModel>
@@ -43,7 +44,7 @@ struct QuotationFixture {
         registerSchema();
         if (!mainDatabase.open(QStringLiteral("t"), dir->filePath(QStringLiteral("t.zel"))))
             return false;
-        mainDatabase.startFolder = dir->path();
+        setStartFolder(dir->path());
         // 雜項 is stored first but listed second: the first category is 五金.
         const auto misc = insert(ProductCategory{QStringLiteral("雜項"), 2});
         const auto hardware = insert(ProductCategory{QStringLiteral("五金"), 1});

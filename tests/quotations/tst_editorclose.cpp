@@ -4,8 +4,8 @@
 // close at once; after a change they ask "放棄更改?", No returns to the
 // window with what was typed, Yes closes it with Cancel.
 #include "catalogue/productform.h"
-#include "core/closequestion.h"
 #include "customers/customerform.h"
+#include "gui/closequestion.h"
 #include "mail/emailform.h"
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"

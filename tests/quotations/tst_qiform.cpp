@@ -5,8 +5,8 @@
 #include "quotations/qiform.h"
 
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "quotationfixture.h"
 #include "quotations/itemnumbers.h"
 #include "support/modalscript.h"

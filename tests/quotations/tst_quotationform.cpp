@@ -6,9 +6,10 @@
 #include "quotations/quotationform.h"
 
 #include "catalogue/productlistform.h"
-#include "core/dialogs.h"
-#include "core/stringgrid.h"
+#include "core/startfolder.h"
 #include "customers/customerlistform.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
@@ -1081,7 +1082,7 @@ void TestQuotationForm::printOptionsKept() {
         mainDatabase.rollback();
         mainDatabase.close();
         QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
-        mainDatabase.startFolder = fixture.dir->path();
+        setStartFolder(fixture.dir->path());
         TQuotationForm restarted;
         QCOMPARE(states(restarted), expected);
         mainDatabase.rollback();

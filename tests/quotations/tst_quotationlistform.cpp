@@ -5,10 +5,10 @@
 #include "quotations/quotationlistform.h"
 
 #include "app/mainform.h"
-#include "core/appstyle.h"
-#include "core/dialogs.h"
 #include "core/formatting.h"
-#include "core/stringgrid.h"
+#include "gui/appstyle.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"

@@ -4,8 +4,8 @@
 #include "quotations/quotationform.h"
 #include "quotations/quotationlistform.h"
 
-#include "core/dialogs.h"
-#include "core/stringgrid.h"
+#include "gui/dialogs.h"
+#include "gui/stringgrid.h"
 #include "mail/emailform.h"
 #include "mail/mailsettings.h"
 #include "quotationfixture.h"

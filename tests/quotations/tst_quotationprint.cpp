@@ -10,6 +10,7 @@
 
 #include "core/formatting.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 #include "core/startup.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
@@ -899,7 +900,7 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     QTemporaryDir dir;
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir.filePath(QStringLiteral("t.zel"))));
-    mainDatabase.startFolder = dir.path();
+    setStartFolder(dir.path());
     companyName = QStringLiteral("利達工程有限公司");
     Customer customer;
     customer.name = QStringLiteral("陳記工程");

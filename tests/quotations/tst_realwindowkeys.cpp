@@ -5,7 +5,7 @@
 // in the running program's main window. Each window runs in a child process
 // (a scenario of this executable, or the program itself) and the keys come
 // from xdotool through the X server.
-#include "core/seams.h"
+#include "gui/seams.h"
 #include "printing/printpreviewform.h"
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"

@@ -1,6 +1,6 @@
 #include "support/dialogsteps.h"
 
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

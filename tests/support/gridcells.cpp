@@ -1,6 +1,6 @@
 #include "support/gridcells.h"
 
-#include "core/stringgrid.h"
+#include "gui/stringgrid.h"
 
 QString columnTexts(const StringGrid& grid, int column) {
     QStringList texts;

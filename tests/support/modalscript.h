@@ -4,7 +4,7 @@
 // dialog open, a step that never came) fails the test.
 #pragma once
 
-#include "core/seams.h"
+#include "gui/seams.h"
 
 #include <QDialog>
 #include <QString>

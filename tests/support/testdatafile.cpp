@@ -2,11 +2,12 @@
 
 #include "core/db/database.h"
 #include "core/schema.h"
+#include "core/startfolder.h"
 
 TestDataFile::TestDataFile() {
     registerSchema();
     if (dir_.isValid() && mainDatabase.open(QStringLiteral("t"), dir_.filePath(QStringLiteral("t.zel"))))
-        mainDatabase.startFolder = dir_.path();
+        setStartFolder(dir_.path());
 }
 
 TestDataFile::~TestDataFile() {

@@ -2,7 +2,7 @@
 // and RAII guards that install one for the length of a test.
 #pragma once
 
-#include "core/seams.h"
+#include "gui/seams.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 // Part of every test executable: a dialog that opens through execModal while
 // no ModalScript is installed fails the test at once and is answered as
 // cancelled, instead of waiting for a person until the test times out.
-#include "core/seams.h"
+#include "gui/seams.h"
 
 #include <QCoreApplication>
 #include <QDialog>

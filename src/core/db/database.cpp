@@ -1,6 +1,6 @@
 #include "core/db/database.h"
 
-#include "core/seams.h"
+#include "core/clock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -885,6 +885,11 @@ void zelvoDatabase::beginSharedTransaction() {
     beginIfNeeded();
     // A read takes the shared lock; it is held until commit().
     queryInt(QStringLiteral("select count(*) from sqlite_master"));
+}
+
+void zelvoDatabase::releaseCachedPages() {
+    if (db_)
+        sqlite3_db_release_memory(db_);
 }
 
 void zelvoDatabase::touchDataFile() {

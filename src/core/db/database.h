@@ -266,7 +266,6 @@ public:
     zelvoDatabase(const zelvoDatabase&) = delete;
     zelvoDatabase& operator=(const zelvoDatabase&) = delete;
 
-    QString startFolder;  // folder current at start-up; base of every path the program builds
     QString databaseName; // base name of the data file, without ".zel"
 
     // Opens (or creates) the data file. Returns false, leaving the file as it
@@ -340,7 +339,8 @@ public:
     void beginIfNeeded();
     oid_t lastInsertId() const;
     [[noreturn]] void raise(int rc, const QString& context = QString());
-    sqlite3* handle() const { return db_; }
+    // Drops the cached pages of the data file that no statement uses.
+    void releaseCachedPages();
 
     // The settings of every connection of the program (journal, syncing,
     // page cache) as SQL; a benchmark's hand-written side applies the same.

@@ -2,8 +2,6 @@
 
 #include "core/db/database.h"
 
-#include <sqlite3.h>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,7 +13,6 @@ void giveBackFreedMemory() {
 }
 
 void releaseCachedPages(zelvoDatabase& db) {
-    if (db.handle())
-        sqlite3_db_release_memory(db.handle());
+    db.releaseCachedPages();
     giveBackFreedMemory();
 }

@@ -1,4 +1,4 @@
-#include "core/formactions.h"
+#include "gui/formactions.h"
 
 #include "core/linebreaks.h"
 

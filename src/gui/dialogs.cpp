@@ -1,9 +1,9 @@
-#include "core/dialogs.h"
+#include "gui/dialogs.h"
 
-#include "core/appstyle.h"
 #include "core/big5.h"
-#include "core/formactions.h"
-#include "core/seams.h"
+#include "gui/appstyle.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The seams' switching and the help page opener.
 #include "core/db/database.h"
-#include "core/seams.h"
+#include "core/startfolder.h"
+#include "gui/seams.h"
 #include "support/testseams.h"
 
 #include <QDialog>
@@ -67,12 +68,12 @@ void TestSeams::helpPageOpensOnlyWhenPresent() {
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.close();
 
-    const QString savedFolder = mainDatabase.startFolder;
-    mainDatabase.startFolder = temp.path();
+    const QString savedFolder = startFolder();
+    setStartFolder(temp.path());
     ScopedShell opened;
     openHelpPage(QStringLiteral("product.htm"));
     openHelpPage(QStringLiteral("missing.htm"));
-    mainDatabase.startFolder = savedFolder;
+    setStartFolder(savedFolder);
     QCOMPARE(opened->opened, QStringList{temp.path() + QStringLiteral("/help/product.htm")});
 }
 

@@ -1,29 +1,12 @@
-#include "core/errorreport.h"
+#include "core/errortext.h"
 
 #include "core/db/database.h"
-#include "core/dialogs.h"
 #include "core/formatting.h"
-#include "core/seams.h"
-
-#include <QMessageBox>
 
 #include <cerrno>
 #include <cstring>
 
 #include <sqlite3.h>
-
-ZelApplication::ZelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool ZelApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        // The action that raised it has ended; what it wrote to the database
-        // stays in the open transaction until the next commit or roll back.
-        reportException(error, nullptr);
-    }
-    return false;
-}
 
 namespace {
 // What the common failures of the data file mean to the user; SQLite's own
@@ -94,13 +77,6 @@ QString readOnlyMessage() {
     return QStringLiteral("資料庫唯讀, 不能儲存任何更改.");
 }
 
-bool refusedAsReadOnly(QWidget* owner) {
-    if (!mainDatabase.isReadOnly())
-        return false;
-    showInfo(readOnlyMessage(), owner);
-    return true;
-}
-
 QString exceptionText(const std::exception& error) {
     if (const auto* db = dynamic_cast<const dbException*>(&error)) {
         // A cursor misuse without a message: the record the action works on
@@ -116,14 +92,4 @@ QString exceptionText(const std::exception& error) {
     if (const auto* number = dynamic_cast<const NumberConversionError*>(&error))
         return number->message();
     return QString::fromUtf8(error.what());
-}
-
-void reportException(const std::exception& error, QWidget* owner) {
-    if (!owner)
-        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("ZelQuotation"), exceptionText(error), QMessageBox::Ok,
-                    owner);
-    // The text may quote what the user typed ("'<12>' is not a valid ...").
-    box.setTextFormat(Qt::PlainText);
-    execModal(box);
 }

@@ -1,9 +1,9 @@
 // The close question of the windows that hold typed data: what counts as a
 // change, and F12, Esc and the close box asking "放棄更改?" only then, on a
 // small window built as the editors are.
-#include "core/closequestion.h"
+#include "gui/closequestion.h"
 
-#include "core/formactions.h"
+#include "gui/formactions.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"
 

@@ -1,4 +1,4 @@
-#include "core/stringgrid.h"
+#include "gui/stringgrid.h"
 
 #include "core/db/memory.h"
 

@@ -3,9 +3,9 @@
 // text in the standard error box, and the program carries on.
 #pragma once
 
-#include <QApplication>
+#include "core/errortext.h"
 
-#include <exception>
+#include <QApplication>
 
 class QWidget;
 
@@ -18,19 +18,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// "資料庫唯讀, 不能儲存任何更改.": the data file can only be read.
-QString readOnlyMessage();
 // When the data file can only be read, tells the user so and returns true:
 // an action that would write calls it before the user types anything.
 bool refusedAsReadOnly(QWidget* owner);
 
-// What a failed system call on a file means, in Chinese, with the system's
-// own English wording after it: "找不到該檔案或目錄 (No such file or directory)".
-QString systemErrorText(int errnum);
-
-// The text the error box shows for an exception: for a database error the
-// meaning of SQLite's common failures in Chinese, its own text after it.
-QString exceptionText(const std::exception& error);
 // Shows the standard error box ("ZelQuotation", critical) with the
 // exception's text, owned by owner (or the active window when null).
 void reportException(const std::exception& error, QWidget* owner);

@@ -75,7 +75,6 @@ public:
     // The heading counts as row 0, as in the lists' own numbering.
     int rowCount() const { return model_->dataRowCount() + 1; }
     QString cells(int column, int row) const { return model_->cell(column, row); }
-    void setCells(int column, int row, const QString& text) { model_->setCell(column, row, text); }
     // The top row of the selection; 0 when no data row is selected.
     int selectedRow() const;
     // Selects a data row (1 .. rowCount() - 1) and scrolls to it.

@@ -1,9 +1,10 @@
 // The places where the program meets a person or the desktop: modal shows,
-// file choosers, the shell's "open", the printer list and the clock. Each has
-// a real implementation and can be replaced by a test.
+// file choosers, the shell's "open" and the printer list (the clock lives in
+// core/clock.h). Each has a real implementation and can be replaced by a test.
 #pragma once
 
-#include <QDateTime>
+#include "core/clock.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,12 +53,6 @@ public:
     virtual QString defaultName() = 0;
 };
 
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual QDateTime now() = 0; // local time
-};
-
 // The current implementations. Setters take ownership and return the previous
 // implementation, so a test can restore it.
 Shell& shell();
@@ -66,8 +61,6 @@ FileChooser& fileChooser();
 std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f);
 Printers& printers();
 std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p);
-Clock& currentClock(); // not "clock": that name is the C library's
-std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
 
 // The file of a help page: startFolder/help/<page>, or the installed page
 // when the start folder has none; empty when neither exists.

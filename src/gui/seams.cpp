@@ -1,8 +1,8 @@
-#include "core/seams.h"
+#include "gui/seams.h"
 
-#include "core/db/database.h"
-#include "core/dialogs.h"
+#include "core/seamslot.h"
 #include "core/startfolder.h"
+#include "gui/dialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -66,39 +66,16 @@ public:
     QString defaultName() override { return QPrinterInfo::defaultPrinterName(); }
 };
 
-class SystemClock final : public Clock {
-public:
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-};
-
-// One slot per seam: empty means the real implementation, made on first use.
-template <class Base, class Real> struct Slot {
-    std::unique_ptr<Base> current;
-    Base& get() {
-        if (!current)
-            current = std::make_unique<Real>();
-        return *current;
-    }
-    std::unique_ptr<Base> replace(std::unique_ptr<Base> next) {
-        std::swap(current, next);
-        return next;
-    }
-};
-
-Slot<Shell, DesktopShell>& shellSlot() {
-    static Slot<Shell, DesktopShell> slot;
+SeamSlot<Shell, DesktopShell>& shellSlot() {
+    static SeamSlot<Shell, DesktopShell> slot;
     return slot;
 }
-Slot<FileChooser, DialogFileChooser>& fileChooserSlot() {
-    static Slot<FileChooser, DialogFileChooser> slot;
+SeamSlot<FileChooser, DialogFileChooser>& fileChooserSlot() {
+    static SeamSlot<FileChooser, DialogFileChooser> slot;
     return slot;
 }
-Slot<Printers, SystemPrinters>& printersSlot() {
-    static Slot<Printers, SystemPrinters> slot;
-    return slot;
-}
-Slot<Clock, SystemClock>& clockSlot() {
-    static Slot<Clock, SystemClock> slot;
+SeamSlot<Printers, SystemPrinters>& printersSlot() {
+    static SeamSlot<Printers, SystemPrinters> slot;
     return slot;
 }
 
@@ -137,15 +114,8 @@ std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p) {
     return printersSlot().replace(std::move(p));
 }
 
-Clock& currentClock() {
-    return clockSlot().get();
-}
-std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) {
-    return clockSlot().replace(std::move(c));
-}
-
 QString helpPagePath(const QString& page) {
-    return helpPagePath(mainDatabase.startFolder, installedHelpFolder(), page);
+    return helpPagePath(startFolder(), installedHelpFolder(), page);
 }
 
 QString noBrowserMessage() {

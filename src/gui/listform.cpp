@@ -1,10 +1,10 @@
-#include "core/listform.h"
+#include "gui/listform.h"
 
 #include "core/db/memory.h"
-#include "core/errorreport.h"
-#include "core/formactions.h"
-#include "core/seams.h"
-#include "core/stringgrid.h"
+#include "gui/errorreport.h"
+#include "gui/formactions.h"
+#include "gui/seams.h"
+#include "gui/stringgrid.h"
 
 #include <QAction>
 #include <QComboBox>

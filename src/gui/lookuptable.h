@@ -7,8 +7,8 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/dialogs.h"
-#include "core/listform.h"
+#include "gui/dialogs.h"
+#include "gui/listform.h"
 
 #include <QComboBox>
 #include <QHash>

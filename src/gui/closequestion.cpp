@@ -1,7 +1,7 @@
-#include "core/closequestion.h"
+#include "gui/closequestion.h"
 
-#include "core/dialogs.h"
-#include "core/formactions.h"
+#include "gui/dialogs.h"
+#include "gui/formactions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

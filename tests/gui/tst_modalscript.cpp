@@ -1,7 +1,7 @@
 // The scripted modal runner itself: it answers dialogs in order, nests, and
 // records a failure for every dialog or step that does not go as scripted.
-#include "core/dialogs.h"
-#include "core/seams.h"
+#include "gui/dialogs.h"
+#include "gui/seams.h"
 #include "support/modalscript.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // What every window builds the same way: action buttons, stored line breaks
 // and the blanks that searches and name checks ignore.
-#include "core/formactions.h"
+#include "gui/formactions.h"
 
 #include "support/modalscript.h"
 

@@ -1,4 +1,4 @@
-#include "core/flowlayout.h"
+#include "gui/flowlayout.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The shared dialogs, driven through the modal seam as the windows use them:
 // captions, keys, focus, layout rules and results.
-#include "core/appstyle.h"
-#include "core/dialogs.h"
+#include "gui/appstyle.h"
+#include "gui/dialogs.h"
 #include "support/modalscript.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "core/appstyle.h"
+#include "gui/appstyle.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

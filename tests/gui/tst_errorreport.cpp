@@ -1,9 +1,9 @@
 // An exception that escapes an event handler is shown in the standard error
 // box and the program carries on.
-#include "core/appstyle.h"
 #include "core/db/database.h"
-#include "core/errorreport.h"
 #include "core/formatting.h"
+#include "gui/appstyle.h"
+#include "gui/errorreport.h"
 #include "support/modalscript.h"
 
 #include <QEvent>
