@@ -1,6 +1,6 @@
 #include "legacy/legacyimport.h"
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/dialogs.h"
 #include "legacy/zelreader.h"
 

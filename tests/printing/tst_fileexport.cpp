@@ -3,7 +3,7 @@
 // the four writers read back by independent readers (unzip, openpyxl,
 // python-docx) and golden files, and the export's questions and failures.
 #include "catalogue/productlistform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "gui/dialogs.h"

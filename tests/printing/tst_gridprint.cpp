@@ -6,8 +6,8 @@
 #include "printing/gridprint.h"
 
 #include "catalogue/productlistform.h"
+#include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"

@@ -3,7 +3,7 @@
 // the workbooks read back with openpyxl, the other formats by the file
 // name's ending, and names of no format refused.
 #include "catalogue/productlistform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "customers/customerlistform.h"
 #include "gui/dialogs.h"
