@@ -2,7 +2,7 @@
 
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "customers/customerlistform.h"

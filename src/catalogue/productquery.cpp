@@ -3,8 +3,6 @@
 #include "core/formatting.h"
 #include "gui/lookuptable.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 // One statement fetches the products in list order: along the index on
@@ -41,21 +39,19 @@ void fillProductList(const ProductFilter& filter, GridTable& table, zelvoDatabas
     db.beginIfNeeded();
     const QHash<std::int64_t, QString> categories = LookupTable<ProductCategory>::namesById(db);
     const QHash<std::int64_t, QString> units = LookupTable<Unit>::namesById(db);
-    sqlite3_stmt* stmt = db.prepare(sql);
-    db.bindParams(stmt, params);
     // Each cell goes into its column's store as it comes: the identifier and
     // the price as numbers, the description into the column's text buffer,
     // the category and unit names once per record they name.
-    while (db.step(stmt)) {
-        const std::int64_t category = dbdetail::columnInt(stmt, 1);
-        const std::int64_t unit = dbdetail::columnInt(stmt, 3);
-        table.appendId(0, dbdetail::columnInt(stmt, 0));
+    db.forEachRow(sql, params, [&](const dbRow& row) {
+        const std::int64_t category = row.integer(1);
+        const std::int64_t unit = row.integer(3);
+        table.appendId(0, row.integer(0));
         table.appendShared(1, category, categories.value(category));
-        table.appendText(2, stmt, 2);
+        table.appendText(2, row.utf8(2));
         table.appendShared(3, unit, units.value(unit));
-        table.appendAmount(4, dbdetail::columnReal(stmt, 4));
+        table.appendAmount(4, row.real(4));
         table.endRow();
-    }
+    });
 }
 
 std::vector<QStringList> productListRows(const ProductFilter& filter, zelvoDatabase& db) {

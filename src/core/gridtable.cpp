@@ -2,8 +2,6 @@
 
 #include "core/formatting.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -91,16 +89,6 @@ void GridTable::appendShared(int column, std::int64_t key, const char* utf8, int
 void GridTable::appendShared(int column, std::int64_t key, const QString& text) {
     Column& c = columns_[std::size_t(column)];
     c.shared.push_back(keyedIndex(c, key, [&text] { return text; }));
-}
-
-void GridTable::appendText(int column, sqlite3_stmt* stmt, int field) {
-    appendText(column, reinterpret_cast<const char*>(sqlite3_column_text(stmt, field)),
-               sqlite3_column_bytes(stmt, field));
-}
-
-void GridTable::appendShared(int column, std::int64_t key, sqlite3_stmt* stmt, int field) {
-    appendShared(column, key, reinterpret_cast<const char*>(sqlite3_column_text(stmt, field)),
-                 sqlite3_column_bytes(stmt, field));
 }
 
 void GridTable::finishFilling() {

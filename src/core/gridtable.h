@@ -7,14 +7,13 @@
 // text the list shows.
 #pragma once
 
-#include "core/db/database.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // How a column keeps its cells and how it shows them.
@@ -48,9 +47,10 @@ public:
     // only the first time the key appears.
     void appendShared(int column, std::int64_t key, const char* utf8, int bytes);
     void appendShared(int column, std::int64_t key, const QString& text);
-    // The same, the text being a result column of a stepped statement.
-    void appendText(int column, sqlite3_stmt* stmt, int field);
-    void appendShared(int column, std::int64_t key, sqlite3_stmt* stmt, int field);
+    void appendText(int column, std::string_view utf8) { appendText(column, utf8.data(), int(utf8.size())); }
+    void appendShared(int column, std::int64_t key, std::string_view utf8) {
+        appendShared(column, key, utf8.data(), int(utf8.size()));
+    }
     void appendText(int column, const QString& text);
     void endRow() { ++rows_; }
     // Gives back the spare room of the growing stores once filling is done.

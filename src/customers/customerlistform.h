@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/listform.h"
 
 class QComboBox;

@@ -1,7 +1,5 @@
 #include "customers/customerquery.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 void addCondition(QString& condition, const QString& part) {
@@ -50,16 +48,14 @@ void fillCustomerList(const CustomerFilter& filter, GridTable& table, zelvoDatab
     sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");
 
     db.beginIfNeeded();
-    sqlite3_stmt* stmt = db.prepare(sql);
-    db.bindParams(stmt, params);
-    while (db.step(stmt)) {
-        table.appendId(0, dbdetail::columnInt(stmt, 0));
-        table.appendShared(1, dbdetail::columnInt(stmt, 1), stmt, 2);
+    db.forEachRow(sql, params, [&](const dbRow& row) {
+        table.appendId(0, row.integer(0));
+        table.appendShared(1, row.integer(1), row.utf8(2));
         for (int column = 2; column <= 4; ++column)
-            table.appendText(column, stmt, column + 1);
-        table.appendInteger(5, dbdetail::columnInt(stmt, 6));
+            table.appendText(column, row.utf8(column + 1));
+        table.appendInteger(5, row.integer(6));
         table.endRow();
-    }
+    });
 }
 
 bool customerEmailExists(const QString& email, zelvoDatabase& db) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/gridtable.h"
-#include "core/schema.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/filenames.h"
-#include "core/schema.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // message in Mail.
 #pragma once
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "mail/delivery.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "maintenance/backupform.h"
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "gui/dialogs.h"

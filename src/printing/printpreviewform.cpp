@@ -1,9 +1,9 @@
 #include "printing/printpreviewform.h"
 
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/filenames.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "core/startfolder.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"

@@ -3,7 +3,7 @@
 // consistent after every change, and its load and store in the data file.
 #pragma once
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 
 #include <QString>
 

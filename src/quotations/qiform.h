@@ -4,7 +4,7 @@
 // line; the dialog itself writes nothing.
 #pragma once
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 
 #include <QDialog>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "quotations/quotationprint.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // quotation, whose identifier the caller reads from column 0.
 #pragma once
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/listform.h"
 
 class QDateEdit;

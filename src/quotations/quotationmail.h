@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "quotations/quotationprint.h"
 
 class ItemTree;

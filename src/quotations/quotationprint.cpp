@@ -1,7 +1,7 @@
 #include "quotations/quotationprint.h"
 
+#include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "gui/seams.h"

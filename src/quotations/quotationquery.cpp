@@ -82,8 +82,6 @@ void fillQuotationList(const QuotationFilter& filter, GridTable& table, zelvoDat
     sql += QStringLiteral(" order by q.transDate desc, q.oid desc");
 
     db.beginIfNeeded();
-    sqlite3_stmt* stmt = db.prepare(sql);
-    db.bindParams(stmt, params);
     const QString dateFormat = shortDateFormat();
     // Quotations come in date order, many on one day: each day's text is
     // made once, and the grid keeps it once for all the day's rows, keyed by
@@ -92,26 +90,26 @@ void fillQuotationList(const QuotationFilter& filter, GridTable& table, zelvoDat
     // until shown.
     QDate day;
     QString dayText;
-    while (db.step(stmt)) {
-        const QDate rowDay = dbDateTime(dbdetail::columnInt(stmt, 1)).localDate();
+    db.forEachRow(sql, params, [&](const dbRow& row) {
+        const QDate rowDay = dbDateTime(row.integer(1)).localDate();
         if (rowDay != day) {
             day = rowDay;
             dayText = day.toString(dateFormat);
         }
-        double amount = dbdetail::columnReal(stmt, 6);
+        double amount = row.real(6);
         if (!(amount > 0))
-            amount = topLevelSum(db, dbdetail::columnOidArray(stmt, 7));
-        table.appendId(0, dbdetail::columnInt(stmt, 0));
+            amount = topLevelSum(db, row.oids(7));
+        table.appendId(0, row.integer(0));
         table.appendShared(1, day.toJulianDay(), dayText);
-        table.appendText(2, stmt, 2);
-        if (sqlite3_column_type(stmt, 3) != SQLITE_NULL)
-            table.appendShared(3, dbdetail::columnInt(stmt, 3), stmt, 4);
+        table.appendText(2, row.utf8(2));
+        if (!row.isNull(3))
+            table.appendShared(3, row.integer(3), row.utf8(4));
         else
             table.appendShared(3, 0, noCustomer);
-        table.appendText(4, stmt, 5);
+        table.appendText(4, row.utf8(5));
         table.appendAmount(5, amount);
         table.endRow();
-    }
+    });
 }
 
 double quotationListAmount(const Quotation& record, zelvoDatabase& db) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/db/schema.h"
 #include "core/gridtable.h"
-#include "core/schema.h"
 
 #include <QDate>
 #include <QString>

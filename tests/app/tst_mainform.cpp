@@ -2,7 +2,7 @@
 // maintenance mode, owned by it, and commits once a list has closed.
 #include "app/mainform.h"
 #include "catalogue/productlistform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "customers/customerlistform.h"
 #include "gui/stringgrid.h"
 #include "support/dialogsteps.h"

@@ -2,7 +2,7 @@
 // window, on real data files in a temporary start folder.
 #include "app/mainform.h"
 #include "catalogue/productlistform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "gui/dialogs.h"

@@ -3,7 +3,7 @@
 // commits and roll backs, driven through the modal seam.
 #include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/dialogs.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"

@@ -6,7 +6,7 @@
 #include "catalogue/productform.h"
 #include "catalogue/productlistform.h"
 #include "catalogue/productquery.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/stringgrid.h"

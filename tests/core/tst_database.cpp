@@ -1,7 +1,7 @@
 // The database layer on real SQLite files: cursors, references, transactions,
 // schema evolution, markers, queries, foreign files and crashes.
+#include "core/db/schema.h"
 #include "core/errortext.h"
-#include "core/schema.h"
 
 #include <QFile>
 #include <QFileInfo>

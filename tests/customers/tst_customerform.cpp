@@ -4,7 +4,7 @@
 #include "customers/customerform.h"
 
 #include "catalogue/categoryform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/dialogs.h"
 #include "mail/emailform.h"
 #include "support/dialogsteps.h"

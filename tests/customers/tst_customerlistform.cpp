@@ -5,7 +5,7 @@
 #include "customers/customerlistform.h"
 
 #include "catalogue/categoryform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "customers/customerform.h"
 #include "customers/customerquery.h"
 #include "gui/dialogs.h"

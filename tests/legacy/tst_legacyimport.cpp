@@ -1,6 +1,6 @@
 // Importing the old program's data files: every fixture against the record
 // list FastDB itself produced, and damaged copies that must import nothing.
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "legacy/legacyimport.h"
 #include "legacy/zelreader.h"
 #include "legacyfixtures.h"

@@ -1,7 +1,7 @@
 // The old program's data file at start-up (the question, Yes, No, a damaged
 // file) and the same import from the command line.
 #include "app/mainform.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startup.h"
 #include "gui/dialogs.h"
 #include "legacyfixtures.h"

@@ -4,7 +4,7 @@
 // presets.
 #include "mail/emailform.h"
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "gui/dialogs.h"
 #include "support/modalscript.h"

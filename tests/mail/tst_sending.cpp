@@ -3,7 +3,7 @@
 // Python's e-mail package reads it (subject, names, text, attachments).
 #include "mail/emailform.h"
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "gui/dialogs.h"
 #include "support/mailservers.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/schema.h"
-#include "core/startfolder.h"
+#include "core/db/schema.h"
+#include "support/testdatafile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,25 +81,16 @@ inline QStringList dumpTables(const QString& file) {
 // A start folder "Quote" in a temporary folder with an open data file
 // Quote.zel. With noiseBytes, a product carries that many bytes of random
 // text, which no compression shrinks much.
-struct BackupFolder {
-    QTemporaryDir tmp;
-    QString start = tmp.filePath(QStringLiteral("Quote"));
-    QString dataFile = start + QStringLiteral("/Quote.zel");
-
-    explicit BackupFolder(int noiseBytes = 0, const QString& name = QStringLiteral("Quote")) {
-        start = tmp.filePath(name);
-        dataFile = start + QLatin1Char('/') + name + QStringLiteral(".zel");
-        QDir().mkpath(start);
-        registerSchema();
-        if (!mainDatabase.open(name, dataFile))
-            qFatal("cannot open %s", qPrintable(dataFile));
-        setStartFolder(start);
+struct BackupFolder : TestDataFile {
+    explicit BackupFolder(int noiseBytes = 0, const QString& name = QStringLiteral("Quote"))
+        : TestDataFile(name, Folder::Named) {
+        if (!isOpen())
+            qFatal("cannot open %s", qPrintable(dataFile()));
         fill(noiseBytes);
         mainDatabase.commit();
     }
-    ~BackupFolder() { mainDatabase.close(); }
 
-    QString file(const QString& name) const { return start + QLatin1Char('/') + name; }
+    QString file(const QString& name) const { return filePath(name); }
 
     static void fill(int noiseBytes) {
         const auto cat = insert(ProductCategory{QStringLiteral("五金"), 1});

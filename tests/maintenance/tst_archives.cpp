@@ -94,7 +94,7 @@ private slots:
     // unzip program, and restores every table as it was when it was written.
     void archiveRoundTripsEveryTable() {
         BackupFolder folder;
-        const QStringList before = dumpTables(folder.dataFile);
+        const QStringList before = dumpTables(folder.dataFile());
         QCOMPARE(before.filter(QStringLiteral("Quotation|")).size(), 1);
         const QString archive = folder.file(QStringLiteral("Quote0.zbf"));
         {
@@ -108,16 +108,16 @@ private slots:
         // Changes after the backup are undone by the restore and kept in .bak.
         insert(Unit{QStringLiteral("後加"), 2});
         mainDatabase.commit();
-        const QStringList changed = dumpTables(folder.dataFile);
+        const QStringList changed = dumpTables(folder.dataFile());
         mainDatabase.close();
 
         TBackupFile reader;
-        QVERIFY(restoreDataFile(reader, archive, folder.dataFile, QStringLiteral("Quote.zel")));
-        QCOMPARE(dumpTables(folder.dataFile), before);
-        QCOMPARE(dumpTables(folder.dataFile + QStringLiteral(".bak")), changed);
-        QVERIFY(zelvoDatabase::isSoundDataFile(folder.dataFile));
-        QCOMPARE(filesIn(folder.start), (QStringList{"Quote.zel", "Quote.zel.bak", "Quote0.zbf"}));
-        QVERIFY(mainDatabase.open(QStringLiteral("Quote"), folder.dataFile));
+        QVERIFY(restoreDataFile(reader, archive, folder.dataFile(), QStringLiteral("Quote.zel")));
+        QCOMPARE(dumpTables(folder.dataFile()), before);
+        QCOMPARE(dumpTables(folder.dataFile() + QStringLiteral(".bak")), changed);
+        QVERIFY(zelvoDatabase::isSoundDataFile(folder.dataFile()));
+        QCOMPARE(filesIn(folder.path()), (QStringList{"Quote.zel", "Quote.zel.bak", "Quote0.zbf"}));
+        QVERIFY(mainDatabase.open(QStringLiteral("Quote"), folder.dataFile()));
     }
 
     // The restored data file keeps the permissions the data file had.
@@ -136,11 +136,11 @@ private slots:
             QVERIFY(form.archiveDatabase(archive));
         }
         mainDatabase.close();
-        QCOMPARE(::chmod(QFile::encodeName(folder.dataFile).constData(), mode_t(mode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder.dataFile()).constData(), mode_t(mode)), 0);
         TBackupFile reader;
-        QVERIFY(restoreDataFile(reader, archive, folder.dataFile, QStringLiteral("Quote.zel")));
+        QVERIFY(restoreDataFile(reader, archive, folder.dataFile(), QStringLiteral("Quote.zel")));
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(folder.dataFile).constData(), &st), 0);
+        QCOMPARE(::stat(QFile::encodeName(folder.dataFile()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
     }
 
@@ -148,17 +148,17 @@ private slots:
     // one data file is still what the restore brings back.
     void restoreTakesTheDataFileOfAnotherName() {
         BackupFolder folder;
-        const QStringList before = dumpTables(folder.dataFile);
+        const QStringList before = dumpTables(folder.dataFile());
         mainDatabase.close();
         const QString archive = folder.file(QStringLiteral("other.zbf"));
         TBackupFile file;
         writeBytes(folder.file(QStringLiteral("readme.txt")), "not data");
         QVERIFY(file.Backup({{folder.file(QStringLiteral("readme.txt")), QStringLiteral("readme.txt")},
-                             {folder.dataFile, QStringLiteral("Office.zel")}},
+                             {folder.dataFile(), QStringLiteral("Office.zel")}},
                             archive));
-        writeBytes(folder.dataFile, QByteArray()); // an empty, new data file
-        QVERIFY(restoreDataFile(file, archive, folder.dataFile, QStringLiteral("Quote.zel")));
-        QCOMPARE(dumpTables(folder.dataFile), before);
+        writeBytes(folder.dataFile(), QByteArray()); // an empty, new data file
+        QVERIFY(restoreDataFile(file, archive, folder.dataFile(), QStringLiteral("Quote.zel")));
+        QCOMPARE(dumpTables(folder.dataFile()), before);
     }
 
     // An archive with several data files: the one named after the data file
@@ -181,8 +181,8 @@ private slots:
         QList<TBackupFile::Entry> files;
         QMap<QString, QStringList> tables;
         for (const QString& name : entries) {
-            const QString source = folder.tmp.filePath(QStringLiteral("source-") + name);
-            QVERIFY(QFile::copy(folder.dataFile, source));
+            const QString source = folder.outside(QStringLiteral("source-") + name);
+            QVERIFY(QFile::copy(folder.dataFile(), source));
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
             const QByteArray sql = "insert into Unit(name, position) values('" + name.toUtf8() + "', 9)";
@@ -194,16 +194,16 @@ private slots:
         const QString archive = folder.file(QStringLiteral("several.zbf"));
         TBackupFile file;
         QVERIFY(file.Backup(files, archive));
-        QVERIFY(restoreDataFile(file, archive, folder.dataFile, QStringLiteral("Quote.zel")));
-        QCOMPARE(dumpTables(folder.dataFile), tables[restored]);
+        QVERIFY(restoreDataFile(file, archive, folder.dataFile(), QStringLiteral("Quote.zel")));
+        QCOMPARE(dumpTables(folder.dataFile()), tables[restored]);
     }
 
     // Volumes of at most MaxSize bytes, each asked for; read back in order.
     void volumes() {
         BackupFolder folder(60000);
-        const QStringList before = dumpTables(folder.dataFile);
+        const QStringList before = dumpTables(folder.dataFile());
         mainDatabase.close();
-        const QList<TBackupFile::Entry> entries{{folder.dataFile, QStringLiteral("Quote.zel")}};
+        const QList<TBackupFile::Entry> entries{{folder.dataFile(), QStringLiteral("Quote.zel")}};
 
         TBackupFile single;
         QVERIFY(single.Backup(entries, folder.file(QStringLiteral("one.zbf"))));
@@ -222,7 +222,7 @@ private slots:
         const QString archive = folder.file(QStringLiteral("Quote3.zbf"));
         QVERIFY(split.Backup(entries, archive));
         QCOMPARE(asked, (QList<int>{2, 3}));
-        QCOMPARE(filesIn(folder.start).filter(QStringLiteral("Quote3")),
+        QCOMPARE(filesIn(folder.path()).filter(QStringLiteral("Quote3")),
                  (QStringList{"Quote3.002", "Quote3.003", "Quote3.zbf"}));
         QCOMPARE(QFileInfo(archive).size(), split.MaxSize);
         QCOMPARE(QFileInfo(folder.file(QStringLiteral("Quote3.002"))).size(), split.MaxSize);
@@ -250,7 +250,7 @@ private slots:
         };
         QVERIFY(!refused.Backup(entries, folder.file(QStringLiteral("Quote4.zbf"))));
         QCOMPARE(asked, (QList<int>{2, 3}));
-        QCOMPARE(filesIn(folder.start).filter(QStringLiteral("Quote4")), QStringList());
+        QCOMPARE(filesIn(folder.path()).filter(QStringLiteral("Quote4")), QStringList());
     }
 
     void badArchiveLeavesDataFile_data() {
@@ -271,7 +271,7 @@ private slots:
         }
         mainDatabase.close();
         const QByteArray good = readBytes(archive);
-        const QByteArray data = readBytes(folder.dataFile);
+        const QByteArray data = readBytes(folder.dataFile());
         TBackupFile file;
         if (kind == QLatin1String("truncated")) {
             writeBytes(archive, good.left(good.size() * 2 / 3));
@@ -292,9 +292,9 @@ private slots:
             QVERIFY(file.Backup({{folder.file(QStringLiteral("part")), QStringLiteral("Quote.zel")}}, archive));
             QFile::remove(folder.file(QStringLiteral("part")));
         }
-        QVERIFY(!restoreDataFile(file, archive, folder.dataFile, QStringLiteral("Quote.zel")));
-        QCOMPARE(readBytes(folder.dataFile), data);
-        QCOMPARE(filesIn(folder.start), (QStringList{"Quote.zel", "bad.zbf"}));
+        QVERIFY(!restoreDataFile(file, archive, folder.dataFile(), QStringLiteral("Quote.zel")));
+        QCOMPARE(readBytes(folder.dataFile()), data);
+        QCOMPARE(filesIn(folder.path()), (QStringList{"Quote.zel", "bad.zbf"}));
     }
 
     // An archive that does not fit on its file system fails as a whole; the
@@ -303,7 +303,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         BackupFolder folder(400000);
-        const QString target = folder.tmp.filePath(QStringLiteral("small"));
+        const QString target = folder.outside(QStringLiteral("small"));
         SmallFileSystem small(target, 128);
         if (!small.mounted())
             QSKIP("tmpfs could not be mounted here");
@@ -318,7 +318,7 @@ private slots:
         }
         QCOMPARE(filesIn(target), QStringList());
         QVERIFY(!mainDatabase.inTransaction());
-        QCOMPARE(filesIn(folder.start), QStringList{"Quote.zel"});
+        QCOMPARE(filesIn(folder.path()), QStringList{"Quote.zel"});
 
         // By hand the first volume fills what the file system has free; the
         // next one is asked for, and No ends the run leaving nothing.

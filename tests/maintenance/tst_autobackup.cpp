@@ -81,10 +81,10 @@ private slots:
         ScopedClock clock(today);
         ScopedShell shell;
         {
-            MainWindowRun run(folder.start);
+            MainWindowRun run(folder.path());
             TMainForm main;
             QVERIFY(main.startUp());
-            QCOMPARE(archivesIn(folder.start), QStringList{"Quote6.zbf"});
+            QCOMPARE(archivesIn(folder.path()), QStringList{"Quote6.zbf"});
             QVERIFY(validArchive(folder.file(QStringLiteral("Quote6.zbf"))));
             QVERIFY(!mainDatabase.inTransaction());
         }
@@ -96,13 +96,13 @@ private slots:
         QFile::remove(folder.file(QStringLiteral("Quote6.zbf")));
         clock->current = today.addSecs(6 * 3600);
         TBackupForm().runStartBackup();
-        QCOMPARE(archivesIn(folder.start), QStringList());
+        QCOMPARE(archivesIn(folder.path()), QStringList());
         QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
         QCOMPARE(int(storedSettings().lastBackup), 0);
 
         clock->current = today.addDays(-1);
         TBackupForm().runStartBackup();
-        QCOMPARE(archivesIn(folder.start), QStringList{"Quote0.zbf"});
+        QCOMPARE(archivesIn(folder.path()), QStringList{"Quote0.zbf"});
         QCOMPARE(int(storedSettings().lastBackup), 1);
         QCOMPARE(storedSettings().lastBackupDate, localTime(2024, 3, 14, 7, 30));
     }
@@ -116,7 +116,7 @@ private slots:
         ScopedClock clock(today);
         TBackupForm().runStartBackup();
         TBackupForm().runExitBackup();
-        QCOMPARE(archivesIn(folder.start), QStringList());
+        QCOMPARE(archivesIn(folder.path()), QStringList());
         QCOMPARE(int(storedSettings().lastBackup), 2);
         QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
     }
@@ -141,8 +141,8 @@ private slots:
     // with the busy panel and the window showing while it works.
     void exitBackupIntoTwoFolders() {
         BackupFolder folder;
-        const QString one = folder.tmp.filePath(QStringLiteral("one"));
-        const QString two = folder.tmp.filePath(QStringLiteral("two"));
+        const QString one = folder.outside(QStringLiteral("one"));
+        const QString two = folder.outside(QStringLiteral("two"));
         QDir().mkpath(one);
         QDir().mkpath(two);
         BackupRecord r = dailySettings(2, 7);
@@ -155,7 +155,7 @@ private slots:
         storeSettings(r);
         ScopedClock clock(today);
         ScopedShell shell;
-        MainWindowRun run(folder.start);
+        MainWindowRun run(folder.path());
         TMainForm main;
         QVERIFY(main.startUp());
         main.show();
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(main.exitCode(), 0);
         QCOMPARE(archivesIn(one), QStringList{"Quote2T.zbf"});
         QCOMPARE(archivesIn(two), QStringList{"Quote2T.zbf"});
-        QCOMPARE(archivesIn(folder.start), QStringList());
+        QCOMPARE(archivesIn(folder.path()), QStringList());
         QVERIFY(validArchive(one + QStringLiteral("/Quote2T.zbf")));
         QVERIFY(validArchive(two + QStringLiteral("/Quote2T.zbf")));
         QCOMPARE(int(storedSettings().lastBackup), 3);
@@ -199,7 +199,7 @@ private slots:
             inEventLoop = inEventLoop && QThread::currentThread()->loopLevel() > 0;
             onWindowThread = onWindowThread && QThread::currentThread() == form.thread();
             percents << percent;
-            counter = committedCounter(folder.dataFile);
+            counter = committedCounter(folder.dataFile());
             progress(name, percent);
         };
         form.runExitBackup();
@@ -243,11 +243,11 @@ private slots:
         QFETCH(QStringList, written);
         QFETCH(bool, failure);
         BackupFolder folder;
-        QDir().mkpath(folder.tmp.filePath(QStringLiteral("one")));
-        QDir().mkpath(folder.tmp.filePath(QStringLiteral("two")));
+        QDir().mkpath(folder.outside(QStringLiteral("one")));
+        QDir().mkpath(folder.outside(QStringLiteral("two")));
         // An existing folder in the archive's place: the archive cannot be written there.
-        QDir().mkpath(folder.tmp.filePath(QStringLiteral("blocked/Quote4T.zbf")));
-        const auto at = [&](const QString& p) { return p.trimmed().isEmpty() ? p : folder.tmp.filePath(p); };
+        QDir().mkpath(folder.outside(QStringLiteral("blocked/Quote4T.zbf")));
+        const auto at = [&](const QString& p) { return p.trimmed().isEmpty() ? p : folder.outside(p); };
         BackupRecord r = dailySettings(4, 7);
         r.everytime = true;
         r.backupPath = use1;
@@ -265,7 +265,7 @@ private slots:
             TBackupForm().runExitBackup();
         }
         for (const QString& name : {QStringLiteral("Quote"), QStringLiteral("one"), QStringLiteral("two")})
-            QCOMPARE(archivesIn(folder.tmp.filePath(name)),
+            QCOMPARE(archivesIn(folder.outside(name)),
                      written.contains(name) ? QStringList{"Quote4T.zbf"} : QStringList());
         QCOMPARE(int(storedSettings().lastBackup), 5);
     }
@@ -279,9 +279,9 @@ private slots:
         storeSettings(r);
         QStringList names;
         for (int run = 0; run < 4; ++run) {
-            const QStringList before = archivesIn(folder.start);
+            const QStringList before = archivesIn(folder.path());
             TBackupForm().runExitBackup();
-            for (const QString& name : archivesIn(folder.start))
+            for (const QString& name : archivesIn(folder.path()))
                 if (!before.contains(name))
                     names << name;
         }
@@ -291,7 +291,7 @@ private slots:
         // The start backup draws from the same counter.
         ScopedClock clock(today);
         TBackupForm().runStartBackup();
-        QVERIFY(archivesIn(folder.start).contains(QStringLiteral("Quote0.zbf")));
+        QVERIFY(archivesIn(folder.path()).contains(QStringLiteral("Quote0.zbf")));
         QCOMPARE(int(storedSettings().lastBackup), 1);
     }
 };

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(form.remainEdit->text(), QString::number(kept));
         QCOMPARE(form.backupTime->text(), QStringLiteral("00:00"));
         QCOMPARE(form.hour->text(), QStringLiteral("1"));
-        QCOMPARE(form.FileListBox1, QStringList{folder.dataFile});
+        QCOMPARE(form.FileListBox1, QStringList{folder.dataFile()});
     }
 
     void windowLayout() {
@@ -184,8 +184,8 @@ private slots:
     // The settings come from the record and go back to it when the window closes.
     void settingsSavedOnClose() {
         BackupFolder folder;
-        const QString one = folder.tmp.filePath(QStringLiteral("one"));
-        const QString two = folder.tmp.filePath(QStringLiteral("two"));
+        const QString one = folder.outside(QStringLiteral("one"));
+        const QString two = folder.outside(QStringLiteral("two"));
         QDir().mkpath(one);
         QDir().mkpath(two);
         BackupRecord r;
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, focus);
         BackupFolder folder;
-        const auto real = [&](QString p) { return p.replace(QLatin1Char('@'), folder.tmp.path()); };
+        const auto real = [&](QString p) { return p.replace(QLatin1Char('@'), folder.temporaryFolder()); };
         TBackupForm form;
         form.backupPath->setChecked(use1);
         form.path->setText(real(path1));
@@ -298,10 +298,10 @@ private slots:
     // replaced only after Yes, and the result is reported.
     void backupByHand() {
         BackupFolder folder;
-        const QString two = folder.tmp.filePath(QStringLiteral("two"));
+        const QString two = folder.outside(QStringLiteral("two"));
         QDir().mkpath(two);
         TBackupForm form;
-        form.path->setText(folder.tmp.path());
+        form.path->setText(folder.temporaryFolder());
         form.path2->setText(two);
         ScopedFileChooser chooser;
         const QString archive = two + QStringLiteral("/mine.zbf");
@@ -339,7 +339,7 @@ private slots:
 
         // Cancelled: nothing happens; a folder that does not exist: failure.
         form.backup->click();
-        chooser->saveAnswers = {folder.tmp.filePath(QStringLiteral("missing/x.zbf"))};
+        chooser->saveAnswers = {folder.outside(QStringLiteral("missing/x.zbf"))};
         {
             ModalScript script;
             expectInfo(script, QStringLiteral("備份失敗."));
@@ -374,15 +374,16 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, kind);
         BackupFolder folder;
-        const QString chosen = folder.tmp.filePath(target);
+        const QString chosen = folder.outside(target);
         if (kind == QLatin1String("existing"))
             writeBytes(chosen, "needed");
         else if (kind == QLatin1String("symbolic link"))
-            QVERIFY(QFile::link(folder.dataFile, chosen));
+            QVERIFY(QFile::link(folder.dataFile(), chosen));
         else if (kind == QLatin1String("hard link"))
-            QCOMPARE(::link(QFile::encodeName(folder.dataFile).constData(), QFile::encodeName(chosen).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(folder.dataFile()).constData(), QFile::encodeName(chosen).constData()),
+                     0);
         TBackupForm form;
-        const QMap<QString, QByteArray> before = filesUnder(folder.tmp.path());
+        const QMap<QString, QByteArray> before = filesUnder(folder.temporaryFolder());
         ScopedFileChooser chooser;
         chooser->saveAnswers = {chosen};
         {
@@ -390,7 +391,7 @@ private slots:
             expectInfo(script, chosen + QStringLiteral("是程式需要的檔案, 不能作為備份檔案."));
             form.backup->click();
         }
-        QCOMPARE(filesUnder(folder.tmp.path()), before);
+        QCOMPARE(filesUnder(folder.temporaryFolder()), before);
         QVERIFY(!mainDatabase.inTransaction());
         // Nor does the automatic backup's writer ever write there.
         {
@@ -398,7 +399,7 @@ private slots:
             expectInfo(script, QStringLiteral("備份失敗."));
             QVERIFY(!form.archiveDatabase(chosen));
         }
-        QCOMPARE(filesUnder(folder.tmp.path()), before);
+        QCOMPARE(filesUnder(folder.temporaryFolder()), before);
     }
 
     void nextVolumeQuestion() {
@@ -424,9 +425,9 @@ private slots:
         TBackupForm form;
         form.backupPath->setChecked(true);
         form.path->setText(QStringLiteral("  "));
-        form.path2->setText(folder.tmp.path());
+        form.path2->setText(folder.temporaryFolder());
         ScopedFileChooser chooser;
-        chooser->openAnswers = {folder.file(QStringLiteral("none.zbf")), folder.dataFile};
+        chooser->openAnswers = {folder.file(QStringLiteral("none.zbf")), folder.dataFile()};
         {
             ModalScript script;
             expectInfo(script, QStringLiteral("檔案不存在."));
@@ -440,7 +441,7 @@ private slots:
         }
         // A blank first folder in use: the start folder.
         QCOMPARE(chooser->calls[0].kind, QStringLiteral("openAny"));
-        QCOMPARE(chooser->calls[0].folderOrFile, folder.start + QStringLiteral("/Quote"));
+        QCOMPARE(chooser->calls[0].folderOrFile, folder.path() + QStringLiteral("/Quote"));
         QCOMPARE(chooser->calls[0].filter, QStringLiteral("備份檔案 (*.zbf)"));
         QVERIFY(!form.programMustEnd());
         QVERIFY(mainDatabase.isOpen());
@@ -476,7 +477,7 @@ private slots:
     void restoreEndsTheProgram() {
         QFETCH(bool, good);
         BackupFolder folder;
-        const QStringList before = dumpTables(folder.dataFile);
+        const QStringList before = dumpTables(folder.dataFile());
         const QString archive = folder.file(QStringLiteral("Quote0.zbf"));
         TBackupForm form;
         QVERIFY(form.archiveDatabase(archive));
@@ -502,12 +503,12 @@ private slots:
         QVERIFY(!form.isVisible());
         QVERIFY(!mainDatabase.isOpen());
         QVERIFY(form.ProgressBar1->isHidden());
-        const QStringList after = dumpTables(folder.dataFile);
+        const QStringList after = dumpTables(folder.dataFile());
         if (good) {
             QCOMPARE(after, before);
         } else {
             QVERIFY(after.contains(QStringLiteral("Unit|33|e69caae5ad98|33")));
-            QVERIFY(!QFile::exists(folder.dataFile + QStringLiteral(".bak")));
+            QVERIFY(!QFile::exists(folder.dataFile() + QStringLiteral(".bak")));
         }
     }
 
@@ -517,11 +518,11 @@ private slots:
         form.path2->setText(QStringLiteral("kept"));
         ModalScript script;
         script.expect<TFolderSelectForm>([&](TFolderSelectForm& f) {
-            f.setFolder(folder.tmp.path());
+            f.setFolder(folder.temporaryFolder());
             pressKey(f, Qt::Key_F4);
         });
         form.pathButton->click();
-        QCOMPARE(form.path->text(), folder.tmp.path());
+        QCOMPARE(form.path->text(), folder.temporaryFolder());
         script.expectKey<TFolderSelectForm>(Qt::Key_Escape);
         form.path2Button->click();
         QCOMPARE(form.path2->text(), QStringLiteral("kept"));
@@ -561,7 +562,7 @@ private slots:
         }
         mainDatabase.close();
         const QString previous = QDir::currentPath();
-        QDir::setCurrent(folder.start);
+        QDir::setCurrent(folder.path());
         ScopedShell shell;
         ScopedFileChooser chooser;
         chooser->openAnswers = {archive};

@@ -5,7 +5,7 @@
 // preview's help page.
 #include "printing/printpreviewform.h"
 
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "gui/dialogs.h"
 #include "gui/stringgrid.h"

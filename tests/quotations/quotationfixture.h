@@ -3,13 +3,12 @@
 #pragma once
 
 #include "core/db/database.h"
-#include "core/schema.h"
-#include "core/startfolder.h"
+#include "core/db/schema.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,7 +28,7 @@ inline QString outline(const QAbstractItemModel& m, const QModelIndex& parent = 
 }
 
 struct QuotationFixture {
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestDataFile> dir;
     std::unique_ptr<ScopedClock> clock;
     // 螺絲 12.3 個 and 油漆 12.5 罐 in 五金 (the first category), 人工 0 工 in 雜項.
     dbReference<Product> screws, paint, labour;
@@ -37,14 +36,10 @@ struct QuotationFixture {
     dbReference<Customer> chan, lee;
 
     bool open(const QDateTime& now = QDateTime(QDate(2024, 3, 15), QTime(10, 30))) {
-        dir = std::make_unique<QTemporaryDir>();
-        if (!dir->isValid())
-            return false;
         clock = std::make_unique<ScopedClock>(now);
-        registerSchema();
-        if (!mainDatabase.open(QStringLiteral("t"), dir->filePath(QStringLiteral("t.zel"))))
+        dir = std::make_unique<TestDataFile>();
+        if (!dir->isOpen())
             return false;
-        setStartFolder(dir->path());
         // 雜項 is stored first but listed second: the first category is 五金.
         const auto misc = insert(ProductCategory{QStringLiteral("雜項"), 2});
         const auto hardware = insert(ProductCategory{QStringLiteral("五金"), 1});
@@ -65,13 +60,8 @@ struct QuotationFixture {
     }
 
     void close() {
-        mainDatabase.close();
+        dir->close();
         clock.reset();
         dir.reset();
     }
 };
-
-template <class T> int countRecords() {
-    dbCursor<T> cursor;
-    return cursor.select();
-}

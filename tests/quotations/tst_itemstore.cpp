@@ -4,6 +4,7 @@
 #include "quotations/itemtreemodel.h"
 
 #include "core/formatting.h"
+#include "support/quotationbuilder.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
@@ -13,12 +14,7 @@
 
 namespace {
 QuotationItem fields(const QString& description, double quantity, double price) {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = QStringLiteral("件");
-    return l;
+    return quotationLine(description, quantity, price, QStringLiteral("件"));
 }
 
 QStringList outline(const ItemTree& tree) {

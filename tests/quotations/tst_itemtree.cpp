@@ -3,6 +3,7 @@
 #include "quotations/itemtree.h"
 
 #include "core/formatting.h"
+#include "support/quotationbuilder.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -10,12 +11,7 @@
 namespace {
 QuotationItem fields(const QString& description, double quantity, double price,
                      const QString& unit = QStringLiteral("件")) {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = unit;
-    return l;
+    return quotationLine(description, quantity, price, unit);
 }
 
 // Every entry as "level:text", in display order.

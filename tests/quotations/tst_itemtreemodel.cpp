@@ -2,6 +2,7 @@
 // every change (checked by Qt's model tester).
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
+#include "support/quotationbuilder.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -12,12 +13,7 @@
 
 namespace {
 QuotationItem fields(const QString& description, double quantity, double price) {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = QStringLiteral("米");
-    return l;
+    return quotationLine(description, quantity, price, QStringLiteral("米"));
 }
 
 // The amount column of an entry's row.

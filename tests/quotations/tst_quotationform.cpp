@@ -16,6 +16,7 @@
 #include "quotations/quotationlistform.h"
 #include "support/dialogsteps.h"
 #include "support/modalscript.h"
+#include "support/quotationbuilder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,12 +37,7 @@
 namespace {
 
 QuotationItem line(const QString& description, double quantity, double price, const QString& unit = "個") {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = unit;
-    return l;
+    return quotationLine(description, quantity, price, unit);
 }
 
 void select(TQuotationForm& form, const QModelIndex& index) {

@@ -16,6 +16,7 @@
 #include "quotations/quotationquery.h"
 #include "support/gridcells.h"
 #include "support/modalscript.h"
+#include "support/quotationbuilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,12 +33,7 @@ namespace {
 const QDateTime now(QDate(2024, 3, 15), QTime(10, 30));
 
 QuotationItem line(const QString& description, double quantity, double price) {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = QStringLiteral("個");
-    return l;
+    return quotationLine(description, quantity, price, QStringLiteral("個"));
 }
 
 // A quotation stored as the list stores one: its lines through the editor.

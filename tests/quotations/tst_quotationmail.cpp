@@ -13,6 +13,7 @@
 #include "support/mailservers.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
+#include "support/quotationbuilder.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,12 +28,7 @@
 namespace {
 
 QuotationItem line(const char* description, const char* unit, double price, double quantity) {
-    QuotationItem l;
-    l.description = QString::fromUtf8(description);
-    l.unit = QString::fromUtf8(unit);
-    l.price = price;
-    l.quantity = quantity;
-    return l;
+    return quotationLine(QString::fromUtf8(description), quantity, price, QString::fromUtf8(unit));
 }
 
 // Two headings with their lines: 2,400 + 1,400 + 10,260 = 14,060.

@@ -8,8 +8,8 @@
 // texts of a page overlap, on the page model and in the PDF.
 #include "quotations/quotationprint.h"
 
+#include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "printing/pagemodel.h"
@@ -19,6 +19,7 @@
 #include "quotations/quotationform.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
+#include "support/quotationbuilder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,12 +37,7 @@ namespace {
 
 QuotationItem item(const QString& description, double quantity = 1, double price = 0,
                    const QString& unit = QStringLiteral("項")) {
-    QuotationItem l;
-    l.description = description;
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = unit;
-    return l;
+    return quotationLine(description, quantity, price, unit);
 }
 
 // 1 拆除舊地台 (5 × 70); 2 水電工程 with 2.1 更換電線 (2 × 200), a blank

@@ -7,6 +7,7 @@
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/quotationform.h"
+#include "support/quotationbuilder.h"
 #include "support/realwindow.h"
 
 #include <QApplication>
@@ -26,12 +27,7 @@
 namespace {
 
 QuotationItem line(const char* description, double quantity, double price) {
-    QuotationItem l;
-    l.description = QString::fromUtf8(description);
-    l.quantity = quantity;
-    l.price = price;
-    l.unit = QStringLiteral("項");
-    return l;
+    return quotationLine(QString::fromUtf8(description), quantity, price, QStringLiteral("項"));
 }
 
 QModelIndex find(const QAbstractItemModel& m, const QString& name, const QModelIndex& parent = {}) {

@@ -1,6 +1,7 @@
-// A fresh data file for one test: a temporary folder holding t.zel, opened
-// as the program's database with the folder as start folder. The data file
-// is closed and the folder removed when the object goes.
+// The one way a test gets a data file: a temporary folder holding the start
+// folder and its data file <name>.zel, opened as the program's database with
+// the start folder set. The data file is closed and the folder removed when
+// the object goes. Fixtures with seeded records derive from it.
 #pragma once
 
 #include <QString>
@@ -8,16 +9,39 @@
 
 class TestDataFile {
 public:
-    TestDataFile();
-    ~TestDataFile();
+    enum class Folder {
+        Temporary, // the temporary folder itself is the start folder
+        Named,     // the start folder is <temporary>/<name>, as a user's would be
+    };
+    enum class Open {
+        Now,
+        Later, // by reopen(): for a test that writes other files first
+    };
+    explicit TestDataFile(const QString& name = QStringLiteral("t"), Folder folder = Folder::Temporary,
+                          Open open = Open::Now);
+    virtual ~TestDataFile();
     TestDataFile(const TestDataFile&) = delete;
     TestDataFile& operator=(const TestDataFile&) = delete;
 
-    // False when the folder or the data file could not be made.
+    // False when the folder or the data file could not be made (or the
+    // file is not open yet).
     bool isOpen() const;
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // The start folder, and a path in it.
+    QString path() const { return start_; }
+    QString filePath(const QString& name) const { return start_ + QLatin1Char('/') + name; }
+    // The data file's base name and full path.
+    QString name() const { return name_; }
+    QString dataFile() const { return filePath(name_ + QStringLiteral(".zel")); }
+    // The temporary folder, and a path in it: outside a Named start folder.
+    QString temporaryFolder() const { return dir_.path(); }
+    QString outside(const QString& name) const { return dir_.filePath(name); }
+
+    // Closes the data file, and opens it (again) as the program does at start.
+    void close();
+    bool reopen();
 
 private:
     QTemporaryDir dir_;
+    QString name_;
+    QString start_;
 };

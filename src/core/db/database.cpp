@@ -709,6 +709,35 @@ std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params)
     return v;
 }
 
+void zelvoDatabase::forEachRow(const QString& sql, const dbParams& params,
+                               const std::function<void(const dbRow&)>& onRow) {
+    sqlite3_stmt* stmt = prepare(sql);
+    bindParams(stmt, params);
+    const dbRow row(stmt);
+    while (step(stmt))
+        onRow(row);
+}
+
+std::int64_t dbRow::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+double dbRow::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+bool dbRow::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+QString dbRow::text(int column) const {
+    return dbdetail::columnText(stmt_, column);
+}
+std::string_view dbRow::utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+std::vector<oid_t> dbRow::oids(int column) const {
+    return dbdetail::columnOidArray(stmt_, column);
+}
+
 bool zelvoDatabase::inTransaction() const {
     return db_ && !sqlite3_get_autocommit(db_);
 }

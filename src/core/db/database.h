@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -259,6 +260,24 @@ enum class dbPageCheck {
 
 // The one database of the program. Owns the SQLite connection, the implicit
 // transaction, the statement cache, and the start folder and database name.
+// One result row of a query, read by column number; what it reads stays
+// valid until the query moves to the next row.
+class dbRow {
+public:
+    explicit dbRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    // The text as UTF-8 bytes, without making a QString: for filling large
+    // lists.
+    std::string_view utf8(int column) const;
+    std::vector<oid_t> oids(int column) const; // a reference array
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 class zelvoDatabase {
 public:
     zelvoDatabase();
@@ -336,6 +355,8 @@ public:
     bool step(sqlite3_stmt* stmt); // true: a row; false: done; throws on error
     void execute(const QString& sql, const dbParams& params = {});
     std::int64_t queryInt(const QString& sql, const dbParams& params = {}); // first column of first row, 0 if none
+    // Runs a query and hands each result row to onRow, in order.
+    void forEachRow(const QString& sql, const dbParams& params, const std::function<void(const dbRow&)>& onRow);
     void beginIfNeeded();
     oid_t lastInsertId() const;
     [[noreturn]] void raise(int rc, const QString& context = QString());
@@ -586,3 +607,17 @@ public:
     using dbCursorBase<T>::dbCursorBase;
     T* at(dbReference<T> ref) { return this->loadReference(ref.getOid()) ? &this->record : nullptr; }
 };
+
+// Stores `record` in place of the record `ref`; a removed record raises
+// dbException.
+template <class T> void updateRecord(dbReference<T> ref, const T& record, zelvoDatabase& db = mainDatabase) {
+    dbCursor<T> cursor(dbCursorForUpdate, db);
+    *cursor.at(ref) = record;
+    cursor.update();
+}
+
+// The number of records of table T.
+template <class T> int countRecords(zelvoDatabase& db = mainDatabase) {
+    dbCursor<T> cursor(dbCursorViewOnly, db);
+    return cursor.select();
+}

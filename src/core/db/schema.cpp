@@ -1,4 +1,4 @@
-#include "core/schema.h"
+#include "core/db/schema.h"
 
 // Each descriptor lists its fields in the declared order; the stored table
 // has its columns in the same order.
