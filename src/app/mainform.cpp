@@ -1,10 +1,10 @@
 #include "app/mainform.h"
 
 #include "catalogue/productlistform.h"
-#include "catalogue/productquery.h"
 #include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/cataloguestore.h"
 #include "customers/customerlistform.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
@@ -210,7 +210,7 @@ void TMainForm::customerActionExecute() {
 }
 
 void TMainForm::quotationActionExecute() {
-    if (!anyProduct()) {
+    if (!CatalogueStore().anyProduct()) {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
