@@ -8,7 +8,7 @@
 // through its identifier, so that the index on (category, position) serves.
 #include "catalogue/productlistform.h"
 #include "core/formatting.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
 

@@ -9,7 +9,7 @@
 // the list, finds the amounts of the top-level lines by their identifiers
 // with one prepared statement.
 #include "core/formatting.h"
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
