@@ -8,8 +8,8 @@
 // The stored item arrays are not readable by SQL, so the direct side, like
 // the list, finds the amounts of the top-level lines by their identifiers
 // with one prepared statement.
-#include "core/formatting.h"
 #include "core/db/schema.h"
+#include "core/formatting.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
