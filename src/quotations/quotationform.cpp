@@ -5,6 +5,8 @@
 #include "core/linebreaks.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/printsettingsstore.h"
+#include "core/stores/quotationstore.h"
 #include "customers/customerlistform.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
@@ -384,55 +386,41 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
 TQuotationForm::~TQuotationForm() = default;
 
 void TQuotationForm::readSettings() {
-    dbCursor<TreeColumnWidth> widths;
-    if (widths.select() > 0) {
+    PrintSettingsStore settings;
+    if (const auto widths = settings.columnWidths()) {
         const std::int16_t stored[] = {widths->col0, widths->col1, widths->col2, widths->col3, widths->col4};
         // A column pushed to nothing could no longer be found to pull it out.
         for (int c = 0; c < 5; ++c)
             itemTree->header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
     } else {
-        TreeColumnWidth first;
-        first.col0 = std::int16_t(itemTree->header()->sectionSize(0));
-        first.col1 = std::int16_t(itemTree->header()->sectionSize(1));
-        first.col2 = std::int16_t(itemTree->header()->sectionSize(2));
-        first.col3 = std::int16_t(itemTree->header()->sectionSize(3));
-        first.col4 = std::int16_t(itemTree->header()->sectionSize(4));
-        insert(first);
+        settings.save(columnWidths());
     }
-    dbCursor<QuotationConfig> config;
-    if (config.select() > 0) {
+    if (const auto config = settings.quotationConfig()) {
         company->setText(config->company);
         menu->setChecked(config->menu);
         signature->setChecked(config->signature);
         main->setChecked(config->main);
         sub->setChecked(config->sub);
     } else {
-        insert(QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
-                               sub->isChecked()});
+        settings.save(printOptions());
     }
+}
+
+TreeColumnWidth TQuotationForm::columnWidths() const {
+    auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
+    return TreeColumnWidth{width(0), width(1), width(2), width(3), width(4)};
+}
+
+QuotationConfig TQuotationForm::printOptions() const {
+    return QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
+                           sub->isChecked()};
 }
 
 // Left to the caller's transaction: they last only when the quotation is saved.
 void TQuotationForm::writeSettings() {
-    dbCursor<TreeColumnWidth> widths(dbCursorForUpdate);
-    if (widths.select() > 0) {
-        auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
-        widths->col0 = width(0);
-        widths->col1 = width(1);
-        widths->col2 = width(2);
-        widths->col3 = width(3);
-        widths->col4 = width(4);
-        widths.update();
-    }
-    dbCursor<QuotationConfig> config(dbCursorForUpdate);
-    if (config.select() > 0) {
-        config->company = company->text();
-        config->menu = menu->isChecked();
-        config->signature = signature->isChecked();
-        config->main = main->isChecked();
-        config->sub = sub->isChecked();
-        config.update();
-    }
+    PrintSettingsStore settings;
+    settings.save(columnWidths());
+    settings.save(printOptions());
 }
 
 void TQuotationForm::done(int result) {
@@ -444,9 +432,8 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
     id->setText(record.id);
     customer_ = record.customer;
     customer->clear();
-    zelvoCursor<Customer> c;
     // Also a customer marked removed: the quotation was made for it.
-    if (c.at(record.customer))
+    if (const auto c = QuotationStore().customer(record.customer))
         customer->setText(c->name);
     if (record.transDate.isValid())
         transDate->setDateTime(record.transDate.toDateTime());
@@ -537,14 +524,9 @@ void TQuotationForm::addRootActionExecute() {
     if (list.category->count() > 1)
         list.category->setCurrentIndex(1);
     list.searchProducts();
-    if (execModal(list) == QDialog::Accepted) {
-        zelvoCursor<Product> product;
-        if (product.at(list.selectedProduct())) {
-            dialog.fillFromProduct(product.record);
-            if (execModal(dialog) == QDialog::Accepted)
-                selectIndex(items->appendLine(dialog.line()));
-        }
-    }
+    if (execModal(list) == QDialog::Accepted && dialog.fillFromProduct(list.selectedProduct()) &&
+        execModal(dialog) == QDialog::Accepted)
+        selectIndex(items->appendLine(dialog.line()));
     itemTree->setFocus();
 }
 
@@ -574,10 +556,8 @@ void TQuotationForm::addChildActionExecute() {
         }
     } else {
         while (execModal(list) == QDialog::Accepted) {
-            zelvoCursor<Product> product;
-            if (!product.at(list.selectedProduct()))
+            if (!dialog.fillFromProduct(list.selectedProduct()))
                 break;
-            dialog.fillFromProduct(product.record);
             if (execModal(dialog) != QDialog::Accepted)
                 break;
             addChild();
@@ -629,13 +609,13 @@ void TQuotationForm::updateActionExecute() {
         if (list.category->count() > 1)
             list.category->setCurrentIndex(1);
         list.searchProducts();
-        zelvoCursor<Product> product;
-        if (execModal(list) == QDialog::Accepted && product.at(list.selectedProduct())) {
-            QuotationItem fields = line;
-            fields.description = product->name;
-            zelvoCursor<Unit> unit;
-            fields.unit = unit.at(product->unit) ? unit->name : QString();
-            items->changeLine(index, fields);
+        if (execModal(list) == QDialog::Accepted) {
+            if (const auto product = QuotationStore().productLine(list.selectedProduct())) {
+                QuotationItem fields = line;
+                fields.description = product->description;
+                fields.unit = product->unit;
+                items->changeLine(index, fields);
+            }
         }
         itemTree->setFocus();
         return;
@@ -759,8 +739,9 @@ void TQuotationForm::selectButtonClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Customer> chosen;
-    if (!chosen.at(list.selectedCustomer()))
+    const dbReference<Customer> selected = list.selectedCustomer();
+    const auto chosen = QuotationStore().customer(selected);
+    if (!chosen)
         return;
     if (chosen->removed) {
         showInfo(QStringLiteral("客戶 '") + chosen->name + QStringLiteral("' 己被刪除, 不能報價."), this);
@@ -768,7 +749,7 @@ void TQuotationForm::selectButtonClick() {
         customer->clear();
         return;
     }
-    customer_ = chosen.currentId();
+    customer_ = selected;
     customer->setText(chosen->name);
 }
 
@@ -779,9 +760,8 @@ void TQuotationForm::loadPackageClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Quotation> former;
-    if (former.at(list.selectedQuotation()))
-        takeOver(former.record);
+    if (const auto former = QuotationStore().load(list.selectedQuotation()))
+        takeOver(*former);
 }
 
 void TQuotationForm::itemTreeDoubleClick() {

@@ -162,6 +162,8 @@ private:
     void showTotal();
     void readSettings();
     void writeSettings();
+    TreeColumnWidth columnWidths() const;
+    QuotationConfig printOptions() const;
     // Enter in the net amount: rewritten with two decimals, on to the title.
     void discountEntered();
     bool readDiscount(double& value, bool report);
