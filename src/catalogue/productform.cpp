@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,23 +27,11 @@ namespace {
 using Categories = LookupTable<ProductCategory>;
 using Units = LookupTable<Unit>;
 
-// A price: optional sign, digits with "." as decimal point, optional
-// exponent, blanks around it; no thousands separators, not empty, finite and
-// below a million million (beyond any price, and still shown with its cents).
+// A price as every number field reads it: no thousands separators, not
+// empty, finite and below a million million (beyond any price, and still
+// shown with its cents).
 bool parsePrice(const QString& text, double& value) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    constexpr double priceLimit = 1e12;
-    // Full-width digits and point count as plain ones, blanks of any kind
-    // around the price are ignored.
-    const QString t = trimmedOfBlanks(asciiNumberText(text));
-    if (!number.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) >= priceLimit)
-        return false;
-    value = d;
-    return true;
+    return readNumber(text, value);
 }
 
 } // namespace

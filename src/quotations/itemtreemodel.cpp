@@ -1,6 +1,6 @@
 #include "quotations/itemtreemodel.h"
 
-#include "quotations/itemstore.h"
+#include "core/stores/quotationstore.h"
 
 #include <QDataStream>
 #include <QFont>
@@ -113,22 +113,18 @@ void ItemTreeModel::clear() {
 }
 
 void ItemTreeModel::loadQuotation(const Quotation& record) {
+    // A database error ends the load before the tree changes: the views keep
+    // the entries they show.
+    QuotationLines lines = QuotationStore().lines(record);
     const double before = tree_.total();
-    {
-        // A database error ends the load part way; the views must still see
-        // the reset end, over the entries loaded so far.
-        struct ResetScope {
-            ItemTreeModel& m;
-            explicit ResetScope(ItemTreeModel& model) : m(model) { m.beginResetModel(); }
-            ~ResetScope() { m.endResetModel(); }
-        } reset(*this);
-        loadQuotationItems(tree_, record);
-    }
+    beginResetModel();
+    tree_.assign(std::move(lines));
+    endResetModel();
     notifyTotal(before);
 }
 
 void ItemTreeModel::storeQuotation(Quotation& record) const {
-    storeQuotationItems(tree_, record);
+    QuotationStore().stageLines(tree_.lines(), record);
 }
 
 QModelIndex ItemTreeModel::index(int row, int column, const QModelIndex& parent) const {

@@ -1,6 +1,7 @@
 #include "quotations/qiform.h"
 
 #include "catalogue/productlistform.h"
+#include "core/stores/quotationstore.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
@@ -86,19 +87,22 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     closeQuestion_ = new CloseQuestion(this, cancelAction, CloseQuestion::Since::EachShow);
 }
 
-void TQIForm::fillFromProduct(const Product& product) {
-    description->setPlainText(shownLines(product.name));
-    zelvoCursor<Unit> unitRecord;
-    unit->setText(unitRecord.at(product.unit) ? unitRecord->name : QString());
-    price->setText(generalNumberText(product.price));
+bool TQIForm::fillFromProduct(dbReference<Product> product) {
+    const std::optional<QuotationItem> chosen = QuotationStore().productLine(product);
+    if (!chosen)
+        return false;
+    description->setPlainText(shownLines(chosen->description));
+    unit->setText(chosen->unit);
+    price->setText(generalNumberText(chosen->price));
     if (!isVisible())
-        return;
+        return true;
     quantity->setText(QStringLiteral("1"));
     // A product without a price of its own is priced here; otherwise only
     // the quantity is left to give.
     QLineEdit* next = price->text() == QLatin1String("0") ? price : quantity;
     next->selectAll();
     next->setFocus();
+    return true;
 }
 
 QuotationItem TQIForm::line() const {
@@ -172,11 +176,8 @@ void TQIForm::saveActionExecute() {
 void TQIForm::selectActionExecute() {
     if (!productList || execModal(*productList) != QDialog::Accepted)
         return;
-    zelvoCursor<Product> product;
-    if (!product.at(productList->selectedProduct()))
-        return;
-    fillFromProduct(product.record);
-    mainDatabase.commit();
+    if (fillFromProduct(productList->selectedProduct()))
+        mainDatabase.commit();
 }
 
 void TQIForm::cancelActionExecute() {

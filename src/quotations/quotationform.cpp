@@ -5,6 +5,8 @@
 #include "core/linebreaks.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/printsettingsstore.h"
+#include "core/stores/quotationstore.h"
 #include "customers/customerlistform.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
@@ -384,55 +386,41 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
 TQuotationForm::~TQuotationForm() = default;
 
 void TQuotationForm::readSettings() {
-    dbCursor<TreeColumnWidth> widths;
-    if (widths.select() > 0) {
+    PrintSettingsStore settings;
+    if (const auto widths = settings.columnWidths()) {
         const std::int16_t stored[] = {widths->col0, widths->col1, widths->col2, widths->col3, widths->col4};
         // A column pushed to nothing could no longer be found to pull it out.
         for (int c = 0; c < 5; ++c)
             itemTree->header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
     } else {
-        TreeColumnWidth first;
-        first.col0 = std::int16_t(itemTree->header()->sectionSize(0));
-        first.col1 = std::int16_t(itemTree->header()->sectionSize(1));
-        first.col2 = std::int16_t(itemTree->header()->sectionSize(2));
-        first.col3 = std::int16_t(itemTree->header()->sectionSize(3));
-        first.col4 = std::int16_t(itemTree->header()->sectionSize(4));
-        insert(first);
+        settings.save(columnWidths());
     }
-    dbCursor<QuotationConfig> config;
-    if (config.select() > 0) {
+    if (const auto config = settings.quotationConfig()) {
         company->setText(config->company);
         menu->setChecked(config->menu);
         signature->setChecked(config->signature);
         main->setChecked(config->main);
         sub->setChecked(config->sub);
     } else {
-        insert(QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
-                               sub->isChecked()});
+        settings.save(printOptions());
     }
+}
+
+TreeColumnWidth TQuotationForm::columnWidths() const {
+    auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
+    return TreeColumnWidth{width(0), width(1), width(2), width(3), width(4)};
+}
+
+QuotationConfig TQuotationForm::printOptions() const {
+    return QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
+                           sub->isChecked()};
 }
 
 // Left to the caller's transaction: they last only when the quotation is saved.
 void TQuotationForm::writeSettings() {
-    dbCursor<TreeColumnWidth> widths(dbCursorForUpdate);
-    if (widths.select() > 0) {
-        auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
-        widths->col0 = width(0);
-        widths->col1 = width(1);
-        widths->col2 = width(2);
-        widths->col3 = width(3);
-        widths->col4 = width(4);
-        widths.update();
-    }
-    dbCursor<QuotationConfig> config(dbCursorForUpdate);
-    if (config.select() > 0) {
-        config->company = company->text();
-        config->menu = menu->isChecked();
-        config->signature = signature->isChecked();
-        config->main = main->isChecked();
-        config->sub = sub->isChecked();
-        config.update();
-    }
+    PrintSettingsStore settings;
+    settings.save(columnWidths());
+    settings.save(printOptions());
 }
 
 void TQuotationForm::done(int result) {
@@ -444,9 +432,8 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
     id->setText(record.id);
     customer_ = record.customer;
     customer->clear();
-    zelvoCursor<Customer> c;
     // Also a customer marked removed: the quotation was made for it.
-    if (c.at(record.customer))
+    if (const auto c = QuotationStore().customer(record.customer))
         customer->setText(c->name);
     if (record.transDate.isValid())
         transDate->setDateTime(record.transDate.toDateTime());
@@ -537,14 +524,9 @@ void TQuotationForm::addRootActionExecute() {
     if (list.category->count() > 1)
         list.category->setCurrentIndex(1);
     list.searchProducts();
-    if (execModal(list) == QDialog::Accepted) {
-        zelvoCursor<Product> product;
-        if (product.at(list.selectedProduct())) {
-            dialog.fillFromProduct(product.record);
-            if (execModal(dialog) == QDialog::Accepted)
-                selectIndex(items->appendLine(dialog.line()));
-        }
-    }
+    if (execModal(list) == QDialog::Accepted && dialog.fillFromProduct(list.selectedProduct()) &&
+        execModal(dialog) == QDialog::Accepted)
+        selectIndex(items->appendLine(dialog.line()));
     itemTree->setFocus();
 }
 
@@ -574,10 +556,8 @@ void TQuotationForm::addChildActionExecute() {
         }
     } else {
         while (execModal(list) == QDialog::Accepted) {
-            zelvoCursor<Product> product;
-            if (!product.at(list.selectedProduct()))
+            if (!dialog.fillFromProduct(list.selectedProduct()))
                 break;
-            dialog.fillFromProduct(product.record);
             if (execModal(dialog) != QDialog::Accepted)
                 break;
             addChild();
@@ -629,13 +609,13 @@ void TQuotationForm::updateActionExecute() {
         if (list.category->count() > 1)
             list.category->setCurrentIndex(1);
         list.searchProducts();
-        zelvoCursor<Product> product;
-        if (execModal(list) == QDialog::Accepted && product.at(list.selectedProduct())) {
-            QuotationItem fields = line;
-            fields.description = product->name;
-            zelvoCursor<Unit> unit;
-            fields.unit = unit.at(product->unit) ? unit->name : QString();
-            items->changeLine(index, fields);
+        if (execModal(list) == QDialog::Accepted) {
+            if (const auto product = QuotationStore().productLine(list.selectedProduct())) {
+                QuotationItem fields = line;
+                fields.description = product->description;
+                fields.unit = product->unit;
+                items->changeLine(index, fields);
+            }
         }
         itemTree->setFocus();
         return;
@@ -683,25 +663,27 @@ void TQuotationForm::saveActionExecute() {
         accept();
 }
 
-bool TQuotationForm::passesSaveChecks() {
-    if (trimmedOfBlanks(id->text()).isEmpty()) {
+std::optional<QuotationDocument> TQuotationForm::checkedDocument() {
+    QuotationDocument d = document();
+    switch (checkQuotation(d, !items->tree().isEmpty(), discount->text())) {
+    case QuotationFault::None:
+        return d;
+    case QuotationFault::Number:
         showInfo(QStringLiteral("編號錯誤"), this);
         id->setFocus();
-        return false;
-    }
-    if (items->tree().isEmpty()) {
+        break;
+    case QuotationFault::NoLines:
         showInfo(QStringLiteral("最少要輸入一個報價項目"), this);
-        return false;
-    }
-    // A net amount that is no number would stop the store half way and lose
-    // what was entered: it is refused here, with the window still open.
-    double net = 0;
-    if (!readDiscount(net, true)) {
+        break;
+    case QuotationFault::NetAmount:
+        // Refused with the window still open: saving would stop half way and
+        // lose what was entered, printing would show another amount.
+        reportException(NumberConversionError(NumberConversionError::Kind::Number, discount->text()), this);
         discount->selectAll();
         discount->setFocus();
-        return false;
+        break;
     }
-    return true;
+    return std::nullopt;
 }
 
 QString TQuotationForm::number() const {
@@ -712,42 +694,37 @@ void TQuotationForm::setNumber(const QString& number) {
     id->setText(number);
 }
 
-QuotationPrintFields TQuotationForm::printFields() const {
-    // The quotation as it stands on screen, saved or not; the amounts as shown.
-    QuotationPrintFields f;
-    f.companyName = companyName;
-    f.company = company->text();
-    f.id = id->text();
-    f.customer = customer->text();
-    f.transDate = transDate->date();
-    f.title = title->text();
-    f.remark = remark->toPlainText();
-    f.totalAmount = totalAmount->text();
-    f.discount = discount->text();
-    f.menu = menu->isChecked();
-    f.signature = signature->isChecked();
-    f.main = main->isChecked();
-    f.sub = sub->isChecked();
-    f.pictureFolder = startFolder();
-    return f;
+QuotationDocument TQuotationForm::document() const {
+    QuotationDocument d;
+    d.companyName = companyName;
+    d.company = company->text();
+    d.id = id->text();
+    d.customer = customer_;
+    d.customerName = customer->text();
+    d.transDate = transDate->dateTime();
+    d.title = title->text();
+    d.remark = remark->toPlainText();
+    d.total = items->total();
+    d.menu = menu->isChecked();
+    d.signature = signature->isChecked();
+    d.main = main->isChecked();
+    d.sub = sub->isChecked();
+    d.pictureFolder = startFolder();
+    return d;
 }
 
 // Nothing is stored: the quotation goes out as it stands in the editor,
 // after the checks a saving would make.
 void TQuotationForm::mailActionExecute() {
-    if (passesSaveChecks())
-        mailQuotation(this, printFields(), items->tree(), customer_);
+    if (const auto d = checkedDocument())
+        mailQuotation(this, *d, items->tree());
 }
 
-// The printed quotation is laid out by the print preview.
+// The printed quotation is laid out by the print preview, after the checks
+// a saving would make.
 void TQuotationForm::printActionExecute() {
-    const QuotationPrintFields fields = printFields();
-    try {
-        printQuotation(this, fields, items->tree());
-    } catch (const NumberConversionError& error) {
-        // A net amount that is not a number: no preview, the editor keeps its contents.
-        reportException(error, this);
-    }
+    if (const auto d = checkedDocument())
+        printQuotation(this, *d, items->tree());
 }
 
 void TQuotationForm::cancelActionExecute() {
@@ -759,8 +736,9 @@ void TQuotationForm::selectButtonClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Customer> chosen;
-    if (!chosen.at(list.selectedCustomer()))
+    const dbReference<Customer> selected = list.selectedCustomer();
+    const auto chosen = QuotationStore().customer(selected);
+    if (!chosen)
         return;
     if (chosen->removed) {
         showInfo(QStringLiteral("客戶 '") + chosen->name + QStringLiteral("' 己被刪除, 不能報價."), this);
@@ -768,7 +746,7 @@ void TQuotationForm::selectButtonClick() {
         customer->clear();
         return;
     }
-    customer_ = chosen.currentId();
+    customer_ = selected;
     customer->setText(chosen->name);
 }
 
@@ -779,9 +757,8 @@ void TQuotationForm::loadPackageClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Quotation> former;
-    if (former.at(list.selectedQuotation()))
-        takeOver(former.record);
+    if (const auto former = QuotationStore().load(list.selectedQuotation()))
+        takeOver(*former);
 }
 
 void TQuotationForm::itemTreeDoubleClick() {

@@ -7,10 +7,12 @@
 
 #include "core/db/database.h"
 #include "core/db/schema.h"
-#include "quotations/quotationprint.h"
+#include "quotations/quotationdocument.h"
 
 #include <QDateTime>
 #include <QDialog>
+
+#include <optional>
 
 enum class EntryKind;
 class ItemEntry;
@@ -70,11 +72,15 @@ public:
 
     // For the print layout.
     QuotationSheet sheet() const;
-    // The quotation as it stands, as the print layout takes it.
-    QuotationPrintFields printFields() const;
-    // The checks of saving: a number, a line at least, a net amount that is
-    // a number. Reports the first that fails and puts the focus there.
-    bool passesSaveChecks();
+    // The quotation as it stands on screen, saved or not; its net amount
+    // only once checkedDocument has read it.
+    QuotationDocument document() const;
+    // The one check before saving (F9), sending (F10) and printing (F11): a
+    // number, a line at least, a net amount that is a number
+    // (checkQuotation). Reports the first that fails and puts the focus
+    // there; none then.
+    std::optional<QuotationDocument> checkedDocument();
+    bool passesSaveChecks() { return checkedDocument().has_value(); }
     const ItemTreeModel& itemModel() const { return *items; }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
@@ -162,6 +168,8 @@ private:
     void showTotal();
     void readSettings();
     void writeSettings();
+    TreeColumnWidth columnWidths() const;
+    QuotationConfig printOptions() const;
     // Enter in the net amount: rewritten with two decimals, on to the title.
     void discountEntered();
     bool readDiscount(double& value, bool report);
