@@ -1,6 +1,7 @@
 #include "mail/emailform.h"
 
 #include "core/startfolder.h"
+#include "core/stores/mailstore.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
@@ -177,21 +178,16 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     }
 
     // The stored settings, or the defaults stored as the first ones.
-    dbCursor<MailSetup> setup;
-    if (setup.select() > 0) {
-        setupToForm(setup.record);
+    MailStore store;
+    if (const std::optional<MailSetup> setup = store.loadSetup()) {
+        setupToForm(*setup);
     } else {
         MailSetup record;
         formToSetup(record);
-        mainDatabase.commitApart([&record] { insert(record); });
+        store.saveSetup(record);
     }
-
-    dbCursor<Mail> presets;
-    if (presets.select() > 0) {
-        do {
-            mailSetting->addItem(presets->name, QVariant::fromValue<qlonglong>(presets.currentId().getOid()));
-        } while (presets.next());
-    }
+    for (const MailStore::Preset& preset : store.list())
+        mailSetting->addItem(preset.name, QVariant::fromValue<qlonglong>(preset.ref.getOid()));
     mailSetting->setCurrentIndex(-1);
 
     // Centred on the screen.
@@ -274,13 +270,11 @@ bool TEmailForm::checkSettings() {
 void TEmailForm::done(int result) {
     if (!checkSettings())
         return;
-    mainDatabase.commitApart([this] {
-        dbCursor<MailSetup> setup(dbCursorForUpdate);
-        if (setup.select() > 0) {
-            formToSetup(setup.record);
-            setup.update();
-        }
-    });
+    MailStore store;
+    if (std::optional<MailSetup> setup = store.loadSetup()) {
+        formToSetup(*setup);
+        store.saveSetup(*setup);
+    }
     QDialog::done(result);
 }
 
@@ -330,22 +324,26 @@ void TEmailForm::presetFromForm(Mail& preset) const {
     preset.html = html->isChecked();
 }
 
+dbReference<Mail> TEmailForm::presetAt(int index) const {
+    return dbReference<Mail>(mailSetting->itemData(index).toLongLong());
+}
+
 void TEmailForm::applyPreset(int index) {
     if (index < 0 || index >= mailSetting->count())
         return;
-    zelvoCursor<Mail> cursor;
-    if (!cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
+    const std::optional<Mail> preset = MailStore().load(presetAt(index));
+    if (!preset)
         return;
-    subject->setText(cursor->subject);
-    greetingHead->setText(cursor->greetingHead);
-    greetingTail->setText(cursor->greetingTail);
-    body->setPlainText(shownLines(cursor->body));
-    QStringList paths = splitPaths(cursor->attachment);
+    subject->setText(preset->subject);
+    greetingHead->setText(preset->greetingHead);
+    greetingTail->setText(preset->greetingTail);
+    body->setPlainText(shownLines(preset->body));
+    QStringList paths = splitPaths(preset->attachment);
     // This message's document stays; the preset brings its own files.
     if (!documentPath_.isEmpty() && attachments().contains(documentPath_) && !paths.contains(documentPath_))
         paths.prepend(documentPath_);
     setAttachments(paths);
-    html->setChecked(cursor->html);
+    html->setChecked(preset->html);
 }
 
 void TEmailForm::insertCategoryClick() {
@@ -355,8 +353,7 @@ void TEmailForm::insertCategoryClick() {
     Mail preset;
     preset.name = name;
     presetFromForm(preset);
-    dbReference<Mail> ref;
-    mainDatabase.commitApart([&] { ref = insert(preset); });
+    const dbReference<Mail> ref = MailStore().save(preset);
     mailSetting->addItem(name, QVariant::fromValue<qlonglong>(ref.getOid()));
     mailSetting->setCurrentIndex(mailSetting->count() - 1);
     applyPreset(mailSetting->currentIndex());
@@ -366,17 +363,19 @@ void TEmailForm::updateCategoryClick() {
     const int index = mailSetting->currentIndex();
     if (index < 0)
         return;
-    zelvoCursor<Mail> cursor(dbCursorForUpdate);
-    if (!cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
+    MailStore store;
+    const dbReference<Mail> ref = presetAt(index);
+    std::optional<Mail> preset = store.load(ref);
+    if (!preset)
         return;
-    if (!askYesNo(QStringLiteral("儲存以上設定在 '") + cursor->name + QStringLiteral("' 嗎?"), this))
+    if (!askYesNo(QStringLiteral("儲存以上設定在 '") + preset->name + QStringLiteral("' 嗎?"), this))
         return;
-    QString name = cursor->name;
+    QString name = preset->name;
     if (!inputString(QStringLiteral("輸入預設名稱:"), name, this))
         return;
-    cursor->name = name;
-    presetFromForm(cursor.record);
-    mainDatabase.commitApart([&cursor] { cursor.update(); });
+    preset->name = name;
+    presetFromForm(*preset);
+    store.save(*preset, ref);
     mailSetting->setItemText(index, name);
     applyPreset(index);
 }
@@ -387,11 +386,7 @@ void TEmailForm::deleteCategoryClick() {
         return;
     if (!askYesNo(QStringLiteral("刪除設定'") + mailSetting->itemText(index) + QStringLiteral("'嗎?"), this))
         return;
-    mainDatabase.commitApart([&] {
-        zelvoCursor<Mail> cursor(dbCursorForUpdate);
-        if (cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
-            cursor.remove();
-    });
+    MailStore().remove(presetAt(index));
     mailSetting->removeItem(index);
     mailSetting->setCurrentIndex(-1);
 }

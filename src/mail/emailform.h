@@ -96,6 +96,8 @@ private:
     QStringList attachments() const;
     void setAttachments(const QStringList& paths);
     void presetFromForm(Mail& preset) const;
+    // The preset of a list position.
+    dbReference<Mail> presetAt(int index) const;
 
     CloseQuestion* closeQuestion_ = nullptr;
     bool forDocument_ = false;
