@@ -1,10 +1,10 @@
 #include "app/mainform.h"
 
 #include "catalogue/productlistform.h"
-#include "catalogue/productquery.h"
 #include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/cataloguestore.h"
 #include "core/stores/companystore.h"
 #include "customers/customerlistform.h"
 #include "gui/dialogs.h"
@@ -27,7 +27,9 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("報價系統"));
+    // The program was started in its start folder: the title names it from
+    // the first frame on, when it is not the default one.
+    setWindowTitle(mainWindowTitle(normalizedStartFolder(QDir::currentPath()), QDir::homePath()));
     setObjectName(QStringLiteral("MainForm"));
 
     regName = new QLabel(defaultCompanyName, this);
@@ -121,7 +123,11 @@ bool TMainForm::startUp() {
     if (!openDataFile(base, file))
         return false;
     try {
-        companyName = upgradeData([] { openHelpPage(QStringLiteral("index.htm")); });
+        // The greeting of a new file is no request: without a browser it stays silent.
+        companyName = upgradeData([] {
+            if (const QString index = helpPagePath(QStringLiteral("index.htm")); !index.isEmpty())
+                shell().open(index);
+        });
     } catch (...) {
         // A data step that fails half way must not be committed later (by
         // the exit, say): the file keeps its old version and data, and the
@@ -228,7 +234,7 @@ void TMainForm::customerActionExecute() {
 }
 
 void TMainForm::quotationActionExecute() {
-    if (!anyProduct()) {
+    if (!CatalogueStore().anyProduct()) {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }

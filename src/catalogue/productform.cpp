@@ -2,6 +2,7 @@
 
 #include "catalogue/categoryform.h"
 #include "core/formatting.h"
+#include "core/stores/cataloguestore.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
@@ -254,8 +255,7 @@ void TProductForm::addCatClick() {
 }
 
 void TProductForm::editCatClick() {
-    zelvoCursor<ProductCategory> cursor;
-    if (!cursor.at(Categories::selected(*category))) {
+    if (!CatalogueStore().categories().load(Categories::selected(*category))) {
         showInfo(QStringLiteral("請先選擇要更改的類別."), this);
         return;
     }
@@ -271,12 +271,12 @@ void TProductForm::deleteCatClick() {
     if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
         return;
     const dbReference<ProductCategory> ref = Categories::selected(*category);
-    zelvoCursor<ProductCategory> cursor;
-    if (!cursor.at(ref)) {
+    const LookupStore<ProductCategory> categories = CatalogueStore().categories();
+    if (!categories.load(ref)) {
         showInfo(QStringLiteral("請先選擇要刪除的類別."), this);
         return;
     }
-    if (Categories::usedBy<Product>("category", ref)) {
+    if (categories.inUse(ref)) {
         showInfo(QStringLiteral("還有項目使用這類別, 不能刪除."), this);
         return;
     }
@@ -311,8 +311,7 @@ void TProductForm::addUnitClick() {
 }
 
 void TProductForm::editUnitClick() {
-    zelvoCursor<Unit> cursor;
-    if (!cursor.at(Units::selected(*unit))) {
+    if (!CatalogueStore().units().load(Units::selected(*unit))) {
         showInfo(QStringLiteral("請先選擇要更改的單位."), this);
         return;
     }
@@ -327,18 +326,19 @@ void TProductForm::deleteUnitClick() {
     }
     if (!askYesNo(QStringLiteral("刪除這個單位?"), this))
         return;
-    zelvoCursor<Unit> cursor;
-    if (!cursor.at(ref)) {
+    const LookupStore<Unit> units = CatalogueStore().units();
+    const std::optional<Unit> stored = units.load(ref);
+    if (!stored) {
         showInfo(QStringLiteral("請先選擇要刪除的單位."), this);
         return;
     }
-    if (Units::usedBy<Product>("unit", ref)) {
+    if (units.inUse(ref)) {
         mainDatabase.rollback();
         reloadLists();
         showInfo(QStringLiteral("有項目用這個單位, 所以不能刪除."), this);
         return;
     }
-    showInfo(QStringLiteral("單位'") + cursor->name + QStringLiteral("'己被刪除."), this);
+    showInfo(QStringLiteral("單位'") + stored->name + QStringLiteral("'己被刪除."), this);
     Units::removeSelected(*unit);
 }
 

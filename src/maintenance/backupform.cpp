@@ -306,11 +306,14 @@ void TBackupForm::path2ButtonClick() {
 }
 
 void TBackupForm::helpActionExecute() {
-    for (const QString& page : {QStringLiteral("help/BackupForm.htm"), QStringLiteral("help/install.htm"),
-                                QStringLiteral("server_help/backup.htm")}) {
-        const QString file = pathInFolder(startFolder(), page);
-        if (QFileInfo::exists(file))
-            shell().open(file);
+    // The pages of help/ may come from the installed help folder.
+    for (const QString& file :
+         {helpPagePath(QStringLiteral("BackupForm.htm")), helpPagePath(QStringLiteral("install.htm")),
+          pathInFolder(startFolder(), QStringLiteral("server_help/backup.htm"))}) {
+        if (!file.isEmpty() && QFileInfo::exists(file) && !shell().open(file)) {
+            showInfo(noBrowserMessage(), this);
+            return;
+        }
     }
 }
 

@@ -539,6 +539,14 @@ private slots:
         pressKey(form, Qt::Key_F1);
         QCOMPARE(shell->opened, (QStringList{folder.file(QStringLiteral("help/BackupForm.htm")),
                                              folder.file(QStringLiteral("server_help/backup.htm"))}));
+        // Without a browser the first page that fails is said once.
+        shell->result = false;
+        shell->opened.clear();
+        ModalScript script;
+        expectInfo(script, QStringLiteral("找不到可開啟說明頁的瀏覽器."));
+        pressKey(form, Qt::Key_F1);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(shell->opened.size(), 1);
         form.hide();
     }
 
