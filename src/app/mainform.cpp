@@ -5,12 +5,15 @@
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "core/stores/cataloguestore.h"
+#include "core/stores/companystore.h"
 #include "customers/customerlistform.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
 #include "legacy/legacyimport.h"
+#include "maintenance/automaticbackup.h"
+#include "maintenance/backupbusywindow.h"
 #include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
 
@@ -136,12 +139,33 @@ bool TMainForm::startUp() {
     mainDatabase.commit();
     // The automatic backups keep their counter in the data file; a file
     // opened for reading cannot record it, so they wait for a writable one.
-    if (!mainDatabase.isReadOnly()) {
-        TBackupForm backup(this);
-        backup.runStartBackup();
-    }
+    if (!mainDatabase.isReadOnly())
+        runAutomaticBackup(false);
     startUpDone_ = true;
     return true;
+}
+
+void TMainForm::runAutomaticBackup(bool atExit) {
+    // The busy window appears only when an archive is written, and goes
+    // when the run ends.
+    std::unique_ptr<TBackupBusyWindow> busy;
+    const auto owner = [&]() -> QWidget* { return busy ? static_cast<QWidget*>(busy.get()) : this; };
+    AutomaticBackup backup;
+    backup.onBusy = [&] {
+        if (!busy)
+            busy = std::make_unique<TBackupBusyWindow>(this);
+        busy->showBusy();
+    };
+    backup.onProgress = [&](int percent) {
+        if (busy)
+            busy->setProgress(percent);
+    };
+    backup.onMessage = [&](const QString& message) { showInfo(message, owner()); };
+    backup.onNeedDisk = [&](int disk) { return askForDisk(disk, owner()); };
+    if (atExit)
+        backup.runExit();
+    else
+        backup.runStart();
 }
 
 bool TMainForm::openDataFile(const QString& base, const QString& file) {
@@ -247,10 +271,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    if (!mainDatabase.isReadOnly()) {
-        TBackupForm backup(this);
-        backup.runExitBackup();
-    }
+    if (!mainDatabase.isReadOnly())
+        runAutomaticBackup(true);
     mainDatabase.commit();
     event->accept();
 }
@@ -269,12 +291,10 @@ void TMainForm::changeCompanyName() {
     QString name = companyName;
     if (!inputString(QStringLiteral("請輸入公司名稱:"), name, this))
         return;
-    dbCursor<AboutConfig> about(dbCursorForUpdate);
-    if (about.select() == 0)
+    const std::optional<QString> stored = CompanyStore().rename(name.trimmed());
+    if (!stored)
         return;
-    about->regName = name.trimmed();
-    about.update();
     mainDatabase.commit();
-    companyName = about->regName;
+    companyName = *stored;
     showCompanyName(companyName);
 }

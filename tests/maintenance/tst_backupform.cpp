@@ -140,8 +140,7 @@ private slots:
         QCOMPARE(form.NoButton->text(), QStringLiteral("關閉 Esc"));
         QCOMPARE(form.helpButton->text(), QStringLiteral("說明 F1"));
         QCOMPARE(form.helpButton->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
-        QVERIFY(form.ProgressBar1->isHidden() && form.autoBackupPanel->isHidden());
+        QVERIFY(form.ProgressBar1->isHidden());
         QVERIFY(form.hourPanel->isHidden() && form.timePanel->isHidden());
         QVERIFY(form.remainEdit->isReadOnly());
         QCOMPARE(form.totalBackup->minimum(), 1);
