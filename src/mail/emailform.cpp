@@ -470,12 +470,12 @@ void TEmailForm::setSending(bool sending) {
             w->setEnabled(!sending);
     sendAction->setEnabled(!sending);
     cancelSending->setVisible(sending);
+    sendStatus->clear();
     if (sending) {
         setCursor(Qt::BusyCursor);
         cancelSending->setFocus();
     } else {
         unsetCursor();
-        sendStatus->clear();
         if (focusBeforeSending_ && focusBeforeSending_->isEnabled())
             focusBeforeSending_->setFocus();
     }
