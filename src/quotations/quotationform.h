@@ -9,7 +9,6 @@
 #include "core/db/schema.h"
 #include "quotations/quotationprint.h"
 
-#include <QDateTime>
 #include <QDialog>
 
 enum class EntryKind;
@@ -21,30 +20,12 @@ class QCheckBox;
 class QDateTimeEdit;
 class QEvent;
 class QLabel;
+class QLayout;
 class QLineEdit;
-class QMimeData;
 class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
-
-// What the printed quotation takes from the editor besides its item tree:
-// the texts as they stand and the print options.
-struct QuotationSheet {
-    QString id;
-    QString customerName;
-    dbReference<Customer> customer;
-    QDateTime transDate;
-    QString remark; // line breaks as shown (plain "\n")
-    QString title;
-    QString company;
-    double total = 0;    // the sum of the top-level amounts
-    double discount = 0; // the net amount; 0 when none or not a number
-    bool menu = true;
-    bool signature = true;
-    bool main = true;
-    bool sub = true;
-};
 
 class TQuotationForm : public QDialog {
     Q_OBJECT
@@ -68,14 +49,11 @@ public:
     // number, customer, date and net amount stay.
     void takeOver(const Quotation& record);
 
-    // For the print layout.
-    QuotationSheet sheet() const;
     // The quotation as it stands, as the print layout takes it.
     QuotationPrintFields printFields() const;
     // The checks of saving: a number, a line at least, a net amount that is
     // a number. Reports the first that fails and puts the focus there.
     bool passesSaveChecks();
-    const ItemTreeModel& itemModel() const { return *items; }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
 
@@ -144,18 +122,20 @@ public:
     void loadPackageClick();
     void itemTreeDoubleClick();
 
-    // Drag and drop in the tree: a drag carries the selected entry (nullptr
-    // when none is selected); the drop moves it before the entry it is
-    // dropped on and selects it. False when nothing moved.
-    QMimeData* itemTreeStartDrag() const;
-    bool itemTreeDragDrop(const QMimeData* data, const QModelIndex& target);
-
     void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createActions();
+    QLayout* createHeaderArea();
+    QLayout* createItemArea();
+    QWidget* createItemTree();
+    QLayout* createBottomArea();
+    void setUpKeyboard();
+    QLabel* label(const char* text, QWidget* buddy);
+
     QModelIndex selectedIndex() const;
     void selectIndex(const QModelIndex& index);
     void insertMarker(EntryKind kind);
