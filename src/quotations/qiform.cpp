@@ -1,12 +1,12 @@
 #include "quotations/qiform.h"
 
-#include "catalogue/productlistform.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
 #include "quotations/itemnumbers.h"
+#include "quotations/productchoice.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -87,10 +87,10 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TQIForm::fillFromProduct(const Product& product) {
-    description->setPlainText(shownLines(product.name));
-    zelvoCursor<Unit> unitRecord;
-    unit->setText(unitRecord.at(product.unit) ? unitRecord->name : QString());
-    price->setText(generalNumberText(product.price));
+    const QuotationItem chosen = productLine(product);
+    description->setPlainText(shownLines(chosen.description));
+    unit->setText(chosen.unit);
+    price->setText(generalNumberText(chosen.price));
     if (!isVisible())
         return;
     quantity->setText(QStringLiteral("1"));
@@ -170,12 +170,12 @@ void TQIForm::saveActionExecute() {
 }
 
 void TQIForm::selectActionExecute() {
-    if (!productList || execModal(*productList) != QDialog::Accepted)
+    if (!productList)
         return;
-    zelvoCursor<Product> product;
-    if (!product.at(productList->selectedProduct()))
+    const auto product = chooseProduct(*productList);
+    if (!product)
         return;
-    fillFromProduct(product.record);
+    fillFromProduct(*product);
     mainDatabase.commit();
 }
 

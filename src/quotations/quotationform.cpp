@@ -15,6 +15,7 @@
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
 #include "quotations/itemtreeview.h"
+#include "quotations/productchoice.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationlistform.h"
 #include "quotations/quotationmail.h"
@@ -23,7 +24,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -344,19 +344,12 @@ void TQuotationForm::helpActionExecute() {
 void TQuotationForm::addRootActionExecute() {
     TQIForm dialog(this);
     TProductListForm list(this);
-    list.actionPanel->hide();
+    prepareProductChoice(list, true);
     dialog.productList = &list;
-    // A main line usually comes from the first category.
-    if (list.category->count() > 1)
-        list.category->setCurrentIndex(1);
-    list.searchProducts();
-    if (execModal(list) == QDialog::Accepted) {
-        zelvoCursor<Product> product;
-        if (product.at(list.selectedProduct())) {
-            dialog.fillFromProduct(product.record);
-            if (execModal(dialog) == QDialog::Accepted)
-                selectIndex(items->appendLine(dialog.line()));
-        }
+    if (const auto product = chooseProduct(list)) {
+        dialog.fillFromProduct(*product);
+        if (execModal(dialog) == QDialog::Accepted)
+            selectIndex(items->appendLine(dialog.line()));
     }
     itemTree->setFocus();
 }
@@ -371,8 +364,8 @@ void TQuotationForm::addChildActionExecute() {
         return;
     }
     TQIForm dialog(this);
-    TProductListForm list(this); // every product
-    list.actionPanel->hide();
+    TProductListForm list(this);
+    prepareProductChoice(list, false);
     dialog.productList = &list;
     auto addChild = [&] {
         items->appendLine(dialog.line(), parent);
@@ -386,11 +379,8 @@ void TQuotationForm::addChildActionExecute() {
             dialog.description->clear();
         }
     } else {
-        while (execModal(list) == QDialog::Accepted) {
-            zelvoCursor<Product> product;
-            if (!product.at(list.selectedProduct()))
-                break;
-            dialog.fillFromProduct(product.record);
+        while (const auto product = chooseProduct(list)) {
+            dialog.fillFromProduct(*product);
             if (execModal(dialog) != QDialog::Accepted)
                 break;
             addChild();
@@ -438,16 +428,12 @@ void TQuotationForm::updateActionExecute() {
         // A main heading takes its description and unit from another product;
         // its amount stays the sum of its lines.
         TProductListForm list(this);
-        list.actionPanel->hide();
-        if (list.category->count() > 1)
-            list.category->setCurrentIndex(1);
-        list.searchProducts();
-        zelvoCursor<Product> product;
-        if (execModal(list) == QDialog::Accepted && product.at(list.selectedProduct())) {
+        prepareProductChoice(list, true);
+        if (const auto product = chooseProduct(list)) {
+            const QuotationItem chosen = productLine(*product);
             QuotationItem fields = line;
-            fields.description = product->name;
-            zelvoCursor<Unit> unit;
-            fields.unit = unit.at(product->unit) ? unit->name : QString();
+            fields.description = chosen.description;
+            fields.unit = chosen.unit;
             items->changeLine(index, fields);
         }
         itemTree->setFocus();
@@ -455,7 +441,7 @@ void TQuotationForm::updateActionExecute() {
     }
     TQIForm dialog(this);
     TProductListForm list(this);
-    list.actionPanel->hide();
+    prepareProductChoice(list, false);
     dialog.productList = &list;
     // A heading below the top level is shown as its amount stands (1 at its
     // subtotal); only its description and unit can change, so that it stays
