@@ -378,16 +378,13 @@ public:
             i.product = remap(productIds, i.product);
             i.childs.clear();
         });
-        {
-            dbCursor<QuotationItem> written(dbCursorForUpdate, db);
-            written.select(); // in identifier order, which is the order they were written in
-            for (std::size_t k = 0; k < items.records.size(); ++k) {
-                if (items.records[k].childs.empty())
-                    continue;
-                written.moveToIndex(int(k));
-                written->childs = remapItems(itemIds, items.records[k].childs);
-                written.update();
-            }
+        for (std::size_t k = 0; k < items.records.size(); ++k) {
+            QuotationItem item = items.records[k];
+            if (item.childs.empty())
+                continue;
+            item.product = remap(productIds, item.product);
+            item.childs = remapItems(itemIds, item.childs);
+            updateRecord(dbReference<QuotationItem>(itemIds.at(items.oids[k])), item, db);
         }
         writeAll(db, quotations, notReferenced, counts, [&](Quotation& q) {
             q.customer = remap(customerIds, q.customer);
@@ -510,11 +507,6 @@ private:
     const ZelFile& file_;
     legacy::TextDecoder decode_;
 };
-
-template <class T> int countRecords(zelvoDatabase& db) {
-    dbCursor<T> c(dbCursorViewOnly, db);
-    return c.select();
-}
 
 // Reads every table of the new file back through the data layer and
 // compares the counts with what was written.

@@ -65,8 +65,3 @@ struct QuotationFixture {
         dir.reset();
     }
 };
-
-template <class T> int countRecords() {
-    dbCursor<T> cursor;
-    return cursor.select();
-}

@@ -607,3 +607,17 @@ public:
     using dbCursorBase<T>::dbCursorBase;
     T* at(dbReference<T> ref) { return this->loadReference(ref.getOid()) ? &this->record : nullptr; }
 };
+
+// Stores `record` in place of the record `ref`; a removed record raises
+// dbException.
+template <class T> void updateRecord(dbReference<T> ref, const T& record, zelvoDatabase& db = mainDatabase) {
+    dbCursor<T> cursor(dbCursorForUpdate, db);
+    *cursor.at(ref) = record;
+    cursor.update();
+}
+
+// The number of records of table T.
+template <class T> int countRecords(zelvoDatabase& db = mainDatabase) {
+    dbCursor<T> cursor(dbCursorViewOnly, db);
+    return cursor.select();
+}
