@@ -3,7 +3,7 @@
 // categories with 200,000 quotations, all customers and a name search.
 // The list side is the whole of searchCustomers: the query and the grid
 // filled with the rows.
-#include "core/schema.h"
+#include "core/db/schema.h"
 #include "customers/customerlistform.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"

@@ -1,7 +1,7 @@
 // The database layer against the same work written straight on SQLite's C API:
 // 100,000 products inserted in one transaction, all selected in
 // "category, position" order, 10,000 looked up by reference.
-#include "core/schema.h"
+#include "core/db/schema.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // breaks: building the item tree, storing, loading and deleting it, beside
 // the same rows written, read and deleted straight through SQLite's C API;
 // and changing one line of trees of growing size and of growing depth.
-#include "quotations/itemstore.h"
+#include "core/stores/quotationstore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,7 +184,7 @@ void BM_StoreLayer(benchmark::State& state) {
     buildTree(tree);
     for (auto _ : state) {
         Quotation q;
-        storeQuotationItems(tree, q);
+        QuotationStore().stageLines(tree.lines(), q);
         state.PauseTiming();
         mainDatabase.rollback();
         state.ResumeTiming();
@@ -210,11 +210,11 @@ void BM_ResaveLayer(benchmark::State& state) {
     ItemTree tree;
     buildTree(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     mainDatabase.commit();
     for (auto _ : state) {
         Quotation again = q;
-        storeQuotationItems(tree, again);
+        QuotationStore().stageLines(tree.lines(), again);
         state.PauseTiming();
         mainDatabase.rollback();
         state.ResumeTiming();
@@ -226,11 +226,11 @@ void BM_LoadLayer(benchmark::State& state) {
     ItemTree source;
     buildTree(source);
     Quotation q;
-    storeQuotationItems(source, q);
+    QuotationStore().stageLines(source.lines(), q);
     mainDatabase.commit();
     ItemTree tree;
     for (auto _ : state) {
-        loadQuotationItems(tree, q);
+        tree.assign(QuotationStore().lines(q));
         benchmark::DoNotOptimize(tree.total());
     }
 }
@@ -257,11 +257,10 @@ void BM_DeleteLayer(benchmark::State& state) {
     ItemTree tree;
     buildTree(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     mainDatabase.commit();
     for (auto _ : state) {
-        for (const auto& r : q.quotationItems)
-            deleteStoredLine(r);
+        QuotationStore().removeLines(q.quotationItems);
         state.PauseTiming();
         mainDatabase.rollback();
         state.ResumeTiming();

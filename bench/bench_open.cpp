@@ -3,7 +3,7 @@
 // open after a crash, which checks every page; and, for comparison, what the
 // open asks of SQLite with no check at all. The first should take the same
 // time at every size, close to the last.
-#include "core/schema.h"
+#include "core/db/schema.h"
 
 #include <QCoreApplication>
 #include <QFile>

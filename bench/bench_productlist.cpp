@@ -7,8 +7,8 @@
 // a third reading makes every cell's text, as a grid of strings would. Both filter a category
 // through its identifier, so that the index on (category, position) serves.
 #include "catalogue/productlistform.h"
+#include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
 

@@ -8,8 +8,8 @@
 // The stored item arrays are not readable by SQL, so the direct side, like
 // the list, finds the amounts of the top-level lines by their identifiers
 // with one prepared statement.
+#include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/schema.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
@@ -167,7 +167,7 @@ std::int64_t rangeEnd(const QDate& to) {
 void checkSameRows(TQuotationListForm& form, const char* customerPart) {
     const std::vector<DirectRow> direct =
         directSearch(dataFile().direct, rangeStart(form.fromDate->date()), rangeEnd(form.toDate->date()), customerPart);
-    const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    const QString dateFormat = shortDateFormat();
     bool same = form.grid->rowCount() - 1 == int(direct.size()) && !direct.empty();
     for (int row = 1; same && row < form.grid->rowCount(); ++row) {
         const DirectRow& d = direct[std::size_t(row - 1)];

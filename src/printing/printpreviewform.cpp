@@ -5,6 +5,7 @@
 #include "core/filenames.h"
 #include "core/formatting.h"
 #include "core/startfolder.h"
+#include "core/stores/printsettingsstore.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
@@ -184,12 +185,12 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : QDialog(owner) {
     setSizeFields(297, 210, false);
     pageSize->setCurrentIndex(paperA4);
     if (mainDatabase.isOpen()) {
-        dbCursor<PrintPreviewSetup> cursor;
-        if (cursor.select() > 0 && cursor->pageSize >= 0 && cursor->pageSize < paperCount) {
+        const auto setup = PrintSettingsStore().previewSetup();
+        if (setup && setup->pageSize >= 0 && setup->pageSize < paperCount) {
             const QSignalBlocker quiet(pageSize);
-            pageSize->setCurrentIndex(cursor->pageSize);
-            pageHeight->setText(millimetreText(cursor->pageHeight));
-            pageWidth->setText(millimetreText(cursor->pageWidth));
+            pageSize->setCurrentIndex(setup->pageSize);
+            pageHeight->setText(millimetreText(setup->pageHeight));
+            pageWidth->setText(millimetreText(setup->pageWidth));
             pageSizeChange();
         }
     }
@@ -461,8 +462,5 @@ void TPrintPreviewForm::savePaper() {
     setup.pageSize = std::int8_t(pageSize->currentIndex());
     setup.pageHeight = field(pageHeight, pageModel().pageHeight());
     setup.pageWidth = field(pageWidth, pageModel().pageWidth());
-    dbCursor<PrintPreviewSetup> cursor(dbCursorForUpdate);
-    if (cursor.select() > 0)
-        cursor.remove();
-    insert(setup);
+    PrintSettingsStore().save(setup);
 }

@@ -197,3 +197,109 @@ bool ItemTree::moveBefore(ItemEntry* entry, ItemEntry* before) {
     attach(std::move(owned), *to, std::size_t(before->row_));
     return true;
 }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+EntryKind entryKind(QuotationLine::Kind kind) {
+    switch (kind) {
+    case QuotationLine::Kind::BlankLine:
+        return EntryKind::BlankLine;
+    case QuotationLine::Kind::NewPage:
+        return EntryKind::NewPage;
+    case QuotationLine::Kind::Line:
+        break;
+    }
+    return EntryKind::Line;
+}
+
+QuotationLine::Kind lineKind(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::BlankLine:
+        return QuotationLine::Kind::BlankLine;
+    case EntryKind::NewPage:
+        return QuotationLine::Kind::NewPage;
+    case EntryKind::Line:
+        break;
+    }
+    return QuotationLine::Kind::Line;
+}
+
+void appendLines(const ItemEntry& entry, int level, QuotationLines& out) {
+    QuotationLine& l = out.emplace_back();
+    l.kind = lineKind(entry.kind());
+    l.level = level;
+    if (entry.holdsLine()) {
+        l.heading = entry.hasChildren();
+        l.price = entry.line().price;
+        l.quantity = entry.line().quantity;
+        l.description = entry.line().description;
+        l.unit = entry.line().unit;
+    }
+    for (int i = 0; i < entry.childCount(); ++i)
+        appendLines(*entry.child(i), level + 1, out);
+}
+} // namespace
+
+std::unique_ptr<ItemEntry> ItemTree::build(QuotationLines& lines, std::size_t& i, double& amount) {
+    QuotationLine& l = lines[i++];
+    std::unique_ptr<ItemEntry> e(new ItemEntry(entryKind(l.kind)));
+    amount = 0;
+    if (e->isMarker() || !l.heading) {
+        if (e->holdsLine()) {
+            e->line_.price = l.price;
+            e->line_.quantity = l.quantity;
+            e->line_.description = std::move(l.description);
+            e->line_.unit = std::move(l.unit);
+            amount = lineAmount(*e);
+        }
+        // Only a heading has lines under it; the store gives no others.
+        while (i < lines.size() && lines[i].level > l.level)
+            ++i;
+        return e;
+    }
+    e->line_.description = std::move(l.description);
+    e->line_.unit = std::move(l.unit);
+    // A heading: its stored price and quantity play no part.
+    double sum = 0;
+    while (i < lines.size() && lines[i].level > l.level) {
+        double a = 0;
+        std::unique_ptr<ItemEntry> child = build(lines, i, a);
+        child->parent_ = e.get();
+        child->row_ = int(e->children_.size());
+        e->children_.push_back(std::move(child));
+        sum += a;
+    }
+    e->heading_ = true;
+    e->sum_ = sum;
+    e->line_.price = sum;
+    e->line_.quantity = 1;
+    amount = sum;
+    return e;
+}
+
+QuotationLines ItemTree::lines() const {
+    QuotationLines out;
+    out.reserve(std::size_t(topLevelCount()));
+    for (const auto& c : root_.children_)
+        appendLines(*c, 0, out);
+    return out;
+}
+
+void ItemTree::assign(QuotationLines lines) {
+    clear();
+    for (std::size_t i = 0; i < lines.size();) {
+        double amount = 0;
+        attach(build(lines, i, amount), root_, root_.children_.size());
+    }
+}
+
+double ItemTree::appendStored(QuotationLines lines, ItemEntry* parent) {
+    if (lines.empty() || (parent && parent->isMarker()))
+        return 0;
+    std::size_t i = 0;
+    double amount = 0;
+    ItemEntry& p = node(parent);
+    attach(build(lines, i, amount), p, p.children_.size());
+    return amount;
+}

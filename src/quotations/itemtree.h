@@ -1,9 +1,11 @@
 // The body of a quotation as plain data: an ordered tree of item lines,
 // headings, blank lines and new-page markers, with the amounts kept
-// consistent after every change, and its load and store in the data file.
+// consistent after every change; built from the lines the quotation store
+// reads and turned back into them for saving.
 #pragma once
 
 #include "core/db/schema.h"
+#include "core/stores/quotationstore.h"
 
 #include <QString>
 
@@ -57,7 +59,6 @@ public:
 
 private:
     friend class ItemTree;
-    friend class ItemTreeStore;
     friend double lineAmount(const ItemEntry& entry);
     explicit ItemEntry(EntryKind kind) : kind_(kind) {}
 
@@ -148,8 +149,18 @@ public:
     // Visits every entry in display order (each entry before its children).
     template <class F> void forEach(F&& visit) const { forEachIn(root_, visit); }
 
+    // The entries in display order, as the quotation store writes them.
+    QuotationLines lines() const;
+    // Replaces the entries by stored lines (in display order, as the store
+    // reads them). A line read as a heading is one, whose subtotal is the sum
+    // of the lines under it and whose stored price and quantity play no part.
+    void assign(QuotationLines lines);
+    // Appends one stored line with the lines under it as the last child of
+    // `parent` (the top level when nullptr) and returns its amount; nothing,
+    // 0, under a marker.
+    double appendStored(QuotationLines lines, ItemEntry* parent = nullptr);
+
 private:
-    friend class ItemTreeStore;
     template <class F> static void forEachIn(const ItemEntry& node, F& visit) {
         for (const auto& c : node.children_) {
             visit(*c);
@@ -166,6 +177,10 @@ private:
     // Sets the subtotal of `from` and of each of its ancestors (the total at
     // the root) to the sum of its children's amounts in display order.
     static void resum(ItemEntry* from);
+    // Builds lines[i] and the lines under it apart from the tree, so that a
+    // heading's subtotal is the plain sum of its children in display order,
+    // computed once; i ends past them.
+    static std::unique_ptr<ItemEntry> build(QuotationLines& lines, std::size_t& i, double& amount);
 
     ItemEntry root_; // not an entry: its children are the top level, its sum the total
 };

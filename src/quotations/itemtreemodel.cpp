@@ -1,6 +1,6 @@
 #include "quotations/itemtreemodel.h"
 
-#include "quotations/itemstore.h"
+#include "core/stores/quotationstore.h"
 
 #include <QDataStream>
 #include <QFont>
@@ -122,13 +122,14 @@ void ItemTreeModel::loadQuotation(const Quotation& record) {
             explicit ResetScope(ItemTreeModel& model) : m(model) { m.beginResetModel(); }
             ~ResetScope() { m.endResetModel(); }
         } reset(*this);
-        loadQuotationItems(tree_, record);
+        tree_.clear();
+        tree_.assign(QuotationStore().lines(record));
     }
     notifyTotal(before);
 }
 
 void ItemTreeModel::storeQuotation(Quotation& record) const {
-    storeQuotationItems(tree_, record);
+    QuotationStore().stageLines(tree_.lines(), record);
 }
 
 QModelIndex ItemTreeModel::index(int row, int column, const QModelIndex& parent) const {

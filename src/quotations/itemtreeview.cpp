@@ -76,6 +76,17 @@ void ItemTreeView::setUpHeader() {
     header()->resizeSection(ItemTreeModel::SpareColumn, spareWidth);
 }
 
+TreeColumnWidth ItemTreeView::columnWidths() const {
+    auto width = [this](int c) { return std::int16_t(std::min(header()->sectionSize(c), 32767)); };
+    return TreeColumnWidth{width(0), width(1), width(2), width(3), width(4)};
+}
+
+void ItemTreeView::setColumnWidths(const TreeColumnWidth& widths) {
+    const std::int16_t stored[] = {widths.col0, widths.col1, widths.col2, widths.col3, widths.col4};
+    for (int c = 0; c < 5; ++c)
+        header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
+}
+
 void ItemTreeView::setUpDragAndDrop() {
     setDragEnabled(true);
     setAcceptDrops(true);

@@ -4,6 +4,8 @@
 // carries out.
 #pragma once
 
+#include "core/db/schema.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -14,6 +16,12 @@ class ItemTreeView : public QTreeView {
 public:
     // Shows `model` with the designed font, columns and widths.
     explicit ItemTreeView(ItemTreeModel* model, QWidget* parent = nullptr);
+
+    // The widths of the five named columns, as the editor keeps them.
+    TreeColumnWidth columnWidths() const;
+    // A width of 2 or less becomes 3: a column pushed to nothing could no
+    // longer be found to pull it out.
+    void setColumnWidths(const TreeColumnWidth& widths);
 
 protected:
     // A drag carries the selected entry as the model describes it and drops

@@ -14,21 +14,8 @@ void prepareProductChoice(TProductListForm& list, bool firstCategory) {
     list.searchProducts();
 }
 
-std::optional<Product> chooseProduct(TProductListForm& list) {
+dbReference<Product> chooseProduct(TProductListForm& list) {
     if (execModal(list) != QDialog::Accepted)
-        return std::nullopt;
-    zelvoCursor<Product> product;
-    if (!product.at(list.selectedProduct()))
-        return std::nullopt;
-    return product.record;
-}
-
-QuotationItem productLine(const Product& product) {
-    QuotationItem line;
-    line.description = product.name;
-    zelvoCursor<Unit> unit;
-    line.unit = unit.at(product.unit) ? unit->name : QString();
-    line.price = product.price;
-    line.quantity = 1;
-    return line;
+        return {};
+    return list.selectedProduct();
 }

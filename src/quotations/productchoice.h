@@ -1,11 +1,10 @@
 // Choosing a product for a line of a quotation: the product list in
-// selection mode, and the fields a line takes from the product chosen. The
-// quotation editor and the item dialog both choose through here.
+// selection mode. The quotation editor and the item dialog both choose
+// through here; the line takes the product's fields from
+// QuotationStore::productLine.
 #pragma once
 
 #include "core/db/schema.h"
-
-#include <optional>
 
 class TProductListForm;
 
@@ -14,8 +13,5 @@ class TProductListForm;
 // otherwise it lists every product.
 void prepareProductChoice(TProductListForm& list, bool firstCategory);
 
-// Shows the list; the product chosen, nothing after Cancel.
-std::optional<Product> chooseProduct(TProductListForm& list);
-
-// The description, unit and price a line takes from a product, quantity 1.
-QuotationItem productLine(const Product& product);
+// Shows the list; the product chosen, the null reference after Cancel.
+dbReference<Product> chooseProduct(TProductListForm& list);

@@ -1,5 +1,6 @@
 #include "quotations/qiform.h"
 
+#include "core/stores/quotationstore.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
@@ -86,19 +87,22 @@ TQIForm::TQIForm(QWidget* owner) : QDialog(owner) {
     closeQuestion_ = new CloseQuestion(this, cancelAction, CloseQuestion::Since::EachShow);
 }
 
-void TQIForm::fillFromProduct(const Product& product) {
-    const QuotationItem chosen = productLine(product);
-    description->setPlainText(shownLines(chosen.description));
-    unit->setText(chosen.unit);
-    price->setText(generalNumberText(chosen.price));
+bool TQIForm::fillFromProduct(dbReference<Product> product) {
+    const std::optional<QuotationItem> chosen = QuotationStore().productLine(product);
+    if (!chosen)
+        return false;
+    description->setPlainText(shownLines(chosen->description));
+    unit->setText(chosen->unit);
+    price->setText(generalNumberText(chosen->price));
     if (!isVisible())
-        return;
+        return true;
     quantity->setText(QStringLiteral("1"));
     // A product without a price of its own is priced here; otherwise only
     // the quantity is left to give.
     QLineEdit* next = price->text() == QLatin1String("0") ? price : quantity;
     next->selectAll();
     next->setFocus();
+    return true;
 }
 
 QuotationItem TQIForm::line() const {
@@ -172,11 +176,8 @@ void TQIForm::saveActionExecute() {
 void TQIForm::selectActionExecute() {
     if (!productList)
         return;
-    const auto product = chooseProduct(*productList);
-    if (!product)
-        return;
-    fillFromProduct(*product);
-    mainDatabase.commit();
+    if (fillFromProduct(chooseProduct(*productList)))
+        mainDatabase.commit();
 }
 
 void TQIForm::cancelActionExecute() {

@@ -30,7 +30,8 @@ public:
     // Description, unit and price from the product. While the dialog is
     // showing (a choice through F5) the quantity also starts again at "1" and
     // the cursor goes to the price when it is "0", else to the quantity.
-    void fillFromProduct(const Product& product);
+    // False, changing nothing, for the null reference or a product gone.
+    bool fillFromProduct(dbReference<Product> product);
 
     // The line the fields describe after OK: price and quantity read as the
     // check read them, description (line breaks as stored) and unit as typed.

@@ -5,6 +5,8 @@
 #include "core/linebreaks.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/printsettingsstore.h"
+#include "core/stores/quotationstore.h"
 #include "customers/customerlistform.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
@@ -27,13 +29,11 @@
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,55 +217,32 @@ void TQuotationForm::setUpKeyboard() {
 TQuotationForm::~TQuotationForm() = default;
 
 void TQuotationForm::readSettings() {
-    dbCursor<TreeColumnWidth> widths;
-    if (widths.select() > 0) {
-        const std::int16_t stored[] = {widths->col0, widths->col1, widths->col2, widths->col3, widths->col4};
-        // A column pushed to nothing could no longer be found to pull it out.
-        for (int c = 0; c < 5; ++c)
-            itemTree->header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
-    } else {
-        TreeColumnWidth first;
-        first.col0 = std::int16_t(itemTree->header()->sectionSize(0));
-        first.col1 = std::int16_t(itemTree->header()->sectionSize(1));
-        first.col2 = std::int16_t(itemTree->header()->sectionSize(2));
-        first.col3 = std::int16_t(itemTree->header()->sectionSize(3));
-        first.col4 = std::int16_t(itemTree->header()->sectionSize(4));
-        insert(first);
-    }
-    dbCursor<QuotationConfig> config;
-    if (config.select() > 0) {
+    PrintSettingsStore settings;
+    if (const auto widths = settings.columnWidths())
+        itemTree->setColumnWidths(*widths);
+    else
+        settings.save(itemTree->columnWidths());
+    if (const auto config = settings.quotationConfig()) {
         company->setText(config->company);
         menu->setChecked(config->menu);
         signature->setChecked(config->signature);
         main->setChecked(config->main);
         sub->setChecked(config->sub);
     } else {
-        insert(QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
-                               sub->isChecked()});
+        settings.save(printOptions());
     }
+}
+
+QuotationConfig TQuotationForm::printOptions() const {
+    return QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
+                           sub->isChecked()};
 }
 
 // Left to the caller's transaction: they last only when the quotation is saved.
 void TQuotationForm::writeSettings() {
-    dbCursor<TreeColumnWidth> widths(dbCursorForUpdate);
-    if (widths.select() > 0) {
-        auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
-        widths->col0 = width(0);
-        widths->col1 = width(1);
-        widths->col2 = width(2);
-        widths->col3 = width(3);
-        widths->col4 = width(4);
-        widths.update();
-    }
-    dbCursor<QuotationConfig> config(dbCursorForUpdate);
-    if (config.select() > 0) {
-        config->company = company->text();
-        config->menu = menu->isChecked();
-        config->signature = signature->isChecked();
-        config->main = main->isChecked();
-        config->sub = sub->isChecked();
-        config.update();
-    }
+    PrintSettingsStore settings;
+    settings.save(itemTree->columnWidths());
+    settings.save(printOptions());
 }
 
 void TQuotationForm::done(int result) {
@@ -277,9 +254,8 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
     id->setText(record.id);
     customer_ = record.customer;
     customer->clear();
-    zelvoCursor<Customer> c;
     // Also a customer marked removed: the quotation was made for it.
-    if (c.at(record.customer))
+    if (const auto c = QuotationStore().customer(record.customer))
         customer->setText(c->name);
     if (record.transDate.isValid())
         transDate->setDateTime(record.transDate.toDateTime());
@@ -346,11 +322,8 @@ void TQuotationForm::addRootActionExecute() {
     TProductListForm list(this);
     prepareProductChoice(list, true);
     dialog.productList = &list;
-    if (const auto product = chooseProduct(list)) {
-        dialog.fillFromProduct(*product);
-        if (execModal(dialog) == QDialog::Accepted)
-            selectIndex(items->appendLine(dialog.line()));
-    }
+    if (dialog.fillFromProduct(chooseProduct(list)) && execModal(dialog) == QDialog::Accepted)
+        selectIndex(items->appendLine(dialog.line()));
     itemTree->setFocus();
 }
 
@@ -379,8 +352,7 @@ void TQuotationForm::addChildActionExecute() {
             dialog.description->clear();
         }
     } else {
-        while (const auto product = chooseProduct(list)) {
-            dialog.fillFromProduct(*product);
+        while (dialog.fillFromProduct(chooseProduct(list))) {
             if (execModal(dialog) != QDialog::Accepted)
                 break;
             addChild();
@@ -429,11 +401,10 @@ void TQuotationForm::updateActionExecute() {
         // its amount stays the sum of its lines.
         TProductListForm list(this);
         prepareProductChoice(list, true);
-        if (const auto product = chooseProduct(list)) {
-            const QuotationItem chosen = productLine(*product);
+        if (const auto chosen = QuotationStore().productLine(chooseProduct(list))) {
             QuotationItem fields = line;
-            fields.description = chosen.description;
-            fields.unit = chosen.unit;
+            fields.description = chosen->description;
+            fields.unit = chosen->unit;
             items->changeLine(index, fields);
         }
         itemTree->setFocus();
@@ -558,8 +529,9 @@ void TQuotationForm::selectButtonClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Customer> chosen;
-    if (!chosen.at(list.selectedCustomer()))
+    const dbReference<Customer> selected = list.selectedCustomer();
+    const auto chosen = QuotationStore().customer(selected);
+    if (!chosen)
         return;
     if (chosen->removed) {
         showInfo(QStringLiteral("客戶 '") + chosen->name + QStringLiteral("' 己被刪除, 不能報價."), this);
@@ -567,7 +539,7 @@ void TQuotationForm::selectButtonClick() {
         customer->clear();
         return;
     }
-    customer_ = chosen.currentId();
+    customer_ = selected;
     customer->setText(chosen->name);
 }
 
@@ -578,9 +550,8 @@ void TQuotationForm::loadPackageClick() {
     list.actionPanel->hide();
     if (execModal(list) != QDialog::Accepted)
         return;
-    zelvoCursor<Quotation> former;
-    if (former.at(list.selectedQuotation()))
-        takeOver(former.record);
+    if (const auto former = QuotationStore().load(list.selectedQuotation()))
+        takeOver(*former);
 }
 
 void TQuotationForm::itemTreeDoubleClick() {

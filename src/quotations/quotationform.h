@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "quotations/itemtreeview.h"
 #include "quotations/quotationprint.h"
 
 #include <QDialog>
@@ -25,7 +26,6 @@ class QLineEdit;
 class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeView;
 
 class TQuotationForm : public QDialog {
     Q_OBJECT
@@ -76,7 +76,7 @@ public:
     QPushButton* newPageButton;
     QLineEdit* totalAmount;
     QLineEdit* discount;
-    QTreeView* itemTree;
+    ItemTreeView* itemTree;
     ItemTreeModel* items;
     // Bottom area.
     QPushButton* poPrint;
@@ -142,6 +142,7 @@ private:
     void showTotal();
     void readSettings();
     void writeSettings();
+    QuotationConfig printOptions() const;
     // Enter in the net amount: rewritten with two decimals, on to the title.
     void discountEntered();
     bool readDiscount(double& value, bool report);

@@ -1,16 +1,16 @@
 #include "quotations/quotationlistform.h"
 
 #include "core/formatting.h"
+#include "core/stores/quotationstore.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "printing/gridprint.h"
 #include "printing/zelexcel.h"
-#include "quotations/itemstore.h"
+#include "quotations/itemtree.h"
 #include "quotations/quotationform.h"
 #include "quotations/quotationmail.h"
-#include "quotations/quotationquery.h"
 #include "quotations/uppercasevalidator.h"
 
 #include <QAction>
@@ -82,7 +82,7 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("日期"), QStringLiteral("編號"), QStringLiteral("客戶名稱"),
                       QStringLiteral("工程主題"), QStringLiteral("總金額")});
-    grid->gridModel()->setColumnKinds(quotationListColumns());
+    grid->gridModel()->setColumnKinds(QuotationStore::listColumns());
     grid->setRightAligned(amountColumn);
     grid->setColumnWidths({1, 80, 100, 200, 230, 80});
     // Every date shows whole: a two-digit month and day make the longest.
@@ -125,7 +125,7 @@ void TQuotationListForm::searchQuotations() {
             break;
         }
     }
-    fillGrid([&filter](GridTable& table) { fillQuotationList(filter, table); });
+    fillGrid([&filter](GridTable& table) { QuotationStore().list(filter, table); });
     mainDatabase.commit();
 }
 
@@ -134,19 +134,20 @@ void TQuotationListForm::searchQuotations() {
 // cancelled editor left pending. A number already taken goes back to the
 // editor with everything still entered.
 void TQuotationListForm::insertActionExecute() {
+    QuotationStore store;
     TQuotationForm editor(this);
-    if (const auto number = proposedQuotationNumber(currentClock().now().date()))
+    if (const auto number = store.nextNumber(currentClock().now().date()))
         editor.setNumber(*number);
     mainDatabase.commit();
     oid_t stored = 0;
     while (execModal(editor) == QDialog::Accepted) {
-        if (quotationNumberTaken(editor.number())) {
+        if (store.numberTaken(editor.number())) {
             showInfo(numberTaken, this);
             continue;
         }
         Quotation record;
         editor.storeQuotation(record);
-        stored = insert(record).getOid();
+        stored = store.save(record)->getOid();
         break;
     }
     editorClosed(stored);
@@ -155,26 +156,27 @@ void TQuotationListForm::insertActionExecute() {
 // Not reached in selection mode: opening an editor from inside the editor
 // that asked for a choice would help nobody.
 void TQuotationListForm::updateActionExecute() {
+    QuotationStore store;
     const dbReference<Quotation> selected = selectedQuotation();
-    zelvoCursor<Quotation> current;
-    if (selected.isNull() || !current.at(selected)) {
+    const std::optional<Quotation> current = store.load(selected);
+    if (!current) {
         showInfo(noSelection, this);
         return;
     }
     TQuotationForm editor(this);
-    editor.loadQuotation(current.record);
+    editor.loadQuotation(*current);
     oid_t stored = 0;
     while (execModal(editor) == QDialog::Accepted) {
-        zelvoCursor<Quotation> record(dbCursorForUpdate);
-        if (!record.at(selected))
+        std::optional<Quotation> record = store.load(selected);
+        if (!record)
             break;
         // The quotation may keep its own number.
-        if (editor.number() != record->id && quotationNumberTaken(editor.number())) {
+        if (editor.number() != record->id && store.numberTaken(editor.number())) {
             showInfo(numberTaken, this);
             continue;
         }
-        editor.storeQuotation(record.record);
-        record.update();
+        editor.storeQuotation(*record);
+        store.save(*record, selected);
         stored = selected.getOid();
         break;
     }
@@ -182,15 +184,16 @@ void TQuotationListForm::updateActionExecute() {
 }
 
 void TQuotationListForm::deleteActionExecute() {
+    QuotationStore store;
     const dbReference<Quotation> selected = selectedQuotation();
-    zelvoCursor<Quotation> record;
-    if (selected.isNull() || !record.at(selected)) {
+    const std::optional<Quotation> record = store.load(selected);
+    if (!record) {
         showInfo(noSelection, this);
         return;
     }
     if (!askYesNo(QStringLiteral("刪除報價編號 '") + record->id + QStringLiteral("' 嗎?"), this))
         return;
-    deleteQuotation(selected);
+    store.remove(selected);
     searchAfterRemoval(grid->selectedRow());
 }
 
@@ -211,12 +214,13 @@ void TQuotationListForm::printActionExecute() {
 void TQuotationListForm::mailActionExecute() {
     if (selectionMode())
         return;
-    zelvoCursor<Quotation> record;
-    if (!record.at(selectedQuotation()))
+    QuotationStore store;
+    const std::optional<Quotation> record = store.load(selectedQuotation());
+    if (!record)
         return;
     ItemTree tree;
-    loadQuotationItems(tree, record.record);
-    mailQuotation(this, quotationPrintFields(record.record, tree), tree, record->customer);
+    tree.assign(store.lines(*record));
+    mailQuotation(this, quotationPrintFields(*record, tree), tree, record->customer);
     // Keeps the settings changed in the e-mail window; nothing else is pending here.
     mainDatabase.commit();
 }

@@ -4,6 +4,8 @@
 #include "core/formatting.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/printsettingsstore.h"
+#include "core/stores/quotationstore.h"
 #include "gui/seams.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
@@ -489,8 +491,7 @@ QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTre
     QuotationPrintFields f;
     f.companyName = companyName;
     f.id = record.id;
-    zelvoCursor<Customer> customer;
-    if (customer.at(record.customer))
+    if (const auto customer = QuotationStore().customer(record.customer))
         f.customer = customer->name;
     if (record.transDate.isValid())
         f.transDate = record.transDate.toDateTime().date();
@@ -498,8 +499,7 @@ QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTre
     f.remark = record.remark;
     f.totalAmount = formatAmount(tree.total());
     f.discount = formatAmount(record.discount);
-    dbCursor<QuotationConfig> config;
-    if (config.select() > 0) {
+    if (const auto config = PrintSettingsStore().quotationConfig()) {
         f.company = config->company;
         f.menu = config->menu;
         f.signature = config->signature;

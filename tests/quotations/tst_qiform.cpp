@@ -240,8 +240,7 @@ void TestQIForm::chooseProductWithF5() {
     // Filled before it is shown, the dialog keeps its quantity.
     TQIForm hidden;
     hidden.quantity->setText(QStringLiteral("4"));
-    zelvoCursor<Product> paint;
-    hidden.fillFromProduct(*paint.at(fixture.paint));
+    QVERIFY(hidden.fillFromProduct(fixture.paint));
     QCOMPARE(hidden.price->text(), QStringLiteral("12.5"));
     QCOMPARE(hidden.quantity->text(), QStringLiteral("4"));
     form.reject();

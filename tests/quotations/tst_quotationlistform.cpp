@@ -6,6 +6,7 @@
 
 #include "app/mainform.h"
 #include "core/formatting.h"
+#include "core/stores/quotationstore.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
 #include "gui/stringgrid.h"
@@ -13,7 +14,6 @@
 #include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationform.h"
-#include "quotations/quotationquery.h"
 #include "support/gridcells.h"
 #include "support/modalscript.h"
 #include "support/quotationbuilder.h"
@@ -179,7 +179,7 @@ void TestQuotationListForm::numbering() {
         q.id = id;
         insert(q);
     }
-    const std::optional<QString> number = proposedQuotationNumber(now.date());
+    const std::optional<QString> number = QuotationStore().nextNumber(now.date());
     QCOMPARE(number.value_or(QStringLiteral("-")), proposed);
 }
 
@@ -418,7 +418,7 @@ void TestQuotationListForm::changeQuotation() {
     QVERIFY(record.at(kitchen));
     QCOMPARE(record->id, QStringLiteral("Q100"));
     QCOMPARE(record->discount, 90.0);
-    QCOMPARE(quotationListAmount(record.record), 90.0);
+    QCOMPARE(QuotationStore().listAmount(record.record), 90.0);
     QCOMPARE(listed(form), QStringLiteral("Q100,Q101,A7"));
     form.reject();
 }

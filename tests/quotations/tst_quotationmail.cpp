@@ -4,12 +4,13 @@
 #include "quotations/quotationform.h"
 #include "quotations/quotationlistform.h"
 
+#include "core/stores/quotationstore.h"
 #include "gui/dialogs.h"
 #include "gui/stringgrid.h"
 #include "mail/emailform.h"
 #include "mail/mailsettings.h"
 #include "quotationfixture.h"
-#include "quotations/itemstore.h"
+#include "quotations/itemtree.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
@@ -45,7 +46,7 @@ dbReference<Quotation> storeQuotation(const QString& id, const QString& title, d
     q.customer = customer;
     q.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
     q.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     const dbReference<Quotation> ref = insert(q);
     mainDatabase.commit();
     return ref;

@@ -12,10 +12,11 @@
 #include "core/formatting.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/quotationstore.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
 #include "quotationfixture.h"
-#include "quotations/itemstore.h"
+#include "quotations/itemtree.h"
 #include "quotations/quotationform.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
@@ -253,7 +254,7 @@ void TestQuotationPrint::editorF11() {
     record.transDate = dbDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     record.title = QStringLiteral("觀塘寫字樓裝修");
     record.remark = QStringLiteral("價格有效期三十天\r\n不包括拆除");
-    storeQuotationItems(tree, record);
+    QuotationStore().stageLines(tree.lines(), record);
 
     ModalScript script;
     {

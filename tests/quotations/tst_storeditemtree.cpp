@@ -1,6 +1,6 @@
-// Storing and loading item trees on real data files: markers at every level,
+// Item trees stored and loaded through the quotation store on real data files: markers at every level,
 // headings recomputed on load, new records at every save, no orphans.
-#include "quotations/itemstore.h"
+#include "core/stores/quotationstore.h"
 #include "quotations/itemtreemodel.h"
 
 #include "core/formatting.h"
@@ -50,6 +50,16 @@ std::set<oid_t> itemIds() {
     return out;
 }
 
+// Stores the top-level entry i of the tree with the entries under it.
+dbReference<QuotationItem> storeTopLevel(const ItemTree& tree, int i) {
+    const QuotationLines lines = tree.lines();
+    std::size_t first = 0;
+    for (int top = -1; first < lines.size(); ++first)
+        if (lines[first].level == 0 && ++top == i)
+            break;
+    return QuotationStore().storeLine(lines, first);
+}
+
 // [blank, new page, "Top" 2 × 3,
 //  heading "H" {"a" 1 × 4, heading "M" {blank, new page, "b" 2 × 0.25}, blank, "c" 3 × 12.5}]
 void buildSample(ItemTree& tree) {
@@ -67,7 +77,7 @@ void buildSample(ItemTree& tree) {
 }
 } // namespace
 
-class TestItemStore : public QObject {
+class TestStoredItemTree : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -79,7 +89,7 @@ private slots:
     void largeAmountsKeepTheirCents();
     void savingTwiceWritesNewRecordsAndLeavesNoOrphans();
     void removedHeadingLosesItsRecordsOnSave();
-    void deleteStoredLineRemovesWholeSubtree();
+    void removingLinesRemovesWholeSubtrees();
     void missingRecordRaises();
     void damagedTreesAreFollowedOnce_data();
     void damagedTreesAreFollowedOnce();
@@ -91,24 +101,24 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void TestItemStore::init() {
+void TestStoredItemTree::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     registerSchema();
     QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
 }
 
-void TestItemStore::cleanup() {
+void TestStoredItemTree::cleanup() {
     mainDatabase.close();
     dir_.reset();
 }
 
-void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
+void TestStoredItemTree::markersKeepTheirPlaceAtEveryLevel() {
     ItemTree tree;
     buildSample(tree);
     const QStringList shown = outline(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     QCOMPARE(outline(tree), shown); // storing leaves the tree as it was
 
     const std::vector<oid_t> top = oids(q.quotationItems);
@@ -127,14 +137,14 @@ void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
     QCOMPARE(mc[1], 1);
     QVERIFY(mc[2] > 1);
     QVERIFY(storedItem(top[2]).product.isNull());
-    // Markers alone are no records: storeItemLine gives their identifiers.
-    QCOMPARE(storeItemLine(*tree.topLevel(0)).getOid(), 0);
-    QCOMPARE(storeItemLine(*tree.topLevel(1)).getOid(), 1);
+    // Markers alone are no records: storing one gives its identifier.
+    QCOMPARE(storeTopLevel(tree, 0).getOid(), 0);
+    QCOMPARE(storeTopLevel(tree, 1).getOid(), 1);
     QCOMPARE(itemRecords(), 6);
     mainDatabase.commit();
 
     ItemTree loaded;
-    loadQuotationItems(loaded, q);
+    loaded.assign(QuotationStore().lines(q));
     QCOMPARE(outline(loaded), shown);
     QCOMPARE(outline(loaded),
              (QStringList{QStringLiteral("1:[ --- 空白行 --- ]"), QStringLiteral("1:[ *** 新頁 *** ]"),
@@ -147,13 +157,13 @@ void TestItemStore::markersKeepTheirPlaceAtEveryLevel() {
 
     // Loading into an existing tree appends; under a line it follows rule 1.
     ItemEntry* host = loaded.appendLine(fields(QStringLiteral("host"), 2, 50));
-    QCOMPARE(loadItemLine(loaded, dbReference<QuotationItem>(top[3]), host), 42.0);
+    QCOMPARE(loaded.appendStored(QuotationStore().line(dbReference<QuotationItem>(top[3])), host), 42.0);
     QCOMPARE(host->line().price, 42.0);
     QCOMPARE(host->child(0)->childCount(), 4);
     QCOMPARE(loaded.total(), 90.0);
 }
 
-void TestItemStore::loadedHeadingIgnoresItsStoredPrice() {
+void TestStoredItemTree::loadedHeadingIgnoresItsStoredPrice() {
     // Records written as another program might have left them: the stored
     // heading prices disagree with their children.
     QuotationItem leaf1 = fields(QStringLiteral("x"), 2, 10);
@@ -166,7 +176,7 @@ void TestItemStore::loadedHeadingIgnoresItsStoredPrice() {
     q.quotationItems = {insert(top), dbReference<QuotationItem>(1)};
 
     ItemTree tree;
-    loadQuotationItems(tree, q);
+    tree.assign(QuotationStore().lines(q));
     const ItemEntry* h = tree.topLevel(0);
     QCOMPARE(h->line().price, 25.0);
     QCOMPARE(h->line().quantity, 1.0);
@@ -176,40 +186,40 @@ void TestItemStore::loadedHeadingIgnoresItsStoredPrice() {
     QCOMPARE(tree.total(), 25.0);
 
     // Loading again replaces the tree instead of adding to it.
-    loadQuotationItems(tree, q);
+    tree.assign(QuotationStore().lines(q));
     QCOMPARE(tree.topLevelCount(), 2);
     QCOMPARE(tree.total(), 25.0);
 }
 
-void TestItemStore::emptiedHeadingComesBackAsOrdinaryLine() {
+void TestStoredItemTree::emptiedHeadingComesBackAsOrdinaryLine() {
     ItemTree tree;
     ItemEntry* h = tree.appendLine(fields(QStringLiteral("H"), 2, 50));
     tree.remove(tree.appendLine(fields(QStringLiteral("x"), 1, 30), h));
     QCOMPARE(lineText(*h), QStringLiteral("H^^^^0"));
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     ItemTree loaded;
-    loadQuotationItems(loaded, q);
+    loaded.assign(QuotationStore().lines(q));
     QCOMPARE(lineText(*loaded.topLevel(0)), QStringLiteral("H^1^件^0^0"));
     QVERIFY(!loaded.topLevel(0)->isHeading());
 }
 
-void TestItemStore::totalOfThirdsSurvivesSaveAndLoad() {
+void TestStoredItemTree::totalOfThirdsSurvivesSaveAndLoad() {
     ItemTree tree;
     for (int i = 0; i < 3; ++i)
         tree.appendLine(fields(QStringLiteral("x"), 1, 0.333));
     QCOMPARE(formatFixed(tree.total(), -1), QStringLiteral("1.00"));
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     ItemTree loaded;
-    loadQuotationItems(loaded, q);
+    loaded.assign(QuotationStore().lines(q));
     QCOMPARE(loaded.total(), tree.total());
     QCOMPARE(formatFixed(loaded.total(), -1), QStringLiteral("1.00"));
 }
 
 // Contractors' amounts run to hundreds of thousands: every cent survives the
 // data file, and a heading shows exactly the sum its lines add up to.
-void TestItemStore::largeAmountsKeepTheirCents() {
+void TestStoredItemTree::largeAmountsKeepTheirCents() {
     ItemTree tree;
     ItemEntry* h = tree.appendLine(fields(QStringLiteral("工程"), 1, 0));
     tree.appendLine(fields(QStringLiteral("a"), 1, 150000.00), h);
@@ -217,7 +227,7 @@ void TestItemStore::largeAmountsKeepTheirCents() {
     tree.appendLine(fields(QStringLiteral("c"), 1, 1234567.89));
     Quotation q;
     q.discount = 1384567.89;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     const auto ref = insert(q);
     mainDatabase.commit();
     mainDatabase.close();
@@ -227,7 +237,7 @@ void TestItemStore::largeAmountsKeepTheirCents() {
     QVERIFY(stored.at(ref));
     QCOMPARE(stored->discount, 1384567.89);
     ItemTree loaded;
-    loadQuotationItems(loaded, stored.record);
+    loaded.assign(QuotationStore().lines(stored.record));
     QCOMPARE(outline(loaded),
              (QStringList{QStringLiteral("1:工程^^^^150000.01"), QStringLiteral("2:a^1^件^150000.00^150000.00"),
                           QStringLiteral("2:b^1^件^0.01^0.01"), QStringLiteral("1:c^1^件^1234567.89^1234567.89")}));
@@ -239,21 +249,21 @@ void TestItemStore::largeAmountsKeepTheirCents() {
     QCOMPARE(formatAmount(loaded.total()), QStringLiteral("1,384,567.90"));
     QCOMPARE(formatAmount(lineAmount(*heading)), QStringLiteral("150,000.01"));
     ItemTree onlyHeading;
-    loadItemLine(onlyHeading, stored->quotationItems[0]);
+    onlyHeading.appendStored(QuotationStore().line(stored->quotationItems[0]));
     QCOMPARE(formatAmount(onlyHeading.total()), formatAmount(lineAmount(*onlyHeading.topLevel(0))));
     QCOMPARE(formatAmount(onlyHeading.total()), QStringLiteral("150,000.01"));
 }
 
-void TestItemStore::savingTwiceWritesNewRecordsAndLeavesNoOrphans() {
+void TestStoredItemTree::savingTwiceWritesNewRecordsAndLeavesNoOrphans() {
     ItemTree tree;
     buildSample(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     const std::set<oid_t> first = itemIds();
     QCOMPARE(first.size(), std::size_t(6));
     mainDatabase.commit();
 
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     const std::set<oid_t> second = itemIds();
     QCOMPARE(second.size(), std::size_t(6));
     for (oid_t id : first)
@@ -262,53 +272,53 @@ void TestItemStore::savingTwiceWritesNewRecordsAndLeavesNoOrphans() {
     QVERIFY(*second.begin() > 1);
 
     ItemTree loaded;
-    loadQuotationItems(loaded, q);
+    loaded.assign(QuotationStore().lines(q));
     QCOMPARE(outline(loaded), outline(tree));
 
     // A second quotation's lines are untouched by saving the first.
     Quotation other;
-    storeQuotationItems(tree, other);
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), other);
+    QuotationStore().stageLines(tree.lines(), q);
     QCOMPARE(itemRecords(), 12);
     ItemTree otherLoaded;
-    loadQuotationItems(otherLoaded, other);
+    otherLoaded.assign(QuotationStore().lines(other));
     QCOMPARE(outline(otherLoaded), outline(tree));
 }
 
-void TestItemStore::removedHeadingLosesItsRecordsOnSave() {
+void TestStoredItemTree::removedHeadingLosesItsRecordsOnSave() {
     ItemTree tree;
     buildSample(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     tree.remove(tree.topLevel(3)); // H with a, M {b}, c
     QCOMPARE(tree.total(), 6.0);
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     QCOMPARE(itemRecords(), 1);
     QCOMPARE(q.quotationItems.size(), std::size_t(3));
 }
 
-void TestItemStore::deleteStoredLineRemovesWholeSubtree() {
+void TestStoredItemTree::removingLinesRemovesWholeSubtrees() {
     ItemTree tree;
     buildSample(tree);
     Quotation q;
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     Quotation kept;
-    storeQuotationItems(tree, kept);
+    QuotationStore().stageLines(tree.lines(), kept);
     QCOMPARE(itemRecords(), 12);
     for (const auto& r : q.quotationItems)
-        deleteStoredLine(r); // the markers are no records: nothing happens for them
+        QuotationStore().removeLines({r}); // the markers are no records: nothing happens for them
     QCOMPARE(itemRecords(), 6);
     for (const auto& r : kept.quotationItems)
-        deleteStoredLine(r);
+        QuotationStore().removeLines({r});
     QCOMPARE(itemRecords(), 0);
 }
 
-void TestItemStore::missingRecordRaises() {
+void TestStoredItemTree::missingRecordRaises() {
     Quotation q;
     q.quotationItems = {dbReference<QuotationItem>(4711)};
     ItemTree tree;
-    QVERIFY_THROWS_EXCEPTION(dbException, loadQuotationItems(tree, q));
-    QVERIFY_THROWS_EXCEPTION(dbException, deleteStoredLine(dbReference<QuotationItem>(4711)));
+    QVERIFY_THROWS_EXCEPTION(dbException, tree.assign(QuotationStore().lines(q)));
+    QVERIFY_THROWS_EXCEPTION(dbException, QuotationStore().removeLines({dbReference<QuotationItem>(4711)}));
 }
 
 namespace {
@@ -341,7 +351,7 @@ QModelIndex at(const ItemTreeModel& model, const QString& path) {
 // as the quotation editor does it, through the model's indexes: each move,
 // removal and change acts on the line the user pointed at, the amounts
 // follow, and the result survives saving and loading again.
-void TestItemStore::editsOfALoadedQuotation_data() {
+void TestStoredItemTree::editsOfALoadedQuotation_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("before"); // for moves
@@ -397,7 +407,7 @@ void TestItemStore::editsOfALoadedQuotation_data() {
                                            << "H=70{a,b,b2},T,G=7{g}" << 82.0;
 }
 
-void TestItemStore::editsOfALoadedQuotation() {
+void TestStoredItemTree::editsOfALoadedQuotation() {
     QFETCH(QString, operation);
     QFETCH(QString, entry);
     QFETCH(QString, before);
@@ -413,7 +423,7 @@ void TestItemStore::editsOfALoadedQuotation() {
         ItemEntry* g = tree.appendLine(fields(QStringLiteral("G"), 1, 0));
         tree.appendLine(fields(QStringLiteral("g"), 1, 7), g);
         Quotation q;
-        storeQuotationItems(tree, q);
+        QuotationStore().stageLines(tree.lines(), q);
         insert(q);
         mainDatabase.commit();
     }
@@ -451,7 +461,7 @@ void TestItemStore::editsOfALoadedQuotation() {
     Quotation again = stored.record;
     model.storeQuotation(again);
     ItemTree reloaded;
-    loadQuotationItems(reloaded, again);
+    reloaded.assign(QuotationStore().lines(again));
     QCOMPARE(shape(reloaded), expected);
     QCOMPARE(reloaded.total(), total);
 }
@@ -460,7 +470,7 @@ void TestItemStore::editsOfALoadedQuotation() {
 // in two places. Each stored line is shown once, in its first place; the
 // repeated entry is passed over, so loading ends, and saving removes each
 // old record once and writes a tree without the repeat.
-void TestItemStore::damagedTreesAreFollowedOnce_data() {
+void TestStoredItemTree::damagedTreesAreFollowedOnce_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("loaded");
     QTest::addColumn<int>("untouched"); // old records the quotation never listed
@@ -472,7 +482,7 @@ void TestItemStore::damagedTreesAreFollowedOnce_data() {
                                              << "c,B" << 1;
 }
 
-void TestItemStore::damagedTreesAreFollowedOnce() {
+void TestStoredItemTree::damagedTreesAreFollowedOnce() {
     QFETCH(QString, damage);
     QFETCH(QString, loaded);
     QFETCH(int, untouched);
@@ -502,13 +512,13 @@ void TestItemStore::damagedTreesAreFollowedOnce() {
         q.quotationItems = refs(damage.left(1));
     }
     ItemTree tree;
-    loadQuotationItems(tree, q);
+    tree.assign(QuotationStore().lines(q));
     QCOMPARE(shape(tree), loaded);
 
     const std::set<oid_t> old = itemIds();
-    storeQuotationItems(tree, q);
+    QuotationStore().stageLines(tree.lines(), q);
     ItemTree again;
-    loadQuotationItems(again, q);
+    again.assign(QuotationStore().lines(q));
     QCOMPARE(shape(again), loaded);
     std::set<oid_t> left;
     for (oid_t id : itemIds())
@@ -522,22 +532,22 @@ void TestItemStore::damagedTreesAreFollowedOnce() {
 
 // Loading under a marker would hang a line where no line can be: nothing is
 // loaded and nothing changes.
-void TestItemStore::storedLineIsNeverHungUnderAMarker() {
+void TestStoredItemTree::storedLineIsNeverHungUnderAMarker() {
     ItemTree source;
     source.appendLine(fields(QStringLiteral("x"), 2, 3));
-    const dbReference<QuotationItem> ref = storeItemLine(*source.topLevel(0));
+    const dbReference<QuotationItem> ref = storeTopLevel(source, 0);
     ItemTree tree;
     ItemEntry* blank = tree.insertMarker(EntryKind::BlankLine, nullptr);
     ItemEntry* page = tree.insertMarker(EntryKind::NewPage, nullptr);
-    QCOMPARE(loadItemLine(tree, ref, blank), 0.0);
-    QCOMPARE(loadItemLine(tree, ref, page), 0.0);
+    QCOMPARE(tree.appendStored(QuotationStore().line(ref), blank), 0.0);
+    QCOMPARE(tree.appendStored(QuotationStore().line(ref), page), 0.0);
     QCOMPARE(blank->childCount(), 0);
     QCOMPARE(page->childCount(), 0);
     QCOMPARE(tree.topLevelCount(), 2);
     QCOMPARE(tree.total(), 0.0);
-    QCOMPARE(loadItemLine(tree, ref), 6.0);
+    QCOMPARE(tree.appendStored(QuotationStore().line(ref)), 6.0);
     QCOMPARE(shape(tree), QStringLiteral("-,-,x"));
 }
 
-QTEST_GUILESS_MAIN(TestItemStore)
-#include "tst_itemstore.moc"
+QTEST_GUILESS_MAIN(TestStoredItemTree)
+#include "tst_storeditemtree.moc"

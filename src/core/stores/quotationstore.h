@@ -1,0 +1,121 @@
+// The quotations and their item lines in the data file: the list of a date
+// range, one quotation with the lines of its body, saving (the new lines
+// written before the old ones are deleted), removing, the number proposed
+// for a new quotation and the customer details a quotation shows. Every
+// method runs inside the open transaction; committing or rolling back stays
+// the caller's. A reference whose record is missing raises dbException.
+#pragma once
+
+#include "core/db/database.h"
+#include "core/db/schema.h"
+#include "core/gridtable.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct QuotationFilter {
+    dbDateTime from; // inclusive
+    dbDateTime to;   // inclusive
+    // At most one text criterion, matched literally as a part of the field.
+    enum class Field { None, Id, CustomerName, Title } field = Field::None;
+    QString text;
+};
+
+// One entry of a quotation's body as stored, in display order: each entry
+// is followed by the entries under it, one level deeper.
+struct QuotationLine {
+    enum class Kind : std::uint8_t {
+        Line,      // a record of its own
+        BlankLine, // the marker 0 in a reference array
+        NewPage,   // the marker 1
+    };
+    Kind kind = Kind::Line;
+    // Read from a record that lists sub-lines: a heading, even when every
+    // sub-line it lists was passed over (see lines()).
+    bool heading = false;
+    int level = 0; // 0 for the top level
+    double price = 0;
+    double quantity = 0;
+    QString description;
+    QString unit;
+};
+using QuotationLines = std::vector<QuotationLine>;
+
+// The customer as a quotation names and addresses it.
+struct QuotationCustomer {
+    QString name;
+    QString email;
+    bool removed = false;
+};
+
+class QuotationStore {
+public:
+    explicit QuotationStore(zelvoDatabase& db = mainDatabase) : db_(db) {}
+
+    // The record; none when it is gone.
+    std::optional<Quotation> load(dbReference<Quotation> quotation) const;
+    // The body of the record in display order. A stored line is read once:
+    // an entry that lists it again (a loop in damaged data, or a second
+    // place) is passed over. Lines nested deeper than 64 levels raise
+    // dbException (damaged data).
+    QuotationLines lines(const Quotation& record) const;
+    // One stored line with the lines under it, at level 0; nothing more for
+    // the markers 0 and 1.
+    QuotationLines line(dbReference<QuotationItem> reference) const;
+
+    // The list's columns: identifier, date (short format), number, customer
+    // name ("非客戶" for none), title, amount (formatFixed, 2 decimals).
+    static std::vector<GridColumn> listColumns();
+    // Appends the quotations of the filter to the table, newest first.
+    void list(const QuotationFilter& filter, GridTable& table) const;
+    // The amount a list shows: the net amount when above 0, else the sum of
+    // the stored top-level amounts (markers count nothing).
+    double listAmount(const Quotation& record) const;
+
+    // Writes the lines as new records into record.quotationItems and deletes
+    // the records the array held before (new before old, so that a new line
+    // never takes the identifier of one it replaces). The record itself is
+    // not written.
+    void stageLines(const QuotationLines& lines, Quotation& record);
+    // Inserts the record (a null reference) or updates the stored one, its
+    // lines as the record lists them (staged before); returns its reference.
+    // None, writing nothing, when the quotation to update is gone.
+    std::optional<dbReference<Quotation>> save(const Quotation& record, dbReference<Quotation> quotation = {});
+    // Removes the quotation with every line record of its body; nothing when
+    // it is gone.
+    void remove(dbReference<Quotation> quotation);
+    // Writes one line with the lines under it (the following entries of a
+    // deeper level) as new records; the reference an array lists for it (0
+    // and 1 for the markers).
+    dbReference<QuotationItem> storeLine(const QuotationLines& lines, std::size_t first = 0);
+    // Removes stored lines with everything under them, each record once even
+    // when listed twice; nothing for the markers.
+    void removeLines(const dbArray<dbReference<QuotationItem>>& lines);
+
+    // The number proposed for a new quotation: the greatest number that is a
+    // whole number, plus one (compared and counted as numbers of any length);
+    // year, month and "0001" when there is no quotation at all; none when no
+    // stored number is a whole number.
+    std::optional<QString> nextNumber(const QDate& today) const;
+    // Whether a quotation has this number.
+    bool numberTaken(const QString& id) const;
+    // Whether a quotation is made out to the customer.
+    bool customerInUse(dbReference<Customer> customer) const;
+    // The customer's name and address, a removed one included; none when
+    // there is no such record.
+    std::optional<QuotationCustomer> customer(dbReference<Customer> customer) const;
+    // A product as a quotation line takes it: its name as description, the
+    // name of its unit (empty when none), its price and the quantity 1; none
+    // when the product is gone.
+    std::optional<QuotationItem> productLine(dbReference<Product> product) const;
+
+private:
+    zelvoDatabase& db_;
+};
+
+// The next number after a number of decimal digits: "0099" gives "100".
+QString nextWholeNumber(const QString& digits);
