@@ -11,17 +11,18 @@
 #include "printing/fileexport.h"
 #include "support/externalreader.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -154,18 +155,17 @@ private slots:
     void unknownEndingWritesNothing();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> dir_;
     QString path(const QString& name) const { return dir_->filePath(name); }
 };
 
 void TestFileExport::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    dir_ =
+        std::make_unique<TestDataFile>(QStringLiteral("t"), TestDataFile::Folder::Temporary, TestDataFile::Open::Later);
+    QVERIFY(QFileInfo(dir_->path()).isDir());
 }
 
 void TestFileExport::cleanup() {
-    if (mainDatabase.isOpen())
-        mainDatabase.close();
     dir_.reset();
 }
 
@@ -250,9 +250,7 @@ void TestFileExport::csvAndHtmlGolden() {
 // The product list through the export: company name and caption, two blank
 // rows, the heading in row 5, the price in column D as a bold number.
 void TestFileExport::workbookOfProductList() {
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), path("t.zel")));
-    setStartFolder(dir_->path());
+    QVERIFY(dir_->reopen());
     const auto paint = insert(ProductCategory{QStringLiteral("油漆"), 1});
     const auto piece = insert(Unit{QStringLiteral("罐"), 1});
     Product p;

@@ -16,13 +16,13 @@
 #include "printing/printpreviewform.h"
 #include "quotations/quotationlistform.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -70,25 +70,20 @@ private slots:
     void listWindowsPrint();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> dir_;
     std::unique_ptr<ScopedPrinters> printers_;
     void openDatabase();
 };
 
 void TestGridPrint::cleanup() {
-    if (mainDatabase.isOpen())
-        mainDatabase.close();
     printers_.reset();
     dir_.reset();
 }
 
 void TestGridPrint::openDatabase() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    dir_ = std::make_unique<TestDataFile>();
     printers_ = std::make_unique<ScopedPrinters>();
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir_->path());
+    QVERIFY(dir_->isOpen());
 }
 
 // Further pages start 15 mm down; the bottom limit keeps 5 mm and the footer

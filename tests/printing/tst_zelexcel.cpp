@@ -13,15 +13,16 @@
 #include "quotations/quotationlistform.h"
 #include "support/externalreader.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -101,27 +102,24 @@ private slots:
     void quotationListExport();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> dir_;
     QString path(const QString& name) const { return dir_->filePath(name); }
     void openDatabase();
     void insertPaints();
 };
 
 void TestZelExcel::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    dir_ =
+        std::make_unique<TestDataFile>(QStringLiteral("t"), TestDataFile::Folder::Temporary, TestDataFile::Open::Later);
+    QVERIFY(QFileInfo(dir_->path()).isDir());
 }
 
 void TestZelExcel::cleanup() {
-    if (mainDatabase.isOpen())
-        mainDatabase.close();
     dir_.reset();
 }
 
 void TestZelExcel::openDatabase() {
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), path("t.zel")));
-    setStartFolder(dir_->path());
+    QVERIFY(dir_->reopen());
 }
 
 // A new workbook: no name of its own; cells by column then row, texts kept

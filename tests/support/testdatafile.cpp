@@ -6,10 +6,10 @@
 
 #include <QDir>
 
-TestDataFile::TestDataFile(const QString& name, Folder folder)
+TestDataFile::TestDataFile(const QString& name, Folder folder, Open open)
     : name_(name), start_(folder == Folder::Named ? dir_.filePath(name) : dir_.path()) {
     registerSchema();
-    if (dir_.isValid() && QDir().mkpath(start_))
+    if (dir_.isValid() && QDir().mkpath(start_) && open == Open::Now)
         reopen();
 }
 
@@ -27,6 +27,8 @@ void TestDataFile::close() {
 
 bool TestDataFile::reopen() {
     mainDatabase.close();
+    if (!dir_.isValid())
+        return false;
     if (!mainDatabase.open(name_, dataFile()))
         return false;
     setStartFolder(start_);

@@ -13,12 +13,18 @@ public:
         Temporary, // the temporary folder itself is the start folder
         Named,     // the start folder is <temporary>/<name>, as a user's would be
     };
-    explicit TestDataFile(const QString& name = QStringLiteral("t"), Folder folder = Folder::Temporary);
+    enum class Open {
+        Now,
+        Later, // by reopen(): for a test that writes other files first
+    };
+    explicit TestDataFile(const QString& name = QStringLiteral("t"), Folder folder = Folder::Temporary,
+                          Open open = Open::Now);
     virtual ~TestDataFile();
     TestDataFile(const TestDataFile&) = delete;
     TestDataFile& operator=(const TestDataFile&) = delete;
 
-    // False when the folder or the data file could not be made.
+    // False when the folder or the data file could not be made (or the
+    // file is not open yet).
     bool isOpen() const;
     // The start folder, and a path in it.
     QString path() const { return start_; }
@@ -30,7 +36,7 @@ public:
     QString temporaryFolder() const { return dir_.path(); }
     QString outside(const QString& name) const { return dir_.filePath(name); }
 
-    // Closes the data file, and opens it again as the program does at start.
+    // Closes the data file, and opens it (again) as the program does at start.
     void close();
     bool reopen();
 
