@@ -3,6 +3,7 @@
 // the same rows written, read and deleted straight through SQLite's C API;
 // and changing one line of trees of growing size and of growing depth.
 #include "core/stores/quotationstore.h"
+#include "quotations/itemtree.h"
 
 #include <QFile>
 #include <QTemporaryDir>

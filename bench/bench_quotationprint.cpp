@@ -50,16 +50,15 @@ const ItemTree& quotationTree() {
     return tree;
 }
 
-QuotationPrintFields fields() {
-    QuotationPrintFields f;
+QuotationDocument fields() {
+    QuotationDocument f;
     f.companyName = QStringLiteral("利達工程有限公司");
     f.company = QStringLiteral("九龍觀塘道1號 電話 2345 6789");
     f.id = QStringLiteral("Q2024-001");
-    f.customer = QStringLiteral("陳記工程");
-    f.transDate = QDate(2024, 3, 15);
+    f.customerName = QStringLiteral("陳記工程");
+    f.transDate = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
     f.title = QStringLiteral("觀塘寫字樓裝修");
-    f.totalAmount = formatAmount(quotationTree().total());
-    f.discount = QStringLiteral("0");
+    f.total = quotationTree().total();
     f.main = true;
     f.sub = true;
     f.signature = true;
@@ -73,7 +72,7 @@ QTemporaryDir& folder() {
 }
 
 void BM_LayoutOnly(benchmark::State& state) {
-    const QuotationPrintFields f = fields();
+    const QuotationDocument f = fields();
     int pages = 0;
     for (auto _ : state) {
         PageModel model;
@@ -84,7 +83,7 @@ void BM_LayoutOnly(benchmark::State& state) {
 }
 
 void BM_LayoutAndPdf(benchmark::State& state) {
-    const QuotationPrintFields f = fields();
+    const QuotationDocument f = fields();
     const QString file = folder().filePath(QStringLiteral("layout.pdf"));
     int pages = 0;
     for (auto _ : state) {

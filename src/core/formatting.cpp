@@ -273,7 +273,10 @@ QString reformatNumberText(const QString& text) {
 QString groupNumberText(const QString& text) {
     // The sign is the value's: a text with more than one is no number and is
     // refused by the parse. "-0.001" keeps its "-" in front of the "0".
-    const double value = parseNumberText(text);
+    return formatGrouped(parseNumberText(text));
+}
+
+QString formatGrouped(double value) {
     const QString r = formatFixed(std::fabs(value), -1);
     const qsizetype dot = r.indexOf(QLatin1Char('.'));
     const QString grouped = dot >= 0 ? groupThousands(r.left(dot)) + r.mid(dot) : groupThousands(r);

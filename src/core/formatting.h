@@ -51,6 +51,8 @@ double parseNumberText(const QString& text);
 // "-1,234.5" -> "-1,234.50": reformatted with defaultDecimals and grouped.
 // Throws NumberConversionError as parseNumberText does.
 QString groupNumberText(const QString& text);
+// The same for a value: -1234.5 -> "-1,234.50"; 0 shows as "0.00".
+QString formatGrouped(double value);
 // The text an edit shows for a stored value: every decimal it has, at least
 // defaultDecimals, no separators ("0.125", "12.50", "150000.01"), so that
 // saving it unchanged keeps the value. A value narrowed to single precision

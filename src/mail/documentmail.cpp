@@ -1,5 +1,6 @@
 #include "mail/documentmail.h"
 
+#include "core/stores/quotationstore.h"
 #include "gui/seams.h"
 #include "mail/emailform.h"
 
@@ -10,10 +11,9 @@ int mailDocument(QWidget* owner, dbReference<Customer> customer, const QString& 
                  std::unique_ptr<QTemporaryDir> folder, const QString& fileName) {
     TEmailForm form(owner);
     form.prepareDocument(subject, folder->filePath(fileName));
-    zelvoCursor<Customer> cursor;
-    if (cursor.at(customer)) {
-        form.mailTo->setText(cursor->email.trimmed());
-        form.attention->setText(cursor->name);
+    if (const auto addressee = QuotationStore().customer(customer)) {
+        form.mailTo->setText(addressee->email.trimmed());
+        form.attention->setText(addressee->name);
     }
     if (form.mailTo->text().isEmpty())
         form.mailTo->setFocus();

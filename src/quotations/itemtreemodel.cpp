@@ -113,18 +113,13 @@ void ItemTreeModel::clear() {
 }
 
 void ItemTreeModel::loadQuotation(const Quotation& record) {
+    // A database error ends the load before the tree changes: the views keep
+    // the entries they show.
+    QuotationLines lines = QuotationStore().lines(record);
     const double before = tree_.total();
-    {
-        // A database error ends the load part way; the views must still see
-        // the reset end, over the entries loaded so far.
-        struct ResetScope {
-            ItemTreeModel& m;
-            explicit ResetScope(ItemTreeModel& model) : m(model) { m.beginResetModel(); }
-            ~ResetScope() { m.endResetModel(); }
-        } reset(*this);
-        tree_.clear();
-        tree_.assign(QuotationStore().lines(record));
-    }
+    beginResetModel();
+    tree_.assign(std::move(lines));
+    endResetModel();
     notifyTotal(before);
 }
 

@@ -33,7 +33,8 @@ public:
     bool moveBefore(const QModelIndex& entry, const QModelIndex& before);
     void clear();
 
-    // Replaces the tree by the stored lines of `record`.
+    // Replaces the tree by the stored lines of `record`; a database error
+    // leaves it as it was.
     void loadQuotation(const Quotation& record);
     // Writes the tree into record.quotationItems as new records, deleting the old.
     void storeQuotation(Quotation& record) const;

@@ -453,25 +453,27 @@ void TQuotationForm::saveActionExecute() {
         accept();
 }
 
-bool TQuotationForm::passesSaveChecks() {
-    if (trimmedOfBlanks(id->text()).isEmpty()) {
+std::optional<QuotationDocument> TQuotationForm::checkedDocument() {
+    QuotationDocument d = document();
+    switch (checkQuotation(d, !items->tree().isEmpty(), discount->text())) {
+    case QuotationFault::None:
+        return d;
+    case QuotationFault::Number:
         showInfo(QStringLiteral("編號錯誤"), this);
         id->setFocus();
-        return false;
-    }
-    if (items->tree().isEmpty()) {
+        break;
+    case QuotationFault::NoLines:
         showInfo(QStringLiteral("最少要輸入一個報價項目"), this);
-        return false;
-    }
-    // A net amount that is no number would stop the store half way and lose
-    // what was entered: it is refused here, with the window still open.
-    double net = 0;
-    if (!readDiscount(net, true)) {
+        break;
+    case QuotationFault::NetAmount:
+        // Refused with the window still open: saving would stop half way and
+        // lose what was entered, printing would show another amount.
+        reportException(NumberConversionError(NumberConversionError::Kind::Number, discount->text()), this);
         discount->selectAll();
         discount->setFocus();
-        return false;
+        break;
     }
-    return true;
+    return std::nullopt;
 }
 
 QString TQuotationForm::number() const {
@@ -482,42 +484,37 @@ void TQuotationForm::setNumber(const QString& number) {
     id->setText(number);
 }
 
-QuotationPrintFields TQuotationForm::printFields() const {
-    // The quotation as it stands on screen, saved or not; the amounts as shown.
-    QuotationPrintFields f;
-    f.companyName = companyName;
-    f.company = company->text();
-    f.id = id->text();
-    f.customer = customer->text();
-    f.transDate = transDate->date();
-    f.title = title->text();
-    f.remark = remark->toPlainText();
-    f.totalAmount = totalAmount->text();
-    f.discount = discount->text();
-    f.menu = menu->isChecked();
-    f.signature = signature->isChecked();
-    f.main = main->isChecked();
-    f.sub = sub->isChecked();
-    f.pictureFolder = startFolder();
-    return f;
+QuotationDocument TQuotationForm::document() const {
+    QuotationDocument d;
+    d.companyName = companyName;
+    d.company = company->text();
+    d.id = id->text();
+    d.customer = customer_;
+    d.customerName = customer->text();
+    d.transDate = transDate->dateTime();
+    d.title = title->text();
+    d.remark = remark->toPlainText();
+    d.total = items->total();
+    d.menu = menu->isChecked();
+    d.signature = signature->isChecked();
+    d.main = main->isChecked();
+    d.sub = sub->isChecked();
+    d.pictureFolder = startFolder();
+    return d;
 }
 
 // Nothing is stored: the quotation goes out as it stands in the editor,
 // after the checks a saving would make.
 void TQuotationForm::mailActionExecute() {
-    if (passesSaveChecks())
-        mailQuotation(this, printFields(), items->tree(), customer_);
+    if (const auto d = checkedDocument())
+        mailQuotation(this, *d, items->tree());
 }
 
-// The printed quotation is laid out by the print preview.
+// The printed quotation is laid out by the print preview, after the checks
+// a saving would make.
 void TQuotationForm::printActionExecute() {
-    const QuotationPrintFields fields = printFields();
-    try {
-        printQuotation(this, fields, items->tree());
-    } catch (const NumberConversionError& error) {
-        // A net amount that is not a number: no preview, the editor keeps its contents.
-        reportException(error, this);
-    }
+    if (const auto d = checkedDocument())
+        printQuotation(this, *d, items->tree());
 }
 
 void TQuotationForm::cancelActionExecute() {

@@ -8,9 +8,11 @@
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "quotations/itemtreeview.h"
-#include "quotations/quotationprint.h"
+#include "quotations/quotationdocument.h"
 
 #include <QDialog>
+
+#include <optional>
 
 enum class EntryKind;
 class ItemEntry;
@@ -49,11 +51,15 @@ public:
     // number, customer, date and net amount stay.
     void takeOver(const Quotation& record);
 
-    // The quotation as it stands, as the print layout takes it.
-    QuotationPrintFields printFields() const;
-    // The checks of saving: a number, a line at least, a net amount that is
-    // a number. Reports the first that fails and puts the focus there.
-    bool passesSaveChecks();
+    // The quotation as it stands on screen, saved or not; its net amount
+    // only once checkedDocument has read it.
+    QuotationDocument document() const;
+    // The one check before saving (F9), sending (F10) and printing (F11): a
+    // number, a line at least, a net amount that is a number
+    // (checkQuotation). Reports the first that fails and puts the focus
+    // there; none then.
+    std::optional<QuotationDocument> checkedDocument();
+    bool passesSaveChecks() { return checkedDocument().has_value(); }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
 

@@ -220,7 +220,7 @@ void TQuotationListForm::mailActionExecute() {
         return;
     ItemTree tree;
     tree.assign(store.lines(*record));
-    mailQuotation(this, quotationPrintFields(*record, tree), tree, record->customer);
+    mailQuotation(this, quotationDocument(*record, tree), tree);
     // Keeps the settings changed in the e-mail window; nothing else is pending here.
     mainDatabase.commit();
 }

@@ -9,8 +9,7 @@ QString quotationMailSubject(const QString& id, const QString& title) {
     return QStringLiteral("報價單 ") + id + QLatin1Char(' ') + title;
 }
 
-bool mailQuotation(QWidget* owner, const QuotationPrintFields& fields, const ItemTree& tree,
-                   dbReference<Customer> customer) {
+bool mailQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTree& tree) {
     auto folder = std::make_unique<QTemporaryDir>();
     const QString name = documentFileName(fields.id + QLatin1Char(' ') + fields.title, QStringLiteral("pdf"));
     QString error;
@@ -23,6 +22,6 @@ bool mailQuotation(QWidget* owner, const QuotationPrintFields& fields, const Ite
         showInfo(QStringLiteral("無法建立PDF檔案: ") + error, owner);
         return false;
     }
-    mailDocument(owner, customer, quotationMailSubject(fields.id, fields.title), std::move(folder), name);
+    mailDocument(owner, fields.customer, quotationMailSubject(fields.id, fields.title), std::move(folder), name);
     return true;
 }

@@ -14,8 +14,7 @@ class QWidget;
 QString quotationMailSubject(const QString& id, const QString& title);
 
 // Writes "<number> <title>.pdf" into a temporary folder and opens the e-mail
-// window for the customer with it; the file is gone when the window has
+// window for the document's customer with it; the file is gone when the window has
 // closed. A PDF that cannot be written is reported and no window opens.
 // Returns whether the window opened.
-bool mailQuotation(QWidget* owner, const QuotationPrintFields& fields, const ItemTree& tree,
-                   dbReference<Customer> customer);
+bool mailQuotation(QWidget* owner, const QuotationDocument& document, const ItemTree& tree);

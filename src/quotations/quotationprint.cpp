@@ -2,10 +2,7 @@
 
 #include "core/db/schema.h"
 #include "core/formatting.h"
-#include "core/startfolder.h"
-#include "core/startup.h"
-#include "core/stores/printsettingsstore.h"
-#include "core/stores/quotationstore.h"
+#include "core/linebreaks.h"
 #include "gui/seams.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
@@ -66,8 +63,7 @@ QImage folderPicture(const QString& folder, const QString& baseName) {
 
 // The remark's lines as typed; a final line break adds no empty line.
 QStringList remarkLines(const QString& remark) {
-    QString text = remark;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString text = lfLineBreaks(remark);
     if (text.isEmpty())
         return {};
     if (text.endsWith(QLatin1Char('\n')))
@@ -77,7 +73,7 @@ QStringList remarkLines(const QString& remark) {
 
 } // namespace
 
-QuotationLayout::QuotationLayout(PageModel& canvas, const QuotationPrintFields& fields, const ItemTree& tree)
+QuotationLayout::QuotationLayout(PageModel& canvas, const QuotationDocument& fields, const ItemTree& tree)
     : canvas_(canvas), fields_(fields), tree_(tree) {
     measure();
 }
@@ -153,12 +149,12 @@ void QuotationLayout::measure() {
     // The header: the number and the date end at the right edge; the title
     // and customer lines stop short of the wider of them.
     setFont(14, true);
-    dateText_ = QStringLiteral("日期: ") + shortDateText(fields_.transDate);
+    dateText_ = QStringLiteral("日期: ") + shortDateText(fields_.transDate.date());
     const double right =
         std::max(canvas_.textWidth(QStringLiteral("報價編號: ") + fields_.id), canvas_.textWidth(dateText_));
     const double width = std::max(rightEdge - right - columnGap - leftEdge, 20.0);
     headerLeft_ = atMost(canvas_.wrapText(QStringLiteral("工程: ") + fields_.title, width), maxTitleLines);
-    headerLeft_ += atMost(canvas_.wrapText(QStringLiteral("客戶: ") + fields_.customer, width), maxCustomerLines);
+    headerLeft_ += atMost(canvas_.wrapText(QStringLiteral("客戶: ") + fields_.customerName, width), maxCustomerLines);
     const double extra = linePitch * double(std::max<qsizetype>(headerLeft_.size() - 2, 0));
     plainTop_ = 50 + extra;
     itemTop_ = 58 + extra;
@@ -412,11 +408,11 @@ void QuotationLayout::printClosing() {
     canvas_.line(12, y, rightEdge, y);
     setFont(14, true, true);
     y += 6;
-    textRight(rightEdge, QStringLiteral("總額: ") + groupNumberText(fields_.totalAmount));
-    if (!amountsEqual(parseNumberText(fields_.discount), 0)) {
+    textRight(rightEdge, QStringLiteral("總額: ") + formatGrouped(fields_.total));
+    if (!amountsEqual(fields_.netAmount, 0)) {
         y += 2;
         y += 6;
-        textRight(rightEdge, QStringLiteral("折實額: ") + groupNumberText(fields_.discount));
+        textRight(rightEdge, QStringLiteral("折實額: ") + formatGrouped(fields_.netAmount));
     }
     y += 10;
 
@@ -462,50 +458,20 @@ void QuotationLayout::printTermsBlock() {
     canvas_.draw(165, 240, folderPicture(fields_.pictureFolder, QStringLiteral("chop")), 1);
 }
 
-void layOutQuotation(PageModel& pages, const QuotationPrintFields& fields, const ItemTree& tree) {
+void layOutQuotation(PageModel& pages, const QuotationDocument& fields, const ItemTree& tree) {
     pages.clear();
     QuotationLayout(pages, fields, tree).printQuotation();
 }
 
-void printQuotation(QWidget* owner, const QuotationPrintFields& fields, const ItemTree& tree) {
+void printQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTree& tree) {
     TPrintPreviewForm preview(owner);
     preview.documentName = fields.id;
     QuotationLayout(preview.pageModel(), fields, tree).printQuotation();
     execModal(preview);
 }
 
-bool writeQuotationPdf(const QuotationPrintFields& fields, const ItemTree& tree, const QString& fileName,
-                       QString* error) {
+bool writeQuotationPdf(const QuotationDocument& fields, const ItemTree& tree, const QString& fileName, QString* error) {
     PageModel pages;
-    try {
-        layOutQuotation(pages, fields, tree);
-    } catch (const NumberConversionError& e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
+    layOutQuotation(pages, fields, tree);
     return pages.writePdf(fileName, {}, error, fields.id);
-}
-
-QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTree& tree) {
-    QuotationPrintFields f;
-    f.companyName = companyName;
-    f.id = record.id;
-    if (const auto customer = QuotationStore().customer(record.customer))
-        f.customer = customer->name;
-    if (record.transDate.isValid())
-        f.transDate = record.transDate.toDateTime().date();
-    f.title = record.title;
-    f.remark = record.remark;
-    f.totalAmount = formatAmount(tree.total());
-    f.discount = formatAmount(record.discount);
-    if (const auto config = PrintSettingsStore().quotationConfig()) {
-        f.company = config->company;
-        f.menu = config->menu;
-        f.signature = config->signature;
-        f.main = config->main;
-        f.sub = config->sub;
-    }
-    f.pictureFolder = startFolder();
-    return f;
 }

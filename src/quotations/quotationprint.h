@@ -2,44 +2,22 @@
 // the top-level lines, the numbered item lines with wrapped descriptions and
 // amounts, the total and net amount, the remark and a terms and signature
 // block, laid out in millimetres on a page model. The layout reads only the
-// values below and the item tree; it needs no database and no window.
+// quotation's document and its item tree; it needs no database and no window.
 #pragma once
 
-#include <QDate>
+#include "quotations/quotationdocument.h"
+
 #include <QString>
 
 class ItemTree;
 class ItemEntry;
 class PageModel;
 class QWidget;
-struct Quotation;
-
-// What the quotation editor shows, as the printout takes it.
-struct QuotationPrintFields {
-    QString companyName; // printed first on every page
-    QString company;     // the company line under it
-    QString id;          // 報價編號
-    QString customer;    // the customer's name
-    QDate transDate;
-    QString title;          // 工程
-    QString remark;         // printed line by line as typed
-    QString totalAmount;    // the texts shown in the editor, e.g. "12,345.60"
-    QString discount;       // the net amount; "0" or empty for none
-    bool menu = false;      // 列印目錄: an index part first
-    bool signature = false; // 列印簽署: the terms and signature block
-    bool main = false;      // 列印主價: index amounts and heading subtotals
-    bool sub = false;       // 列印子價: unit price and amount of each line
-    // Where "signature.bmp" and "chop.bmp" (or ".png") are looked for; the
-    // process's current folder when empty.
-    QString pictureFolder;
-};
 
 // Lays the quotation out on the model's pages, from its current page on.
-// Raises NumberConversionError, leaving the pages drawn so far, when the net
-// amount is not a number.
 class QuotationLayout {
 public:
-    QuotationLayout(PageModel& canvas, const QuotationPrintFields& fields, const ItemTree& tree);
+    QuotationLayout(PageModel& canvas, const QuotationDocument& fields, const ItemTree& tree);
 
     // All of it, inside one update of the model.
     void printQuotation();
@@ -92,7 +70,7 @@ private:
     void textCentred(double top, const QString& text);
 
     PageModel& canvas_;
-    const QuotationPrintFields& fields_;
+    const QuotationDocument& fields_;
     const ItemTree& tree_;
     int lineNumber_ = 1;
     Columns columns_;
@@ -103,21 +81,14 @@ private:
 };
 
 // Lays the quotation out on a fresh page model.
-void layOutQuotation(PageModel& pages, const QuotationPrintFields& fields, const ItemTree& tree);
+void layOutQuotation(PageModel& pages, const QuotationDocument& fields, const ItemTree& tree);
 
 // The editor's print: lays the quotation out in a print preview window owned
-// by owner and shows it; the preview is gone when this returns. A net amount
-// that is not a number raises NumberConversionError before anything is shown.
-void printQuotation(QWidget* owner, const QuotationPrintFields& fields, const ItemTree& tree);
+// by owner and shows it; the preview is gone when this returns.
+void printQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTree& tree);
 
 // Lays the quotation out and writes it as a PDF file (A4, fonts embedded as
 // subsets, searchable text), through a temporary file renamed into place. On
 // failure returns false, leaves no file and puts the reason into *error.
-bool writeQuotationPdf(const QuotationPrintFields& fields, const ItemTree& tree, const QString& fileName,
+bool writeQuotationPdf(const QuotationDocument& fields, const ItemTree& tree, const QString& fileName,
                        QString* error = nullptr);
-
-// The fields of a stored quotation as its editor would show them: the
-// customer's name, the company line and the four print options of
-// QuotationConfig, the company name, the total of `tree` (the quotation's
-// lines) and the stored net amount. Reads the data file.
-QuotationPrintFields quotationPrintFields(const Quotation& record, const ItemTree& tree);

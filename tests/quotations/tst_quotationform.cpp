@@ -395,12 +395,14 @@ void TestQuotationForm::storeAndLoad() {
     QCOMPARE(selected(form), form.items->index(0, 0));
     QVERIFY(form.itemTree->isExpanded(form.items->index(0, 0)));
     QVERIFY(form.loadPackage->isHidden());
-    QCOMPARE(form.printFields().customer, QStringLiteral("李氏五金"));
-    QCOMPARE(form.items->total(), 57.5);
+    const std::optional<QuotationDocument> document = form.checkedDocument();
+    QVERIFY(document);
+    QCOMPARE(document->customerName, QStringLiteral("李氏五金"));
+    QCOMPARE(document->total, 57.5);
+    QCOMPARE(document->netAmount, 500.0);
 
     Quotation again = full;
     form.storeQuotation(again);
-    QCOMPARE(again.discount, 500.0);
     QCOMPARE(again.remark, full.remark);
     QCOMPARE(countRecords<QuotationItem>(), 3);
     for (const auto& old : firstLines) {

@@ -13,10 +13,12 @@
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "core/stores/quotationstore.h"
+#include "gui/dialogs.h"
 #include "printing/pagemodel.h"
 #include "printing/printpreviewform.h"
 #include "quotationfixture.h"
 #include "quotations/itemtree.h"
+#include "quotations/itemtreemodel.h"
 #include "quotations/quotationform.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
@@ -51,16 +53,15 @@ void sampleTree(ItemTree& tree) {
     tree.insertMarker(EntryKind::BlankLine, second);
 }
 
-QuotationPrintFields sampleFields() {
-    QuotationPrintFields f;
+QuotationDocument sampleFields() {
+    QuotationDocument f;
     f.companyName = QStringLiteral("利達工程有限公司");
     f.company = QStringLiteral("九龍觀塘道1號 電話 2345 6789");
     f.id = QStringLiteral("Q2024-001");
-    f.customer = QStringLiteral("陳記工程");
-    f.transDate = QDate(2024, 3, 15);
+    f.customerName = QStringLiteral("陳記工程");
+    f.transDate = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
     f.title = QStringLiteral("觀塘寫字樓裝修");
-    f.totalAmount = QStringLiteral("1,350.00");
-    f.discount = QStringLiteral("0");
+    f.total = 1350;
     f.main = true;
     f.sub = true;
     f.pictureFolder = QDir::tempPath() + QStringLiteral("/no such folder");
@@ -163,7 +164,7 @@ QString overlapping(const QList<Placed>& texts) {
 
 class Layout {
 public:
-    Layout(const QuotationPrintFields& fields, const ItemTree& tree) {
+    Layout(const QuotationDocument& fields, const ItemTree& tree) {
         layOutQuotation(pages, fields, tree);
         texts = placedTexts(pages);
     }
@@ -229,7 +230,6 @@ private slots:
     void termsBlock();
     void termsBlockAfterLongRemark_data();
     void termsBlockAfterLongRemark();
-    void netAmountNotANumber();
     void noTextOverlaps_data();
     void noTextOverlaps();
     void columnsFollowTheWidestFigure();
@@ -240,6 +240,8 @@ private slots:
     void fieldsOfAStoredQuotation();
     void shownInThePreview();
     void editorF11();
+    void printRefusesWhatSavingRefuses_data();
+    void printRefusesWhatSavingRefuses();
 };
 
 void TestQuotationPrint::editorF11() {
@@ -314,11 +316,6 @@ void TestQuotationPrint::shownInThePreview() {
     });
     printQuotation(nullptr, sampleFields(), tree);
     QVERIFY(script.verifyDone());
-
-    // A net amount that is not a number shows no preview.
-    QuotationPrintFields fields = sampleFields();
-    fields.discount = QStringLiteral("x");
-    QVERIFY_THROWS_EXCEPTION(NumberConversionError, printQuotation(nullptr, fields, tree));
 }
 
 void TestQuotationPrint::itemPart() {
@@ -394,23 +391,23 @@ void TestQuotationPrint::itemPart() {
 void TestQuotationPrint::printOptions_data() {
     QTest::addColumn<bool>("main");
     QTest::addColumn<bool>("sub");
-    QTest::addColumn<QString>("discount");
-    QTest::newRow("sub off") << true << false << "0";
-    QTest::newRow("main off") << false << true << "";
-    QTest::newRow("both off, net 1000") << false << false << "1000";
-    QTest::newRow("net amount with separators") << true << true << "1,234.5";
+    QTest::addColumn<double>("discount");
+    QTest::newRow("sub off") << true << false << 0.0;
+    QTest::newRow("main off") << false << true << 0.0;
+    QTest::newRow("both off, net 1000") << false << false << 1000.0;
+    QTest::newRow("net amount with cents") << true << true << 1234.5;
 }
 
 void TestQuotationPrint::printOptions() {
     QFETCH(bool, main);
     QFETCH(bool, sub);
-    QFETCH(QString, discount);
+    QFETCH(double, discount);
     ItemTree tree;
     sampleTree(tree);
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.main = main;
     fields.sub = sub;
-    fields.discount = discount;
+    fields.netAmount = discount;
     const Layout l(fields, tree);
     for (const char* text : {"單價", "70.00", "350.00", "400.00", "600.00"})
         QCOMPARE(l.has(QString::fromUtf8(text)), sub);
@@ -419,9 +416,9 @@ void TestQuotationPrint::printOptions() {
     // Quantities and units always print.
     CHECK_RIGHT(l, QStringLiteral("5"), 1, 130, 58);
     CHECK_RIGHT(l, QStringLiteral("套"), 1, 146, 75);
-    if (discount == QLatin1String("1000"))
+    if (discount == 1000)
         CHECK_RIGHT(l, QStringLiteral("折實額: 1,000.00"), 1, 194, 137);
-    else if (discount == QLatin1String("1,234.5"))
+    else if (discount == 1234.5)
         CHECK_RIGHT(l, QStringLiteral("折實額: 1,234.50"), 1, 194, 137);
     else
         QVERIFY(!l.texts.isEmpty() && !l.texts.last().text.startsWith(QStringLiteral("折實額")));
@@ -431,7 +428,7 @@ void TestQuotationPrint::indexPart() {
     ItemTree tree;
     sampleTree(tree);
     tree.insertMarker(EntryKind::NewPage, tree.topLevel(1)); // skipped by the index
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.menu = true;
     fields.remark = QStringLiteral("價格有效期三十天\r\n");
     const Layout l(fields, tree);
@@ -537,8 +534,8 @@ void TestQuotationPrint::totalsNearTheLimit() {
     ItemTree tree;
     for (int i = 1; i <= 26; ++i) // the 26th line ends at 266
         tree.appendLine(item(QStringLiteral("項目%1").arg(i), 1, 10));
-    QuotationPrintFields fields = sampleFields();
-    fields.totalAmount = QStringLiteral("260");
+    QuotationDocument fields = sampleFields();
+    fields.total = 260;
     const Layout l(fields, tree);
     QCOMPARE(l.numberAt(1, 258), QStringLiteral("26"));
     QCOMPARE(l.pages.numPages(), 2);
@@ -560,7 +557,7 @@ void TestQuotationPrint::termsBlock_data() {
 void TestQuotationPrint::termsBlock() {
     QFETCH(bool, pictures);
     QTemporaryDir dir;
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.signature = true;
     fields.pictureFolder = dir.path();
     if (pictures) {
@@ -616,7 +613,7 @@ void TestQuotationPrint::termsBlockAfterLongRemark() {
     QFETCH(int, remarkLines);
     QFETCH(int, termsPage);
     QFETCH(int, pageCount);
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.menu = menu;
     fields.signature = true;
     QStringList remark;
@@ -633,22 +630,6 @@ void TestQuotationPrint::termsBlockAfterLongRemark() {
     QCOMPARE(lastRemark.top + 6, remarkLines > 10 ? 237.0 : 139 + 8 + 6.0 * remarkLines);
     CHECK_AT(l, QStringLiteral("同意及接受以上條款"), termsPage, 20, 235);
     CHECK_AT(l, QStringLiteral("報價單"), termsPage, l.find(QStringLiteral("報價單"), 1).left, 26);
-}
-
-void TestQuotationPrint::netAmountNotANumber() {
-    QTemporaryDir dir;
-    ItemTree tree;
-    sampleTree(tree);
-    QuotationPrintFields fields = sampleFields();
-    fields.discount = QStringLiteral("12a");
-    PageModel pages;
-    QVERIFY_THROWS_EXCEPTION(NumberConversionError, layOutQuotation(pages, fields, tree));
-    QVERIFY(!pages.updating());
-    QString error;
-    const QString file = dir.filePath(QStringLiteral("q.pdf"));
-    QVERIFY(!writeQuotationPdf(fields, tree, file, &error));
-    QCOMPARE(error, QStringLiteral("「12a」不是有效的數字.\n'12a' is not a valid floating point value."));
-    QVERIFY(!QFileInfo::exists(file));
 }
 
 void TestQuotationPrint::noTextOverlaps_data() {
@@ -674,11 +655,11 @@ void TestQuotationPrint::noTextOverlaps() {
     ItemTree tree;
     const QString text = description(length);
     treeWith(tree, text, level, price);
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.menu = menu;
     fields.signature = true;
     fields.remark = QStringLiteral("價格有效期三十天\n不包括拆除");
-    fields.discount = QStringLiteral("999,999,999.99");
+    fields.netAmount = 999999999.99;
     const Layout l(fields, tree);
     QVERIFY(l.pages.numPages() >= 1 + length / 1000);
 
@@ -750,7 +731,7 @@ void TestQuotationPrint::columnsFollowTheWidestFigure() {
     CHECK_RIGHT(l, QStringLiteral("數量"), 1, c.quantityRight, 48);
 
     // Without 列印子價 the unit keeps its place whatever the prices.
-    QuotationPrintFields noPrices = sampleFields();
+    QuotationDocument noPrices = sampleFields();
     noPrices.sub = false;
     QCOMPARE(QuotationLayout(pages, noPrices, wide).columns().unitRight, 146.0);
     // A deep number moves the descriptions right of it.
@@ -768,7 +749,7 @@ void TestQuotationPrint::columnsFollowTheWidestFigure() {
 // A title too long for one line wraps clear of the number and date; the
 // customer follows it and the rest of the page moves down by as many lines.
 void TestQuotationPrint::longTitleAndCustomer() {
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.title = QStringLiteral("九龍灣商業中心二十三樓全層寫字樓裝修工程，包括拆除、水電、木工、油漆及清潔");
     fields.id = QStringLiteral("Q/2026/000123");
     ItemTree tree;
@@ -797,7 +778,7 @@ void TestQuotationPrint::longTitleAndCustomer() {
     // A title of a page's length is cut short with "…" rather than pushing
     // the quotation off the page.
     fields.title = description(2000);
-    fields.customer = description(300);
+    fields.customerName = description(300);
     const Layout huge(fields, tree);
     const QuotationLayout hugeLayout(scratch, fields, tree);
     QCOMPARE(hugeLayout.headerLeftLines().size(), 8);
@@ -828,7 +809,7 @@ void TestQuotationPrint::noWordsOverlapInThePdf() {
     QTemporaryDir dir;
     ItemTree tree;
     treeWith(tree, description(length), level, price);
-    QuotationPrintFields fields = sampleFields();
+    QuotationDocument fields = sampleFields();
     fields.menu = true;
     fields.signature = true;
     fields.title = description(titleLength);
@@ -861,8 +842,8 @@ void TestQuotationPrint::pdf() {
     QTemporaryDir dir;
     ItemTree tree;
     sampleTree(tree);
-    QuotationPrintFields fields = sampleFields();
-    fields.discount = QStringLiteral("1000");
+    QuotationDocument fields = sampleFields();
+    fields.netAmount = 1000;
     const QString file = dir.filePath(QStringLiteral("Q2024-001.pdf"));
     QString error;
     QVERIFY2(writeQuotationPdf(fields, tree, file, &error), qPrintable(error));
@@ -916,19 +897,88 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     ItemTree tree;
     sampleTree(tree);
 
-    const QuotationPrintFields f = quotationPrintFields(record, tree);
+    const QuotationDocument f = quotationDocument(record, tree);
     QCOMPARE(f.companyName, QStringLiteral("利達工程有限公司"));
-    QCOMPARE(f.customer, QStringLiteral("陳記工程"));
+    QCOMPARE(f.customerName, QStringLiteral("陳記工程"));
+    QCOMPARE(f.customer, record.customer);
     QCOMPARE(f.company, QStringLiteral("觀塘道1號"));
     QVERIFY(f.menu && f.sub && !f.main && !f.signature);
-    QCOMPARE(f.transDate, QDate(2024, 3, 15));
+    QCOMPARE(f.transDate, QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     QCOMPARE(f.id, QStringLiteral("Q7"));
     QCOMPARE(f.title, QStringLiteral("觀塘寫字樓裝修"));
     QCOMPARE(f.remark, QStringLiteral("價格有效期三十天\n不包括拆除"));
-    QCOMPARE(f.totalAmount, QStringLiteral("1,350.00"));
-    QCOMPARE(f.discount, QStringLiteral("1,234,567.50"));
+    QCOMPARE(f.total, 1350.0);
+    QCOMPARE(f.netAmount, 1234567.5);
     QCOMPARE(f.pictureFolder, dir.path());
     mainDatabase.close();
+}
+
+void TestQuotationPrint::printRefusesWhatSavingRefuses_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("withLine");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("message");
+    auto notANumber = [](const char* text) {
+        return QStringLiteral("「%1」不是有效的數字.\n'%1' is not a valid floating point value.")
+            .arg(QString::fromUtf8(text));
+    };
+    QTest::newRow("net amount with a thousands separator") << "Q1" << true << "1,000" << notANumber("1,000");
+    QTest::newRow("net amount empty") << "Q1" << true << "" << notANumber("");
+    QTest::newRow("net amount too large") << "Q1" << true << "1e12" << notANumber("1e12");
+    QTest::newRow("net amount in full-width digits with a comma")
+        << "Q1" << true << "１，０００" << notANumber("１，０００");
+    QTest::newRow("number missing") << " " << true << "0"
+                                    << "編號錯誤";
+    QTest::newRow("no line") << "Q1" << false << "0"
+                             << "最少要輸入一個報價項目";
+}
+
+// Print (F11) and send (F10) take the quotation only after the checks of
+// saving (F9): each refuses with the same message and puts the focus in the
+// same place, no preview and no e-mail window open, and the editor keeps
+// what was typed.
+void TestQuotationPrint::printRefusesWhatSavingRefuses() {
+    QFETCH(QString, id);
+    QFETCH(bool, withLine);
+    QFETCH(QString, discount);
+    QFETCH(QString, message);
+    QuotationFixture fixture;
+    QVERIFY(fixture.open());
+    TQuotationForm form;
+    form.id->setText(id);
+    form.discount->setText(discount);
+    if (withLine)
+        form.items->appendLine(item(QStringLiteral("拆除舊地台"), 5, 70));
+    showAsModal(form);
+
+    QStringList shown;
+    QList<QWidget*> focus;
+    ModalScript script;
+    for (int key : {Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) {
+        if (message.startsWith(QStringLiteral("「")))
+            script.expect<QMessageBox>([&shown](QMessageBox& box) {
+                shown << box.text();
+                box.accept();
+            });
+        else
+            script.expect<TYesNoForm>([&shown](TYesNoForm& box) {
+                shown << box.msg->text();
+                pressKey(box, Qt::Key_F4);
+            });
+        form.title->setFocus(); // away from every field a check points at
+        pressKey(form, key);
+        QVERIFY(script.verifyDone());
+        focus << form.focusWidget();
+        QVERIFY(form.isVisible());
+    }
+    QCOMPARE(shown, QStringList(3, message));
+    QCOMPARE(focus[1], focus[0]);
+    QCOMPARE(focus[2], focus[0]);
+    if (message.startsWith(QStringLiteral("「")))
+        QCOMPARE(focus[0], form.discount);
+    QCOMPARE(form.discount->text(), discount);
+    QCOMPARE(form.id->text(), id);
+    form.reject();
 }
 
 QTEST_MAIN(TestQuotationPrint)
