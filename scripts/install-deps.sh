@@ -15,6 +15,8 @@ set -eu
 # makes the certificate of the one that offers STARTTLS),
 # independent readers of what we write (PDF text, zip, workbooks, documents)
 # and the formatter the test run checks the sources with.
+# Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
+# icon renderer, and the checkers of the package and its desktop files.
 PACKAGES="
   build-essential cmake git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -27,6 +29,7 @@ PACKAGES="
   poppler-utils unzip zip python3-openpyxl python3-docx
   clang-format
   qt6-translations-l10n libreoffice-writer-nogui
+  dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
 "
 
 missing=""

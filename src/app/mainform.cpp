@@ -1,16 +1,19 @@
 #include "app/mainform.h"
 
 #include "catalogue/productlistform.h"
-#include "catalogue/productquery.h"
 #include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/cataloguestore.h"
+#include "core/stores/companystore.h"
 #include "customers/customerlistform.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
 #include "legacy/legacyimport.h"
+#include "maintenance/automaticbackup.h"
+#include "maintenance/backupbusywindow.h"
 #include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
 
@@ -24,7 +27,9 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("報價系統"));
+    // The program was started in its start folder: the title names it from
+    // the first frame on, when it is not the default one.
+    setWindowTitle(mainWindowTitle(normalizedStartFolder(QDir::currentPath()), QDir::homePath()));
     setObjectName(QStringLiteral("MainForm"));
 
     regName = new QLabel(defaultCompanyName, this);
@@ -118,7 +123,11 @@ bool TMainForm::startUp() {
     if (!openDataFile(base, file))
         return false;
     try {
-        companyName = upgradeData([] { openHelpPage(QStringLiteral("index.htm")); });
+        // The greeting of a new file is no request: without a browser it stays silent.
+        companyName = upgradeData([] {
+            if (const QString index = helpPagePath(QStringLiteral("index.htm")); !index.isEmpty())
+                shell().open(index);
+        });
     } catch (...) {
         // A data step that fails half way must not be committed later (by
         // the exit, say): the file keeps its old version and data, and the
@@ -130,12 +139,33 @@ bool TMainForm::startUp() {
     mainDatabase.commit();
     // The automatic backups keep their counter in the data file; a file
     // opened for reading cannot record it, so they wait for a writable one.
-    if (!mainDatabase.isReadOnly()) {
-        TBackupForm backup(this);
-        backup.runStartBackup();
-    }
+    if (!mainDatabase.isReadOnly())
+        runAutomaticBackup(false);
     startUpDone_ = true;
     return true;
+}
+
+void TMainForm::runAutomaticBackup(bool atExit) {
+    // The busy window appears only when an archive is written, and goes
+    // when the run ends.
+    std::unique_ptr<TBackupBusyWindow> busy;
+    const auto owner = [&]() -> QWidget* { return busy ? static_cast<QWidget*>(busy.get()) : this; };
+    AutomaticBackup backup;
+    backup.onBusy = [&] {
+        if (!busy)
+            busy = std::make_unique<TBackupBusyWindow>(this);
+        busy->showBusy();
+    };
+    backup.onProgress = [&](int percent) {
+        if (busy)
+            busy->setProgress(percent);
+    };
+    backup.onMessage = [&](const QString& message) { showInfo(message, owner()); };
+    backup.onNeedDisk = [&](int disk) { return askForDisk(disk, owner()); };
+    if (atExit)
+        backup.runExit();
+    else
+        backup.runStart();
 }
 
 bool TMainForm::openDataFile(const QString& base, const QString& file) {
@@ -204,7 +234,7 @@ void TMainForm::customerActionExecute() {
 }
 
 void TMainForm::quotationActionExecute() {
-    if (!anyProduct()) {
+    if (!CatalogueStore().anyProduct()) {
         showInfo(QStringLiteral("請先按 [項目設定] 鈕制輸入項目."), this);
         return;
     }
@@ -241,10 +271,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    if (!mainDatabase.isReadOnly()) {
-        TBackupForm backup(this);
-        backup.runExitBackup();
-    }
+    if (!mainDatabase.isReadOnly())
+        runAutomaticBackup(true);
     mainDatabase.commit();
     event->accept();
 }
@@ -263,12 +291,10 @@ void TMainForm::changeCompanyName() {
     QString name = companyName;
     if (!inputString(QStringLiteral("請輸入公司名稱:"), name, this))
         return;
-    dbCursor<AboutConfig> about(dbCursorForUpdate);
-    if (about.select() == 0)
+    const std::optional<QString> stored = CompanyStore().rename(name.trimmed());
+    if (!stored)
         return;
-    about->regName = name.trimmed();
-    about.update();
     mainDatabase.commit();
-    companyName = about->regName;
+    companyName = *stored;
     showCompanyName(companyName);
 }

@@ -53,6 +53,9 @@ private:
     // Opens the data file, or tells why it cannot and sets the exit code;
     // a file that can only be read is said so once.
     bool openDataFile(const QString& base, const QString& file);
+    // The automatic backup of the start or the exit, its busy window shown
+    // while an archive is written.
+    void runAutomaticBackup(bool atExit);
     static constexpr int companyNamePointSize = 22;
     void showCompanyName(const QString& name);
     bool shownOnce_ = false;

@@ -55,10 +55,10 @@ private:
 // changes. True after OK.
 template <class T> bool reorderLookupTable(QWidget* owner, QComboBox& list, zelvoDatabase& db = mainDatabase) {
     TCategoryForm form(owner);
-    for (const auto& [id, name] : LookupTable<T>::records(db))
+    for (const auto& [id, name] : LookupStore<T>(db).records())
         form.addRow(id, name);
     if (execModal(form) != QDialog::Accepted)
         return false;
-    LookupTable<T>::renumber(form.orderedIds(), list, db);
+    LookupTable<T>::reorder(form.orderedIds(), list, db);
     return true;
 }

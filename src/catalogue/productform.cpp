@@ -2,6 +2,7 @@
 
 #include "catalogue/categoryform.h"
 #include "core/formatting.h"
+#include "core/stores/cataloguestore.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,23 +27,11 @@ namespace {
 using Categories = LookupTable<ProductCategory>;
 using Units = LookupTable<Unit>;
 
-// A price: optional sign, digits with "." as decimal point, optional
-// exponent, blanks around it; no thousands separators, not empty, finite and
-// below a million million (beyond any price, and still shown with its cents).
+// A price as every number field reads it: no thousands separators, not
+// empty, finite and below a million million (beyond any price, and still
+// shown with its cents).
 bool parsePrice(const QString& text, double& value) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    constexpr double priceLimit = 1e12;
-    // Full-width digits and point count as plain ones, blanks of any kind
-    // around the price are ignored.
-    const QString t = trimmedOfBlanks(asciiNumberText(text));
-    if (!number.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) >= priceLimit)
-        return false;
-    value = d;
-    return true;
+    return readNumber(text, value);
 }
 
 } // namespace
@@ -254,8 +242,7 @@ void TProductForm::addCatClick() {
 }
 
 void TProductForm::editCatClick() {
-    zelvoCursor<ProductCategory> cursor;
-    if (!cursor.at(Categories::selected(*category))) {
+    if (!CatalogueStore().categories().load(Categories::selected(*category))) {
         showInfo(QStringLiteral("請先選擇要更改的類別."), this);
         return;
     }
@@ -271,12 +258,12 @@ void TProductForm::deleteCatClick() {
     if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
         return;
     const dbReference<ProductCategory> ref = Categories::selected(*category);
-    zelvoCursor<ProductCategory> cursor;
-    if (!cursor.at(ref)) {
+    const LookupStore<ProductCategory> categories = CatalogueStore().categories();
+    if (!categories.load(ref)) {
         showInfo(QStringLiteral("請先選擇要刪除的類別."), this);
         return;
     }
-    if (Categories::usedBy<Product>("category", ref)) {
+    if (categories.inUse(ref)) {
         showInfo(QStringLiteral("還有項目使用這類別, 不能刪除."), this);
         return;
     }
@@ -311,8 +298,7 @@ void TProductForm::addUnitClick() {
 }
 
 void TProductForm::editUnitClick() {
-    zelvoCursor<Unit> cursor;
-    if (!cursor.at(Units::selected(*unit))) {
+    if (!CatalogueStore().units().load(Units::selected(*unit))) {
         showInfo(QStringLiteral("請先選擇要更改的單位."), this);
         return;
     }
@@ -327,18 +313,19 @@ void TProductForm::deleteUnitClick() {
     }
     if (!askYesNo(QStringLiteral("刪除這個單位?"), this))
         return;
-    zelvoCursor<Unit> cursor;
-    if (!cursor.at(ref)) {
+    const LookupStore<Unit> units = CatalogueStore().units();
+    const std::optional<Unit> stored = units.load(ref);
+    if (!stored) {
         showInfo(QStringLiteral("請先選擇要刪除的單位."), this);
         return;
     }
-    if (Units::usedBy<Product>("unit", ref)) {
+    if (units.inUse(ref)) {
         mainDatabase.rollback();
         reloadLists();
         showInfo(QStringLiteral("有項目用這個單位, 所以不能刪除."), this);
         return;
     }
-    showInfo(QStringLiteral("單位'") + cursor->name + QStringLiteral("'己被刪除."), this);
+    showInfo(QStringLiteral("單位'") + stored->name + QStringLiteral("'己被刪除."), this);
     Units::removeSelected(*unit);
 }
 

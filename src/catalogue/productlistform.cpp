@@ -1,13 +1,12 @@
 #include "catalogue/productlistform.h"
 
 #include "catalogue/productform.h"
-#include "catalogue/productquery.h"
 #include "core/linebreaks.h"
+#include "core/stores/cataloguestore.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
 #include "gui/formactions.h"
 #include "gui/joinedlinesdelegate.h"
-#include "gui/lookuptable.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "printing/gridprint.h"
@@ -21,7 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <utility>
+#include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -68,7 +68,7 @@ TProductListForm::TProductListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("項目"), QStringLiteral("單位"),
                       QStringLiteral("價格")});
-    grid->gridModel()->setColumnKinds(productListColumns());
+    grid->gridModel()->setColumnKinds(CatalogueStore::listColumns());
     grid->setRightAligned(priceColumn);
     grid->setColumnWidths({1, 100, 420, 80, 80});
     grid->setItemDelegateForColumn(nameColumn, new JoinedLinesDelegate(grid));
@@ -86,14 +86,14 @@ TProductListForm::TProductListForm(QWidget* owner)
 }
 
 NamedRecords TProductListForm::storedCategories() const {
-    return LookupTable<ProductCategory>::records();
+    return CatalogueStore().categories().records();
 }
 
 void TProductListForm::searchProducts() {
     ProductFilter filter;
     filter.category = dbReference<ProductCategory>(filterCategory());
     filter.name = trimmedOfBlanks(name->text());
-    if (fillGrid([&filter](GridTable& table) { fillProductList(filter, table); }))
+    if (fillGrid([&filter](GridTable& table) { CatalogueStore().list(filter, table); }))
         mainDatabase.commit();
     updateMoveButtons();
 }
@@ -111,47 +111,47 @@ void TProductListForm::insertActionExecute() {
     dbReference<Product> added;
     if (execModal(editor) == QDialog::Accepted) {
         Product product;
-        if (editor.storeProduct(product)) {
-            // Above every product of every category: last in its own category.
-            product.position = nextProductPosition();
-            added = insert(product);
-        }
+        // The store puts it below every product: last in its own category.
+        if (editor.storeProduct(product))
+            added = CatalogueStore().save(product);
     }
     editorClosed(added.getOid());
 }
 
 void TProductListForm::updateActionExecute() {
     const dbReference<Product> selected = selectedProduct();
-    zelvoCursor<Product> current;
-    if (selected.isNull() || !current.at(selected)) {
+    CatalogueStore store;
+    const std::optional<Product> current = store.load(selected);
+    if (!current) {
         showInfo(noSelection, this);
         return;
     }
     TProductForm editor(this);
-    editor.loadProduct(current.record);
+    editor.loadProduct(*current);
     if (execModal(editor) != QDialog::Accepted) {
         editorClosed(0);
         return;
     }
-    zelvoCursor<Product> product(dbCursorForUpdate);
     // The editor leaves the position alone: the product keeps its place.
-    if (product.at(selected) && editor.storeProduct(product.record))
-        product.update();
+    std::optional<Product> product = store.load(selected);
+    if (product && editor.storeProduct(*product))
+        store.save(*product, selected);
     editorClosed(selected.getOid());
 }
 
 void TProductListForm::deleteActionExecute() {
     const int row = grid->selectedRow();
     const dbReference<Product> selected = selectedProduct();
-    zelvoCursor<Product> product(dbCursorForUpdate);
-    if (selected.isNull() || !product.at(selected)) {
+    CatalogueStore store;
+    const std::optional<Product> product = store.load(selected);
+    if (!product) {
         showInfo(noSelection, this);
         return;
     }
     // Quotations keep their own copy of each line, so they do not hold a
     // product back.
     if (askYesNo(QStringLiteral("刪除項目 '") + questionName(product->name) + QStringLiteral("' 嗎?"), this)) {
-        product.remove();
+        store.remove(selected);
         searchAfterRemoval(row);
     }
     mainDatabase.commit();
@@ -181,14 +181,9 @@ void TProductListForm::moveRow(int step) {
     // Not above the first product nor below the last.
     if (row < 1 || other < 1 || other > grid->rowCount() - 1)
         return;
-    zelvoCursor<Product> first(dbCursorForUpdate);
-    zelvoCursor<Product> second(dbCursorForUpdate);
     const StringGridModel& rows = *grid->gridModel();
-    if (!first.at(dbReference<Product>(rows.rowId(row))) || !second.at(dbReference<Product>(rows.rowId(other))))
+    if (!CatalogueStore().swapPositions(dbReference<Product>(rows.rowId(row)), dbReference<Product>(rows.rowId(other))))
         return;
-    std::swap(first->position, second->position);
-    first.update();
-    second.update();
     // The rows change places as they are; the search is not run again.
     grid->gridModel()->swapRows(row, other);
     grid->selectRow(other);

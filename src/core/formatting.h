@@ -48,6 +48,17 @@ QString asciiNumberText(const QString& text);
 // full-width forms count as plain ones. Throws NumberConversionError for
 // anything else that is not a finite number, several signs included.
 double parseNumberText(const QString& text);
+// Prices, quantities and the amount of a line stay below 1e12 (in size):
+// beyond it the figures no longer show their cents and sums lose them.
+bool isTooLarge(double value);
+
+// Reads a number as the user typed it in a field (every number field of the
+// program reads its text so): "." as the decimal point, optional
+// sign and exponent, full-width forms as plain ones, no thousands
+// separators. Empty text, anything else, and values that are not finite or
+// too large are no number: false, value unchanged.
+bool readNumber(const QString& text, double& value);
+
 // "-1,234.5" -> "-1,234.50": reformatted with defaultDecimals and grouped.
 // Throws NumberConversionError as parseNumberText does.
 QString groupNumberText(const QString& text);

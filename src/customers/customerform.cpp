@@ -2,6 +2,7 @@
 
 #include "catalogue/categoryform.h"
 #include "core/formatting.h"
+#include "core/stores/customerstore.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
@@ -277,8 +278,7 @@ void TCustomerForm::editCatClick() {
         showInfo(QStringLiteral("請先選擇要更改的類別."), this);
         return;
     }
-    zelvoCursor<CustomerCategory> cursor;
-    if (!cursor.at(ref)) { // gone from the table: show what it holds now
+    if (!CustomerStore().categories().load(ref)) { // gone from the table: show what it holds now
         Categories::fill(*category);
         return;
     }
@@ -295,12 +295,12 @@ void TCustomerForm::deleteCatClick() {
     }
     if (!askYesNo(QStringLiteral("刪除這個類別?"), this))
         return;
-    zelvoCursor<CustomerCategory> cursor;
-    if (!cursor.at(ref)) {
+    const LookupStore<CustomerCategory> categories = CustomerStore().categories();
+    if (!categories.load(ref)) {
         Categories::fill(*category);
         return;
     }
-    if (Categories::usedBy<Customer>("category", ref)) {
+    if (categories.inUse(ref)) {
         showInfo(QStringLiteral("還有客戶使用這類別, 不能刪除."), this);
         return;
     }

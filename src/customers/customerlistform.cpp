@@ -1,10 +1,9 @@
 #include "customers/customerlistform.h"
 
+#include "core/stores/customerstore.h"
 #include "customers/customerform.h"
-#include "customers/customerquery.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
-#include "gui/lookuptable.h"
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "printing/gridprint.h"
@@ -54,7 +53,7 @@ TCustomerListForm::TCustomerListForm(QWidget* owner)
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("類別"), QStringLiteral("名稱"), QStringLiteral("電話"),
                       QStringLiteral("電郵"), QStringLiteral("報價")});
-    grid->gridModel()->setColumnKinds(customerListColumns());
+    grid->gridModel()->setColumnKinds(CustomerStore::listColumns());
     grid->setColumnWidths({1, 100, 250, 80, 200, 60});
     grid->setRightAligned(5);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -81,7 +80,7 @@ TCustomerListForm::TCustomerListForm(QWidget* owner)
 }
 
 NamedRecords TCustomerListForm::storedCategories() const {
-    return LookupTable<CustomerCategory>::records();
+    return CustomerStore().categories().records();
 }
 
 void TCustomerListForm::searchCustomers() {
@@ -90,7 +89,7 @@ void TCustomerListForm::searchCustomers() {
     filter.name = searchText(name);
     filter.remark = searchText(remark);
     filter.email = searchText(email);
-    fillGrid([&filter](GridTable& table) { fillCustomerList(filter, table); });
+    fillGrid([&filter](GridTable& table) { CustomerStore().list(filter, table); });
 }
 
 void TCustomerListForm::clearButtonClick() {
@@ -109,16 +108,17 @@ void TCustomerListForm::insertActionExecute() {
     TCustomerForm editor(this);
     if (const oid_t shown = filterCategory())
         editor.selectCategory(dbReference<CustomerCategory>(shown));
+    CustomerStore store;
     dbReference<Customer> added;
     while (execModal(editor) == QDialog::Accepted) {
         const QString address = editor.emailAddress();
-        if (!address.isEmpty() && customerEmailExists(address) &&
+        if (!address.isEmpty() && store.emailExists(address) &&
             !askYesNo(QStringLiteral("客戶電郵已存在, 加入嗎?"), this))
             continue;
         Customer record;
         if (!editor.storeCustomer(record))
             break;
-        added = insert(record);
+        added = store.save(record);
         break;
     }
     editorClosed(added.getOid());
@@ -130,27 +130,27 @@ void TCustomerListForm::updateActionExecute() {
         showInfo(noSelection, this);
         return;
     }
-    zelvoCursor<Customer> stored;
-    if (!stored.at(chosen)) { // no longer there: show what the table holds
+    CustomerStore store;
+    const std::optional<Customer> stored = store.load(chosen);
+    if (!stored) { // no longer there: show what the table holds
         searchCustomers();
         return;
     }
     TCustomerForm editor(this);
-    editor.loadCustomer(stored.record);
+    editor.loadCustomer(*stored);
     bool written = false;
     while (execModal(editor) == QDialog::Accepted) {
-        zelvoCursor<Customer> cursor(dbCursorForUpdate);
-        if (!cursor.at(chosen))
+        std::optional<Customer> customer = store.load(chosen);
+        if (!customer)
             break;
         // Only a changed address is looked for among the other customers.
         const QString address = editor.emailAddress();
-        if (address != cursor->email && !address.isEmpty() && customerEmailExists(address) &&
+        if (address != customer->email && !address.isEmpty() && store.emailExists(address) &&
             !askYesNo(QStringLiteral("客戶電郵已存在, 更改嗎?"), this))
             continue;
-        if (!editor.storeCustomer(cursor.record))
+        if (!editor.storeCustomer(*customer))
             break;
-        cursor.update();
-        written = true;
+        written = !store.save(*customer, chosen).isNull();
         break;
     }
     editorClosed(written ? chosen.getOid() : 0);
@@ -164,18 +164,19 @@ void TCustomerListForm::deleteActionExecute() {
         showInfo(noSelection, this);
         return;
     }
-    zelvoCursor<Customer> cursor(dbCursorForUpdate);
-    if (!cursor.at(chosen)) {
+    CustomerStore store;
+    const std::optional<Customer> customer = store.load(chosen);
+    if (!customer) {
         searchCustomers();
         return;
     }
-    if (!askYesNo(QStringLiteral("刪除客戶 '") + cursor->name + QStringLiteral("' 嗎?"), this))
+    if (!askYesNo(QStringLiteral("刪除客戶 '") + customer->name + QStringLiteral("' 嗎?"), this))
         return;
-    if (customerHasQuotations(chosen)) {
+    if (store.inUse(chosen)) {
         showInfo(QStringLiteral("客戶有報價記錄, 不能刪除."), this);
         return;
     }
-    cursor.remove();
+    store.remove(chosen);
     searchAfterRemoval(row);
     mainDatabase.commit();
 }

@@ -109,8 +109,7 @@ QString storedLines(const QString& shown) {
 }
 
 QString shownLines(const QString& stored) {
-    QString text = stored;
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return lfLineBreaks(stored);
 }
 
 QString trimmedOfBlanks(const QString& text) {

@@ -33,6 +33,7 @@
 
 #include "core/db/database.h"
 #include "core/gridtable.h"
+#include "core/stores/lookupstore.h"
 
 #include <QDialog>
 #include <QString>
@@ -48,9 +49,6 @@ class QEvent;
 class QPushButton;
 class QWidget;
 class StringGrid;
-
-// Records of a small lookup table in position order: identifier and name.
-using NamedRecords = std::vector<std::pair<oid_t, QString>>;
 
 class TListForm : public QDialog {
     Q_OBJECT

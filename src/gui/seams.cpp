@@ -2,7 +2,9 @@
 
 #include "core/seamslot.h"
 #include "core/startfolder.h"
+#include "gui/dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -112,8 +114,20 @@ std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p) {
     return printersSlot().replace(std::move(p));
 }
 
+QString helpPagePath(const QString& page) {
+    return helpPagePath(startFolder(), installedHelpFolder(), page);
+}
+
+QString noBrowserMessage() {
+    return QStringLiteral("找不到可開啟說明頁的瀏覽器.");
+}
+
 void openHelpPage(const QString& page) {
-    const QString path = startFolder() + QStringLiteral("/help/") + page;
-    if (QFileInfo::exists(path))
-        shell().open(path);
+    const QString path = helpPagePath(page);
+    if (path.isEmpty())
+        return;
+    // Help is asked for with F1 in the window the user is in: the message
+    // belongs to that window.
+    if (!shell().open(path))
+        showInfo(noBrowserMessage(), QApplication::activeWindow());
 }

@@ -62,5 +62,11 @@ std::unique_ptr<FileChooser> setFileChooser(std::unique_ptr<FileChooser> f);
 Printers& printers();
 std::unique_ptr<Printers> setPrinters(std::unique_ptr<Printers> p);
 
-// Opens startFolder/help/<page> through the shell when the file exists.
+// The file of a help page: startFolder/help/<page>, or the installed page
+// when the start folder has none; empty when neither exists.
+QString helpPagePath(const QString& page);
+// "找不到可開啟說明頁的瀏覽器.": the shell found no program for a help page.
+QString noBrowserMessage();
+// F1: opens the help page through the shell when there is one, and says so
+// when no program (no browser) could open it.
 void openHelpPage(const QString& page);

@@ -8,6 +8,9 @@
 #include <curl/curl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -102,9 +105,23 @@ bool openChannel(Channel& c, const QString& dnsServer, int timeoutMs) {
     return !entry.isEmpty() && ares_set_servers_ports_csv(c.channel, entry.constData()) == ARES_SUCCESS;
 }
 
-// Runs the channel until its queries have ended (answered or timed out).
-void runChannel(ares_channel channel) {
+// Runs the channel until its queries have ended (answered or timed out), or
+// until the cancel comes: then they end at once.
+void runChannel(ares_channel channel, MailCancel* cancel) {
+    int wake = -1;
+    if (cancel) {
+        wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wake >= 0)
+            cancel->setWake([wake] {
+                const std::uint64_t one = 1;
+                (void)!write(wake, &one, sizeof one);
+            });
+    }
     for (;;) {
+        if (cancel && cancel->isCancelled()) {
+            ares_cancel(channel);
+            break;
+        }
         ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
         const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
         std::vector<pollfd> fds;
@@ -118,7 +135,10 @@ void runChannel(ares_channel channel) {
                 fds.push_back({sockets[i], events, 0});
         }
         if (fds.empty())
-            return;
+            break;
+        const std::size_t queries = fds.size();
+        if (wake >= 0)
+            fds.push_back({wake, POLLIN, 0});
         timeval limit{};
         timeval* wait = ares_timeout(channel, nullptr, &limit);
         const int ms = wait ? int(wait->tv_sec * 1000 + (wait->tv_usec + 999) / 1000) : 1000;
@@ -127,6 +147,7 @@ void runChannel(ares_channel channel) {
             ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // time-outs
             continue;
         }
+        fds.resize(queries); // the wake is seen at the top of the loop
         for (const pollfd& p : fds) {
             const bool in = p.revents & (POLLIN | POLLERR | POLLHUP);
             const bool out = p.revents & POLLOUT;
@@ -134,6 +155,10 @@ void runChannel(ares_channel channel) {
                 ares_process_fd(channel, in ? p.fd : ARES_SOCKET_BAD, out ? p.fd : ARES_SOCKET_BAD);
         }
     }
+    if (cancel)
+        cancel->setWake({});
+    if (wake >= 0)
+        close(wake);
 }
 
 void onMx(void* arg, int status, int /*timeouts*/, unsigned char* answer, int length) {
@@ -318,7 +343,7 @@ QString failureReason(CURLcode rc, const Dialogue& d, const QString& where, int 
 
 } // namespace
 
-MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs) {
+MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs, MailCancel* cancel) {
     MxAnswer result;
     Channel c;
     if (!openChannel(c, dnsServer, timeoutMs))
@@ -329,11 +354,13 @@ MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs
         return result;
     }
     ares_query(c.channel, name.constData(), classIn, typeMx, &onMx, &result);
-    runChannel(c.channel);
+    runChannel(c.channel, cancel);
+    if (cancel && cancel->isCancelled())
+        return MxAnswer();
     return result;
 }
 
-QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs) {
+QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs, MailCancel* cancel) {
     Channel c;
     if (!openChannel(c, dnsServer, timeoutMs))
         return {};
@@ -341,7 +368,9 @@ QString lookupAddress(const QString& host, const QString& dnsServer, int timeout
     AddressLookup result;
     for (int family : {AF_INET, AF_INET6}) {
         ares_gethostbyname(c.channel, name.constData(), family, &onHost, &result);
-        runChannel(c.channel);
+        runChannel(c.channel, cancel);
+        if (cancel && cancel->isCancelled())
+            return {};
         if (!result.address.isEmpty())
             break;
     }
@@ -350,18 +379,77 @@ QString lookupAddress(const QString& host, const QString& dnsServer, int timeout
 
 struct SmtpSession::Handle {
     CURL* curl = nullptr;
+    // The transfer runs in a multi handle, whose wait a cancel can wake;
+    // it also keeps the connections for the next sending.
+    CURLM* multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     Dialogue dialogue; // of the last transfer
+    // The sockets of the handle's connections that are open, so that a
+    // cancel can cut them: otherwise libcurl would take leave of a silent
+    // server politely, waiting for its answer to QUIT.
+    std::vector<curl_socket_t> sockets;
     ~Handle() {
         if (curl)
             curl_easy_cleanup(curl);
+        if (multi)
+            curl_multi_cleanup(multi);
+    }
+
+    // Runs the transfer set up on the handle until it ends, or until the
+    // cancel comes (CURLE_ABORTED_BY_CALLBACK then).
+    CURLcode perform(MailCancel* cancel) {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        if (cancel)
+            cancel->setWake([m = multi] { curl_multi_wakeup(m); });
+        CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+        for (;;) {
+            if (cancel && cancel->isCancelled())
+                break;
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            bool done = false;
+            int left = 0;
+            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+                if (m->msg == CURLMSG_DONE && m->easy_handle == curl) {
+                    result = m->data.result;
+                    done = true;
+                }
+            }
+            if (done)
+                break;
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        if (cancel)
+            cancel->setWake({});
+        if (cancel && cancel->isCancelled())
+            for (curl_socket_t s : sockets)
+                ::shutdown(s, SHUT_RDWR);
+        curl_multi_remove_handle(multi, curl);
+        return result;
+    }
+
+    static curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+        const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (s != CURL_SOCKET_BAD)
+            static_cast<Handle*>(user)->sockets.push_back(s);
+        return s;
+    }
+    static int closeSocket(void* user, curl_socket_t s) {
+        std::vector<curl_socket_t>& open = static_cast<Handle*>(user)->sockets;
+        open.erase(std::remove(open.begin(), open.end(), s), open.end());
+        return ::close(s);
     }
 
     // One transfer: the options of this sending on the window's handle, whose
     // connection cache outlives the transfer.
     CURLcode transfer(const QByteArray& url, curl_usessl tls, bool verify, const MailAddress& from,
                       const QList<MailAddress>& to, const QByteArray& message, int connectTimeoutMs,
-                      int responseTimeoutS, curl_slist* resolve, const SmtpServer* login, const QString& trusted) {
+                      int responseTimeoutS, curl_slist* resolve, const SmtpServer* login, const QString& trusted,
+                      MailCancel* cancel) {
         curl_easy_reset(curl);
         dialogue = Dialogue();
         Slist recipients;
@@ -372,6 +460,10 @@ struct SmtpSession::Handle {
         error[0] = 0;
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
@@ -405,13 +497,14 @@ struct SmtpSession::Handle {
             curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
             curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
         }
-        return curl_easy_perform(curl);
+        return perform(cancel);
     }
 };
 
 SmtpSession::SmtpSession() : handle_(std::make_unique<Handle>()) {
     initLibraries();
     handle_->curl = curl_easy_init();
+    handle_->multi = curl_multi_init();
 }
 
 SmtpSession::~SmtpSession() = default;
@@ -421,7 +514,7 @@ SmtpSession::Result SmtpSession::sendViaServer(const SmtpServer& server, const M
     lastAttempts = 0;
     lastError.clear();
     lastReason.clear();
-    if (!handle_->curl)
+    if (!handle_->curl || !handle_->multi)
         return NoConnection;
     const bool implicitTls = server.port == 465;
     const QByteArray url =
@@ -430,21 +523,26 @@ SmtpSession::Result SmtpSession::sendViaServer(const SmtpServer& server, const M
     // A login goes only over TLS: STARTTLS is then required, not merely
     // taken when offered, unless the user allowed a connection without it.
     const curl_usessl tls = implicitTls || (login && !server.allowPlain) ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+    const QString where = server.host.trimmed() + QLatin1Char(':') + QString::number(server.port);
     CURLcode rc = CURLE_OK;
     while (lastAttempts < maxAttempts) {
         ++lastAttempts;
+        if (onAttempt)
+            onAttempt(lastAttempts, maxAttempts, where);
         rc = handle_->transfer(url, tls, true, from, to, message, connectTimeoutMs, responseTimeoutS, nullptr,
-                               login ? &server : nullptr, trustedCertificates);
+                               login ? &server : nullptr, trustedCertificates, cancel);
         if (!connectFailed(rc, handle_->dialogue))
             break;
     }
-    return finish(rc, server.host.trimmed() + QLatin1Char(':') + QString::number(server.port));
+    return finish(rc, where);
 }
 
 SmtpSession::Result SmtpSession::finish(int code, const QString& where) {
     const auto rc = CURLcode(code);
     if (rc == CURLE_OK)
         return Sent;
+    if (cancel && cancel->isCancelled())
+        return Cancelled;
     lastError = QString::fromUtf8(handle_->error[0] ? handle_->error : curl_easy_strerror(rc));
     lastReason = failureReason(rc, handle_->dialogue, where, connectTimeoutMs, responseTimeoutS, lastError);
     return connectFailed(rc, handle_->dialogue) ? NoConnection : Failed;
@@ -456,19 +554,22 @@ SmtpSession::Result SmtpSession::sendToExchanger(const QString& exchanger, const
     lastAttempts = 1;
     lastError.clear();
     lastReason.clear();
-    if (!handle_->curl)
+    if (!handle_->curl || !handle_->multi)
         return NoConnection;
     const QByteArray host = urlHost(exchanger);
     const QByteArray port = QByteArray::number(directPort);
     const QByteArray ip = address.contains(QLatin1Char(':')) ? '[' + address.toLatin1() + ']' : address.toLatin1();
     Slist resolve = appended(Slist(), host + ':' + port + ':' + ip);
+    const QString where = exchanger + QLatin1Char(':') + QString::fromLatin1(port);
+    if (onAttempt)
+        onAttempt(1, 1, where);
     // Exchangers rarely hold a certificate for their own name: TLS is taken
     // when offered, without checking the certificate, as mail servers do
     // among themselves.
     const CURLcode rc =
         handle_->transfer("smtp://" + host + ':' + port, CURLUSESSL_TRY, false, from, to, message, connectTimeoutMs,
-                          responseTimeoutS, resolve.get(), nullptr, trustedCertificates);
-    return finish(rc, exchanger + QLatin1Char(':') + QString::fromLatin1(port));
+                          responseTimeoutS, resolve.get(), nullptr, trustedCertificates, cancel);
+    return finish(rc, where);
 }
 
 DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const MailAddress& from,
@@ -494,7 +595,11 @@ DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const Ma
             result.reason = QStringLiteral("電郵地址沒有網域.");
             return result;
         }
-        const MxAnswer mx = lookupMx(g.domain, dnsServer);
+        const MxAnswer mx = lookupMx(g.domain, dnsServer, 3000, session.cancel);
+        if (session.cancel && session.cancel->isCancelled()) {
+            result.status = DirectResult::Cancelled;
+            return result;
+        }
         if (mx.status == MxAnswer::NoExchanger) {
             result.status = DirectResult::NoExchanger;
             result.domain = g.domain;
@@ -508,13 +613,24 @@ DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const Ma
         g.exchanger = mx.exchangers.first();
     }
     for (const Group& g : groups) {
-        const QString address = lookupAddress(g.exchanger, dnsServer);
+        const QString address = lookupAddress(g.exchanger, dnsServer, 3000, session.cancel);
+        if (session.cancel && session.cancel->isCancelled()) {
+            result.status = DirectResult::Cancelled;
+            return result;
+        }
         if (address.isEmpty()) {
             result.notSent << g.recipients;
             result.reason = QStringLiteral("找不到伺服器 ") + g.exchanger + QStringLiteral(".");
-        } else if (session.sendToExchanger(g.exchanger, address, from, g.recipients, message) != SmtpSession::Sent) {
-            result.notSent << g.recipients;
-            result.reason = session.lastReason;
+        } else {
+            const SmtpSession::Result sent = session.sendToExchanger(g.exchanger, address, from, g.recipients, message);
+            if (sent == SmtpSession::Cancelled) {
+                result.status = DirectResult::Cancelled;
+                return result;
+            }
+            if (sent != SmtpSession::Sent) {
+                result.notSent << g.recipients;
+                result.reason = session.lastReason;
+            }
         }
     }
     result.status = result.notSent.isEmpty() ? DirectResult::Sent : DirectResult::Failed;

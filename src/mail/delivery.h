@@ -3,6 +3,7 @@
 // query (c-ares) to a chosen DNS server.
 #pragma once
 
+#include "mail/mailcancel.h"
 #include "mail/message.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct MxAnswer {
@@ -20,10 +22,12 @@ struct MxAnswer {
 // The MX records of a domain. dnsServer: "" for the system's resolver, else
 // an address or host name with an optional ":port" ("192.168.1.1",
 // "127.0.0.1:5353", "[::1]:53"). A domain without MX records, or unknown,
-// gives NoExchanger; a time-out or a refusal gives Failed.
-MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs = 3000);
+// gives NoExchanger; a time-out or a refusal gives Failed. A cancel ends the
+// lookup at once (Failed).
+MxAnswer lookupMx(const QString& domain, const QString& dnsServer, int timeoutMs = 3000, MailCancel* cancel = nullptr);
 // The first IPv4 (or else IPv6) address of a host, asked of the same server.
-QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs = 3000);
+QString lookupAddress(const QString& host, const QString& dnsServer, int timeoutMs = 3000,
+                      MailCancel* cancel = nullptr);
 
 struct SmtpServer {
     QString host;
@@ -33,12 +37,13 @@ struct SmtpServer {
     bool allowPlain = false; // a login may go without TLS ("容許不加密連線")
 };
 
-// One SMTP client per e-mail window. Its libcurl handle lives as long as the
+// One SMTP client per e-mail window. Its libcurl handles live as long as the
 // window, so a connection still open after a failed sending is reused by the
-// next one.
+// next one. A sending may run on a worker thread (one at a time): `cancel`
+// then ends it at once from another thread.
 class SmtpSession {
 public:
-    enum Result { Sent, NoConnection, Failed };
+    enum Result { Sent, NoConnection, Failed, Cancelled };
 
     SmtpSession();
     ~SmtpSession();
@@ -69,6 +74,12 @@ public:
     // The reason of the last failure in the user's words ("伺服器拒絕登入
     // ...", "收件者 x 被伺服器拒絕: 550 ...", "伺服器的憑證不受信任: ...").
     QString lastReason;
+    // Told as each connection attempt begins: its number, of how many, and
+    // the server ("host:port").
+    std::function<void(int attempt, int attempts, const QString& server)> onAttempt;
+    // When set, a cancel of it ends the sending (and its lookups) at once
+    // with Cancelled.
+    MailCancel* cancel = nullptr;
 
 private:
     Result finish(int code, const QString& where);
@@ -77,7 +88,7 @@ private:
 };
 
 struct DirectResult {
-    enum Status { Sent, NoExchanger, Failed } status = Failed;
+    enum Status { Sent, NoExchanger, Failed, Cancelled } status = Failed;
     QString domain;             // NoExchanger: the domain without one
     QList<MailAddress> notSent; // Failed: the recipients not reached
     QString reason;             // Failed: why, in the user's words (the last failure's)
@@ -85,6 +96,8 @@ struct DirectResult {
 
 // Delivers to the exchanger of each recipient domain in turn (the first MX
 // answer, addressed through the same DNS server). Every domain is looked up
-// before anything is sent, so a mistyped domain sends to nobody.
+// before anything is sent, so a mistyped domain sends to nobody. The
+// session's cancel ends it at once (Cancelled; exchangers reached before
+// have the message).
 DirectResult sendDirect(SmtpSession& session, const QString& dnsServer, const MailAddress& from,
                         const QList<MailAddress>& to, const QByteArray& message);

@@ -1,6 +1,7 @@
 #include "mail/emailform.h"
 
 #include "core/startfolder.h"
+#include "core/stores/mailstore.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
 #include "gui/dialogs.h"
@@ -29,14 +30,6 @@
 namespace {
 
 constexpr int maxDelay = 32767; // a 16-bit field
-
-// The busy cursor for as long as a sending blocks the window.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QPushButton* iconButton(QWidget* parent, const char* theme, QStyle::StandardPixmap fallback, const QString& hint) {
     auto* button = new QPushButton(parent);
@@ -89,6 +82,14 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     mailSetting->setEditable(false);
     mailSetting->setMinimumWidth(200);
 
+    submission = new MailSubmission(this);
+    connect(submission, &MailSubmission::attempt, this, &TEmailForm::showAttempt);
+    connect(submission, &MailSubmission::finished, this, &TEmailForm::sendingFinished);
+    sendStatus = new QLabel(this);
+    cancelSending = new QPushButton(QStringLiteral("取消"), this);
+    cancelSending->setCursor(Qt::ArrowCursor);
+    cancelSending->hide();
+    connect(cancelSending, &QPushButton::clicked, submission, &MailSubmission::cancel);
     sendButton = actionButton(sendAction, this);
     cCancel = actionButton(cancelAction, this);
     helpButton = actionButton(helpAction, this);
@@ -160,8 +161,8 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     message->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {sendButton, cCancel, helpButton})
+    buttons->addWidget(sendStatus, 1);
+    for (QPushButton* b : {cancelSending, sendButton, cCancel, helpButton})
         buttons->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
@@ -177,21 +178,16 @@ TEmailForm::TEmailForm(QWidget* owner) : QDialog(owner) {
     }
 
     // The stored settings, or the defaults stored as the first ones.
-    dbCursor<MailSetup> setup;
-    if (setup.select() > 0) {
-        setupToForm(setup.record);
+    MailStore store;
+    if (const std::optional<MailSetup> setup = store.loadSetup()) {
+        setupToForm(*setup);
     } else {
         MailSetup record;
         formToSetup(record);
-        mainDatabase.commitApart([&record] { insert(record); });
+        store.saveSetup(record);
     }
-
-    dbCursor<Mail> presets;
-    if (presets.select() > 0) {
-        do {
-            mailSetting->addItem(presets->name, QVariant::fromValue<qlonglong>(presets.currentId().getOid()));
-        } while (presets.next());
-    }
+    for (const MailStore::Preset& preset : store.list())
+        mailSetting->addItem(preset.name, QVariant::fromValue<qlonglong>(preset.ref.getOid()));
     mailSetting->setCurrentIndex(-1);
 
     // Centred on the screen.
@@ -272,15 +268,18 @@ bool TEmailForm::checkSettings() {
 }
 
 void TEmailForm::done(int result) {
+    if (submission->isRunning()) {
+        // Closing ends the sending first: its outcome is not shown.
+        submission->stop();
+        setSending(false);
+    }
     if (!checkSettings())
         return;
-    mainDatabase.commitApart([this] {
-        dbCursor<MailSetup> setup(dbCursorForUpdate);
-        if (setup.select() > 0) {
-            formToSetup(setup.record);
-            setup.update();
-        }
-    });
+    MailStore store;
+    if (std::optional<MailSetup> setup = store.loadSetup()) {
+        formToSetup(*setup);
+        store.saveSetup(*setup);
+    }
     QDialog::done(result);
 }
 
@@ -330,22 +329,26 @@ void TEmailForm::presetFromForm(Mail& preset) const {
     preset.html = html->isChecked();
 }
 
+dbReference<Mail> TEmailForm::presetAt(int index) const {
+    return dbReference<Mail>(mailSetting->itemData(index).toLongLong());
+}
+
 void TEmailForm::applyPreset(int index) {
     if (index < 0 || index >= mailSetting->count())
         return;
-    zelvoCursor<Mail> cursor;
-    if (!cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
+    const std::optional<Mail> preset = MailStore().load(presetAt(index));
+    if (!preset)
         return;
-    subject->setText(cursor->subject);
-    greetingHead->setText(cursor->greetingHead);
-    greetingTail->setText(cursor->greetingTail);
-    body->setPlainText(shownLines(cursor->body));
-    QStringList paths = splitPaths(cursor->attachment);
+    subject->setText(preset->subject);
+    greetingHead->setText(preset->greetingHead);
+    greetingTail->setText(preset->greetingTail);
+    body->setPlainText(shownLines(preset->body));
+    QStringList paths = splitPaths(preset->attachment);
     // This message's document stays; the preset brings its own files.
     if (!documentPath_.isEmpty() && attachments().contains(documentPath_) && !paths.contains(documentPath_))
         paths.prepend(documentPath_);
     setAttachments(paths);
-    html->setChecked(cursor->html);
+    html->setChecked(preset->html);
 }
 
 void TEmailForm::insertCategoryClick() {
@@ -355,8 +358,7 @@ void TEmailForm::insertCategoryClick() {
     Mail preset;
     preset.name = name;
     presetFromForm(preset);
-    dbReference<Mail> ref;
-    mainDatabase.commitApart([&] { ref = insert(preset); });
+    const dbReference<Mail> ref = MailStore().save(preset);
     mailSetting->addItem(name, QVariant::fromValue<qlonglong>(ref.getOid()));
     mailSetting->setCurrentIndex(mailSetting->count() - 1);
     applyPreset(mailSetting->currentIndex());
@@ -366,17 +368,19 @@ void TEmailForm::updateCategoryClick() {
     const int index = mailSetting->currentIndex();
     if (index < 0)
         return;
-    zelvoCursor<Mail> cursor(dbCursorForUpdate);
-    if (!cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
+    MailStore store;
+    const dbReference<Mail> ref = presetAt(index);
+    std::optional<Mail> preset = store.load(ref);
+    if (!preset)
         return;
-    if (!askYesNo(QStringLiteral("儲存以上設定在 '") + cursor->name + QStringLiteral("' 嗎?"), this))
+    if (!askYesNo(QStringLiteral("儲存以上設定在 '") + preset->name + QStringLiteral("' 嗎?"), this))
         return;
-    QString name = cursor->name;
+    QString name = preset->name;
     if (!inputString(QStringLiteral("輸入預設名稱:"), name, this))
         return;
-    cursor->name = name;
-    presetFromForm(cursor.record);
-    mainDatabase.commitApart([&cursor] { cursor.update(); });
+    preset->name = name;
+    presetFromForm(*preset);
+    store.save(*preset, ref);
     mailSetting->setItemText(index, name);
     applyPreset(index);
 }
@@ -387,11 +391,7 @@ void TEmailForm::deleteCategoryClick() {
         return;
     if (!askYesNo(QStringLiteral("刪除設定'") + mailSetting->itemText(index) + QStringLiteral("'嗎?"), this))
         return;
-    mainDatabase.commitApart([&] {
-        zelvoCursor<Mail> cursor(dbCursorForUpdate);
-        if (cursor.at(dbReference<Mail>(mailSetting->itemData(index).toLongLong())))
-            cursor.remove();
-    });
+    MailStore().remove(presetAt(index));
     mailSetting->removeItem(index);
     mailSetting->setCurrentIndex(-1);
 }
@@ -444,41 +444,76 @@ void TEmailForm::send() {
         return;
     }
 
+    MailJob job;
+    job.direct = trimmedOfBlanks(smtpServer->text()).isEmpty();
+    job.server.host = smtpServer->text().trimmed();
+    job.server.port = *wholeNumberIn(port->text(), 1, 65535);
+    job.server.username = username->text();
+    job.server.password = password->text();
+    job.server.allowPlain = allowPlain->isChecked();
+    job.dnsServer = dns->text();
+    job.from = content.from;
+    job.to = content.to;
+    job.message = *message;
+    sendingTo_ = content.to;
+    typedTo_ = mailTo->text();
+    sendingDirect_ = job.direct;
+    if (submission->start(std::move(job)))
+        setSending(true);
+}
+
+void TEmailForm::setSending(bool sending) {
+    if (sending)
+        focusBeforeSending_ = focusWidget();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != sendStatus && w != cancelSending && w != cCancel && w != helpButton)
+            w->setEnabled(!sending);
+    sendAction->setEnabled(!sending);
+    cancelSending->setVisible(sending);
+    if (sending) {
+        setCursor(Qt::BusyCursor);
+        cancelSending->setFocus();
+    } else {
+        unsetCursor();
+        sendStatus->clear();
+        if (focusBeforeSending_ && focusBeforeSending_->isEnabled())
+            focusBeforeSending_->setFocus();
+    }
+}
+
+void TEmailForm::showAttempt(int attempt, int attempts, const QString& server) {
+    sendStatus->setText(QStringLiteral("正在連線 %1 (第 %2 次, 共 %3 次)...").arg(server).arg(attempt).arg(attempts));
+}
+
+void TEmailForm::sendingFinished(const MailOutcome& outcome) {
+    setSending(false);
     // A failure: the window's message, and under it the reason.
     QString failure;
-    {
-        BusyCursor busy;
-        if (!trimmedOfBlanks(smtpServer->text()).isEmpty()) {
-            SmtpServer server;
-            server.host = smtpServer->text().trimmed();
-            server.port = *wholeNumberIn(port->text(), 1, 65535);
-            server.username = username->text();
-            server.password = password->text();
-            server.allowPlain = allowPlain->isChecked();
-            switch (session.sendViaServer(server, content.from, content.to, *message)) {
-            case SmtpSession::Sent:
-                break;
-            case SmtpSession::NoConnection:
-                failure = QStringLiteral("無法連線.\n") + session.lastReason;
-                break;
-            case SmtpSession::Failed:
-                failure = QStringLiteral("無法傳送.\n") + session.lastReason;
-                break;
-            }
-        } else {
-            const DirectResult result = sendDirect(session, dns->text(), content.from, content.to, *message);
-            if (result.status == DirectResult::NoExchanger)
-                failure = QStringLiteral("找不到 ") + result.domain + QStringLiteral(" 的IP.");
-            else if (result.status == DirectResult::Failed)
-                failure = QStringLiteral("無法傳送給 ") +
-                          (result.notSent == content.to ? mailTo->text() : addressesText(result.notSent)) +
-                          QLatin1Char('\n') + result.reason;
-        }
+    switch (outcome.status) {
+    case MailOutcome::Sent:
+        break;
+    case MailOutcome::Cancelled:
+        sendStatus->setText(QStringLiteral("已取消傳送."));
+        return;
+    case MailOutcome::NoConnection:
+        failure = QStringLiteral("無法連線.\n") + outcome.reason;
+        break;
+    case MailOutcome::NoExchanger:
+        failure = QStringLiteral("找不到 ") + outcome.domain + QStringLiteral(" 的IP.");
+        break;
+    case MailOutcome::Failed:
+        if (!sendingDirect_)
+            failure = QStringLiteral("無法傳送.\n") + outcome.reason;
+        else
+            failure = QStringLiteral("無法傳送給 ") +
+                      (outcome.notSent == sendingTo_ ? typedTo_ : addressesText(outcome.notSent)) + QLatin1Char('\n') +
+                      outcome.reason;
+        break;
     }
     if (!failure.isEmpty()) {
         showInfo(failure.trimmed(), this);
         return;
     }
-    showInfo(QStringLiteral("電郵已成功傳送給 ") + addressesText(content.to), this);
+    showInfo(QStringLiteral("電郵已成功傳送給 ") + addressesText(sendingTo_), this);
     accept();
 }

@@ -4,15 +4,17 @@
 #pragma once
 
 #include "core/db/schema.h"
-#include "mail/delivery.h"
+#include "mail/mailsubmission.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class CloseQuestion;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -25,9 +27,13 @@ public:
     // table is empty; lists the presets, none selected.
     explicit TEmailForm(QWidget* owner = nullptr);
 
-    // Sends the message ("寄出"): the checks, the composition and the
-    // delivery, through the server when one is entered, else directly.
+    // Sends the message ("寄出"): the checks and the composition, then the
+    // delivery on the submission's thread, through the server when one is
+    // entered, else directly. The window stays responsive meanwhile: it
+    // shows each attempt, and "取消" ends the sending at once. The outcome
+    // is shown when it comes; a message sent closes the window.
     void send();
+    bool isSending() const { return submission->isRunning(); }
     // Applies the preset at the list position to the message fields.
     void applyPreset(int index);
     // A message about one document: the subject and the document (first in
@@ -56,6 +62,8 @@ public:
     QPlainTextEdit* body;
     QComboBox* mailSetting; // each entry's data: its Mail record's identifier
 
+    QLabel* sendStatus;         // which attempt the sending is on
+    QPushButton* cancelSending; // "取消": shown while sending
     QPushButton* sendButton;
     QPushButton* cCancel;
     QPushButton* helpButton;
@@ -69,7 +77,7 @@ public:
     QAction* cancelAction; // "退出": close with Cancel
     QAction* helpAction;   // F1
 
-    SmtpSession session; // one SMTP client for the window's sendings
+    MailSubmission* submission; // the window's sendings, one at a time
 
 public slots:
     // Every way of closing stores the settings first, committed apart from
@@ -93,11 +101,21 @@ private:
     // Reads the recipients and the sender; shows why and focuses the field
     // when one cannot be read.
     bool readAddresses(QList<MailAddress>& to, MailAddress& from);
+    void showAttempt(int attempt, int attempts, const QString& server);
+    void sendingFinished(const MailOutcome& outcome);
+    // While sending, the fields and "寄出" are disabled and "取消" shown.
+    void setSending(bool sending);
     QStringList attachments() const;
     void setAttachments(const QStringList& paths);
     void presetFromForm(Mail& preset) const;
+    // The preset of a list position.
+    dbReference<Mail> presetAt(int index) const;
 
     CloseQuestion* closeQuestion_ = nullptr;
+    QList<MailAddress> sendingTo_; // the recipients of the sending under way
+    QString typedTo_;              // and the recipient field as it was
+    bool sendingDirect_ = false;   // and whether it goes to the exchangers
+    QPointer<QWidget> focusBeforeSending_;
     bool forDocument_ = false;
     QString documentPath_;          // for a document: the temporary file
     QString storedSubject_;         // for a document: the default subject to keep

@@ -1,9 +1,8 @@
 #include "mail/mailsettings.h"
 
 #include "core/formatting.h"
+#include "core/linebreaks.h"
 #include "gui/formactions.h"
-
-#include <QRegularExpression>
 
 std::optional<int> wholeNumberIn(const QString& text, int low, int high) {
     bool ok = false;
@@ -28,7 +27,5 @@ QString joinedPaths(const QStringList& paths) {
 }
 
 QStringList splitPaths(const QString& stored) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList paths = stored.split(lineBreak, Qt::SkipEmptyParts);
-    return paths;
+    return lfLineBreaks(stored).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -3,10 +3,11 @@
 #include "core/db/schema.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
+#include "core/stores/backupsettingsstore.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
-#include "maintenance/archivewriter.h"
+#include "maintenance/automaticbackup.h"
 #include "maintenance/backupschedule.h"
 #include "maintenance/backuptarget.h"
 #include "maintenance/restore.h"
@@ -55,11 +56,16 @@ public:
     QLineEdit* edit() const { return lineEdit(); }
 };
 
-QString dataFilePath() {
-    return pathInFolder(startFolder(), mainDatabase.databaseName + QStringLiteral(".zel"));
-}
-
 } // namespace
+
+bool askForDisk(int disk, QWidget* owner) {
+    TYesNoForm form(owner);
+    form.msg->setText(QStringLiteral("請輸入磁碟片#") + QString::number(disk));
+    form.NoButton->setText(QStringLiteral("取消"));
+    form.YesButton->setText(QStringLiteral("確定"));
+    form.YesButton->setFocus();
+    return execModal(form) == QDialog::Accepted;
+}
 
 TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("備份"));
@@ -164,14 +170,6 @@ TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     layout->addWidget(ProgressBar1);
 
-    autoBackupPanel = new QLabel(QStringLiteral("資料庫備份中，請稍後.... "), this);
-    autoBackupPanel->setAlignment(Qt::AlignCenter);
-    autoBackupPanel->setAutoFillBackground(true);
-    QFont panelFont = autoBackupPanel->font();
-    panelFont.setPointSize(panelFont.pointSize() + 6);
-    autoBackupPanel->setFont(panelFont);
-    autoBackupPanel->hide();
-
     setTabOrder(NoButton, backup);
     setTabOrder(backup, restore);
     setTabOrder(restore, everytime);
@@ -201,73 +199,29 @@ TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
     NoButton->setFocus();
 }
 
-void TBackupForm::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    autoBackupPanel->setGeometry(rect());
-}
-
 void TBackupForm::loadSettings() {
-    dbCursor<BackupRecord> cursor;
-    if (cursor.select() > 0) {
-        everytime->setChecked(cursor->everytime);
-        everyday->setChecked(cursor->everyday);
-        everyhour->setChecked(cursor->everyhour);
-        hour->setText(QString::number(cursor->hour));
-        totalBackup->setValue(cursor->totalBackup);
-        path->setText(cursor->path);
-        path2->setText(cursor->path2);
-        backupTime->setText(timeOfDayText(cursor->lastBackupDate));
-        backupPath->setChecked(cursor->backupPath);
-        backupPath2->setChecked(cursor->backupPath2);
-        return;
-    }
-    BackupRecord r;
-    r.lastBackupDate = startOfDay(currentClock().now());
-    r.everytime = false;
-    r.everyday = true;
-    r.everyhour = false;
-    r.hour = 1;
-    // A start folder ending in "db" keeps fewer archives.
-    r.totalBackup = startFolder().endsWith(QStringLiteral("db")) ? 3 : 7;
-    r.lastBackup = 0;
-    r.backupPath = false;
-    r.backupPath2 = false;
-    r.isEveryTime = false;
-    insert(r);
-    everyday->setChecked(true);
-    hour->setText(QStringLiteral("1"));
+    const BackupRecord r = BackupSettingsStore().loadOrInsert(defaultBackupSettings());
+    everytime->setChecked(r.everytime);
+    everyday->setChecked(r.everyday);
+    everyhour->setChecked(r.everyhour);
+    hour->setText(QString::number(r.hour));
     totalBackup->setValue(r.totalBackup);
+    path->setText(r.path);
+    path2->setText(r.path2);
     backupTime->setText(timeOfDayText(r.lastBackupDate));
-}
-
-bool TBackupForm::writeArchive(const QString& archivePath) {
-    // An archive never replaces the data file or another file the program needs.
-    if (isProgramFile(archivePath, startFolder(), dataFilePath()))
-        return false;
-    // The data file is archived from a copy taken under the read lock, never
-    // from the file itself; the window keeps painting while it is written.
-    QList<TBackupFile::Entry> entries;
-    for (const QString& file : std::as_const(FileListBox1))
-        entries.append({file, QFileInfo(file).fileName()});
-    ArchiveWriter writer(BackupFile1);
-    return writer.write(entries, archivePath, dataFilePath());
+    backupPath->setChecked(r.backupPath);
+    backupPath2->setChecked(r.backupPath2);
 }
 
 bool TBackupForm::archiveDatabase(const QString& archivePath) {
     BackupFile1.MaxSize = largestVolume;
     volumeBaseName = volumeBaseNameOf(archivePath);
-    // An existing archive of that name is replaced only once the new one is
-    // whole, so a failed run keeps the older backup.
-    mainDatabase.commit();
-    mainDatabase.beginSharedTransaction();
-    mainDatabase.touchDataFile();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    const bool ok = writeArchive(archivePath);
+    const bool ok = archiveDataFile(BackupFile1, FileListBox1, archivePath);
     if (!ok)
         showInfo(QStringLiteral("備份失敗."), this);
     ProgressBar1->hide();
-    mainDatabase.commit();
     return ok;
 }
 
@@ -292,23 +246,15 @@ void TBackupForm::backupClick() {
     BackupFile1.MaxSize = volumeLimitFor(chosen);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    mainDatabase.beginSharedTransaction();
-    mainDatabase.touchDataFile();
     volumeBaseName = volumeBaseNameOf(chosen);
-    const bool ok = writeArchive(chosen);
-    mainDatabase.commit();
+    const bool ok = archiveDataFile(BackupFile1, FileListBox1, chosen);
     ProgressBar1->hide();
     busy.restore();
     showInfo(ok ? QStringLiteral("備份完成.") : QStringLiteral("備份失敗."), this);
 }
 
 bool TBackupForm::needDisk(int disk) {
-    TYesNoForm form(this);
-    form.msg->setText(QStringLiteral("請輸入磁碟片#") + QString::number(disk));
-    form.NoButton->setText(QStringLiteral("取消"));
-    form.YesButton->setText(QStringLiteral("確定"));
-    form.YesButton->setFocus();
-    if (execModal(form) != QDialog::Accepted)
+    if (!askForDisk(disk, this))
         return false;
     BackupFile1.MaxSize = volumeLimitFor(volumePath(volumeBaseName, disk));
     return true;
@@ -346,65 +292,6 @@ void TBackupForm::restoreClick() {
     QDialog::reject();
 }
 
-void TBackupForm::showBusyPanel() {
-    autoBackupPanel->setGeometry(rect());
-    autoBackupPanel->show();
-    autoBackupPanel->raise();
-    ProgressBar1->raise();
-    show();
-    repaint();
-}
-
-QStringList TBackupForm::automaticFolders() const {
-    QStringList folders;
-    for (const auto& [use, edit] : {std::pair{backupPath, path}, std::pair{backupPath2, path2}}) {
-        const QString folder = trimmedOfBlanks(edit->text());
-        if (use->isChecked() && !folder.isEmpty() && QFileInfo(folder).isDir())
-            folders << folder;
-    }
-    if (folders.isEmpty())
-        folders << startFolder();
-    return folders;
-}
-
-void TBackupForm::writeAutomaticArchives(const QString& name) {
-    // A failed archive is reported and the next folder still gets its copy.
-    for (const QString& folder : automaticFolders())
-        archiveDatabase(pathInFolder(folder, name));
-}
-
-void TBackupForm::runStartBackup() {
-    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
-    const QDateTime now = currentClock().now();
-    if (cursor.select() > 0 && cursor->everyday && dailyBackupDue(cursor->lastBackupDate, now)) {
-        const int n = std::max(0, int(cursor->lastBackup));
-        // The day moves on; the backup time of day kept in the date stays.
-        cursor->lastBackupDate = withTimeOfDay(startOfDay(now), timeOfDayText(cursor->lastBackupDate));
-        cursor->lastBackup = static_cast<std::int8_t>(nextBackupNumber(n, cursor->totalBackup));
-        cursor->isEveryTime = false;
-        cursor.update();
-        // Committed first: an archive that fails is not tried again at the next start.
-        mainDatabase.commit();
-        showBusyPanel();
-        writeAutomaticArchives(automaticArchiveName(mainDatabase.databaseName, n, false));
-    }
-    mainDatabase.commit();
-}
-
-void TBackupForm::runExitBackup() {
-    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
-    if (cursor.select() > 0 && cursor->everytime) {
-        showBusyPanel();
-        const int n = std::max(0, int(cursor->lastBackup));
-        cursor->lastBackup = static_cast<std::int8_t>(nextBackupNumber(n, cursor->totalBackup));
-        cursor->isEveryTime = true;
-        cursor.update();
-        mainDatabase.commit();
-        writeAutomaticArchives(automaticArchiveName(mainDatabase.databaseName, n, true));
-    }
-    mainDatabase.commit();
-}
-
 void TBackupForm::chooseFolder(QLineEdit* target) {
     TFolderSelectForm form(this);
     if (execModal(form) == QDialog::Accepted)
@@ -419,11 +306,14 @@ void TBackupForm::path2ButtonClick() {
 }
 
 void TBackupForm::helpActionExecute() {
-    for (const QString& page : {QStringLiteral("help/BackupForm.htm"), QStringLiteral("help/install.htm"),
-                                QStringLiteral("server_help/backup.htm")}) {
-        const QString file = pathInFolder(startFolder(), page);
-        if (QFileInfo::exists(file))
-            shell().open(file);
+    // The pages of help/ may come from the installed help folder.
+    for (const QString& file :
+         {helpPagePath(QStringLiteral("BackupForm.htm")), helpPagePath(QStringLiteral("install.htm")),
+          pathInFolder(startFolder(), QStringLiteral("server_help/backup.htm"))}) {
+        if (!file.isEmpty() && QFileInfo::exists(file) && !shell().open(file)) {
+            showInfo(noBrowserMessage(), this);
+            return;
+        }
     }
 }
 
@@ -472,9 +362,8 @@ bool TBackupForm::settingsValid() {
 }
 
 void TBackupForm::saveSettings() {
-    dbCursor<BackupRecord> cursor(dbCursorForUpdate);
-    const bool exists = cursor.select() > 0;
-    BackupRecord& r = cursor.record;
+    BackupSettingsStore store;
+    BackupRecord r = store.load().value_or(BackupRecord());
     r.everytime = everytime->isChecked();
     r.everyday = everyday->isChecked();
     r.everyhour = everyhour->isChecked();
@@ -485,9 +374,6 @@ void TBackupForm::saveSettings() {
     r.backupPath = backupPath->isChecked();
     r.backupPath2 = backupPath2->isChecked();
     r.lastBackupDate = withTimeOfDay(r.lastBackupDate, backupTime->text());
-    if (exists)
-        cursor.update();
-    else
-        insert(r);
+    store.save(r);
     mainDatabase.commit();
 }

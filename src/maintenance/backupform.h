@@ -1,6 +1,6 @@
 // "備份": the database maintenance window. Backs the data file up into an
-// archive and restores it by hand, keeps the automatic backup settings, and
-// runs the automatic backups at start and exit on a hidden instance.
+// archive and restores it by hand, and keeps the settings of the automatic
+// backups (which run without a window, see automaticbackup.h).
 #pragma once
 
 #include "maintenance/backupfile.h"
@@ -17,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+
+// "請輸入磁碟片#n" with 取消 and 確定: whether the user has the next volume
+// ready.
+bool askForDisk(int disk, QWidget* owner);
 
 class TBackupForm : public QDialog {
     Q_OBJECT
@@ -46,7 +50,6 @@ public:
     QLineEdit* backupTime;
     QLabel* Label1;
     QPushButton* helpButton;
-    QLabel* autoBackupPanel; // covers the window during an automatic backup
 
     QAction* helpAction;
     QAction* NoAction;
@@ -58,10 +61,6 @@ public:
     // Writes one archive of the data file at archivePath; shows "備份失敗."
     // when it cannot. True on success.
     bool archiveDatabase(const QString& archivePath);
-    // The daily backup at the first start of a day, when it is on.
-    void runStartBackup();
-    // The backup at every exit, when it is on.
-    void runExitBackup();
 
     // After a restore, successful or not, the program has to end: the data
     // file was closed. The window has closed itself without saving.
@@ -79,23 +78,12 @@ public slots:
     // which are then saved.
     void reject() override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void loadSettings();
     bool settingsValid();
     void saveSettings();
     bool needDisk(int disk);
-    // Archives the data file through a consistent copy; false on any failure.
-    bool writeArchive(const QString& archivePath);
     void chooseFolder(QLineEdit* target);
-    // Shows the busy panel on the window, shown without modality.
-    void showBusyPanel();
-    // Writes the archive of that name into each folder in use (see below).
-    void writeAutomaticArchives(const QString& name);
-    // The folders in use that exist; the start folder when there is none.
-    QStringList automaticFolders() const;
 
     bool programMustEnd_ = false;
 };

@@ -1,6 +1,22 @@
 #include "maintenance/backupschedule.h"
 
-#include "gui/seams.h"
+#include "core/clock.h"
+#include "core/startfolder.h"
+
+BackupRecord defaultBackupSettings() {
+    BackupRecord r;
+    r.lastBackupDate = startOfDay(currentClock().now());
+    r.everytime = false;
+    r.everyday = true;
+    r.everyhour = false;
+    r.hour = 1;
+    r.totalBackup = startFolder().endsWith(QStringLiteral("db")) ? 3 : 7;
+    r.lastBackup = 0;
+    r.backupPath = false;
+    r.backupPath2 = false;
+    r.isEveryTime = false;
+    return r;
+}
 
 QString timeOfDayText(dbDateTime value) {
     if (!value.isValid())

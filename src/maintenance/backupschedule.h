@@ -3,9 +3,14 @@
 #pragma once
 
 #include "core/db/database.h"
+#include "core/db/schema.h"
 
 #include <QString>
 
+// The settings of a data file that has none yet: the daily backup on, dated
+// today (so the first one is due tomorrow), 7 archives kept, or 3 when the
+// start folder ends in "db".
+BackupRecord defaultBackupSettings();
 // The time of day of a date-time as "hh:mm"; "00:00" when it is unset.
 QString timeOfDayText(dbDateTime value);
 // The date-time with the time of day written as "hh:mm" (a ":" as the third

@@ -5,29 +5,6 @@
 #include <charconv>
 #include <cmath>
 
-bool isTooLarge(double value) {
-    return !(std::fabs(value) < 1e12); // not a number is too large too
-}
-
-bool readNumber(const QString& text, double& value) {
-    // The shared conversion ignores commas; in a field that holds one number
-    // a thousands separator makes the text no number, as "1,000" or
-    // "1，000" typed in place of 1000.
-    const QString plain = asciiNumberText(text);
-    if (plain.trimmed().isEmpty() || plain.contains(QLatin1Char(',')))
-        return false;
-    double v = 0;
-    try {
-        v = parseNumberText(plain);
-    } catch (const NumberConversionError&) {
-        return false;
-    }
-    if (isTooLarge(v))
-        return false;
-    value = v;
-    return true;
-}
-
 namespace {
 // The shortest fixed-point text that reads back to exactly this value of
 // its own type.

@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
+#include "support/dialogsteps.h"
 #include "support/modalscript.h"
 #include "support/realwindow.h"
 #include "support/testseams.h"
@@ -619,12 +620,23 @@ private slots:
         QCOMPARE(about->regName, QStringLiteral("大興建築有限公司"));
     }
 
+    // Without a browser the greeting of a new file stays silent, while F1
+    // says why no page appears.
     void helpKeyOpensTheIndex() {
         StartFolder folder;
         ScopedShell shell;
+        shell->result = false;
         TMainForm form;
         form.show();
         QVERIFY(form.startUp());
+        QCOMPARE(shell->opened.size(), 1);
+        {
+            ModalScript script;
+            expectInfo(script, QStringLiteral("找不到可開啟說明頁的瀏覽器."));
+            pressKey(form, Qt::Key_F1);
+            QVERIFY(script.verifyDone());
+        }
+        shell->result = true;
         shell->opened.clear();
         pressKey(form, Qt::Key_F1);
         QCOMPARE(shell->opened, QStringList{startFolder() + QStringLiteral("/help/index.htm")});
@@ -647,7 +659,8 @@ private slots:
 
         QProcess app;
         display.start(app, QStringLiteral(ZQ_APP_BINARY), {}, folder);
-        const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統"));
+        // Not the default folder: the title names it.
+        const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統 - ") + folder);
         QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
         // The start-up runs right after the window appears.
         for (int i = 0; i < 100 && !QFile::exists(folder + QStringLiteral("/Quote.zel")); ++i)

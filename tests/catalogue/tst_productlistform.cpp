@@ -5,8 +5,8 @@
 #include "catalogue/categoryform.h"
 #include "catalogue/productform.h"
 #include "catalogue/productlistform.h"
-#include "catalogue/productquery.h"
 #include "core/db/schema.h"
+#include "core/stores/cataloguestore.h"
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/stringgrid.h"
@@ -68,8 +68,12 @@ QList<QStringList> gridRows(const StringGrid& grid) {
 }
 
 QList<QStringList> freshRows(const ProductFilter& filter) {
-    const std::vector<QStringList> rows = productListRows(filter);
-    return QList<QStringList>(rows.begin(), rows.end());
+    const GridTable table = CatalogueStore().list(filter);
+    QList<QStringList> rows(table.rowCount());
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int column = 0; column < table.columnCount(); ++column)
+            rows[row] << table.text(column, row);
+    return rows;
 }
 
 // The grid row of a product; 0 when it is not listed.

@@ -7,7 +7,6 @@
 #include "catalogue/categoryform.h"
 #include "core/db/schema.h"
 #include "customers/customerform.h"
-#include "customers/customerquery.h"
 #include "gui/dialogs.h"
 #include "gui/stringgrid.h"
 #include "support/dialogsteps.h"
@@ -222,7 +221,7 @@ void TestCustomerListForm::creation() {
 }
 
 // Each case sets the filter, presses Enter in one field (or "尋找"), and
-// gets the names listed, newest first, and the composed condition.
+// gets the names listed, newest first.
 void TestCustomerListForm::search_data() {
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("name");
@@ -230,75 +229,62 @@ void TestCustomerListForm::search_data() {
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("enterIn");
     QTest::addColumn<QString>("listed");
-    QTest::addColumn<QString>("condition");
 
-    const QString like = QStringLiteral(" like ? escape '\\'");
     QTest::newRow("name and e-mail, remark empty") << 0 << "陳"
                                                    << ""
                                                    << "example"
                                                    << "name"
-                                                   << "陳_記,陳記工程"
-                                                   << "c.name" + like + " and c.email" + like;
+                                                   << "陳_記,陳記工程";
     QTest::newRow("blanks around the texts") << 0 << " \t陳  "
                                              << "   "
                                              << "  example "
                                              << "email"
-                                             << "陳_記,陳記工程"
-                                             << "c.name" + like + " and c.email" + like;
+                                             << "陳_記,陳記工程";
     QTest::newRow("all three, in their order") << 0 << "陳"
                                                << "月"
                                                << "chan"
                                                << "remark"
-                                               << "陳記工程"
-                                               << "c.name" + like + " and c.remark" + like + " and c.email" + like;
+                                               << "陳記工程";
     QTest::newRow("a quote is literal") << 0 << "O'Brien"
                                         << ""
                                         << ""
                                         << "button"
-                                        << "O'Brien 裝修"
-                                        << "c.name" + like;
+                                        << "O'Brien 裝修";
     QTest::newRow("% is literal") << 0 << ""
                                   << "100%"
                                   << ""
                                   << "remark"
-                                  << "O'Brien 裝修"
-                                  << "c.remark" + like;
+                                  << "O'Brien 裝修";
     QTest::newRow("_ is literal") << 0 << "_記"
                                   << ""
                                   << ""
                                   << "name"
-                                  << "陳_記"
-                                  << "c.name" + like;
+                                  << "陳_記";
     QTest::newRow("category") << 1 << ""
                               << ""
                               << ""
                               << "button"
-                              << "陳大文,陳記工程"
-                              << "c.category=?";
+                              << "陳大文,陳記工程";
     QTest::newRow("category and name") << 1 << "陳大"
                                        << ""
                                        << ""
                                        << "name"
-                                       << "陳大文"
-                                       << "c.category=? and c.name" + like;
+                                       << "陳大文";
     QTest::newRow("removed customers are listed") << 3 << ""
                                                   << ""
                                                   << ""
                                                   << "button"
-                                                  << "陳_記,李氏五金"
-                                                  << "c.category=?";
+                                                  << "陳_記,李氏五金";
     QTest::newRow("blanks only") << 0 << "   "
                                  << ""
                                  << ""
                                  << "name"
-                                 << "黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程"
-                                 << "";
+                                 << "黃生,陳_記,陳大文,李氏五金,O'Brien 裝修,陳記工程";
     QTest::newRow("nothing found") << 0 << "張"
                                    << ""
                                    << ""
                                    << "name"
-                                   << ""
-                                   << "c.name" + like;
+                                   << "";
 }
 
 void TestCustomerListForm::search() {
@@ -308,7 +294,6 @@ void TestCustomerListForm::search() {
     QFETCH(QString, email);
     QFETCH(QString, enterIn);
     QFETCH(QString, listed);
-    QFETCH(QString, condition);
 
     TCustomerListForm form;
     showAsModal(form);
@@ -329,16 +314,6 @@ void TestCustomerListForm::search() {
     QCOMPARE(form.selectedCustomer().isNull(), listed.isEmpty());
     QCOMPARE(form.grid->headingFixed(),
              !listed.isEmpty()); // a printout repeats only a fixed heading
-
-    CustomerFilter f;
-    if (filter > 0)
-        f.category = categories_[filter - 1];
-    f.name = name.trimmed();
-    f.remark = remark.trimmed();
-    f.email = email.trimmed();
-    dbParams params;
-    QCOMPARE(customerCondition(f, params), condition);
-    QCOMPARE(int(params.size()), int(condition.count(QLatin1Char('?'))));
     form.reject();
 }
 

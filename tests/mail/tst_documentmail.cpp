@@ -118,6 +118,7 @@ void TestDocumentMail::sentToCustomer() {
         form.attachmentList->setCurrentRow(1); // this message only: without the terms
         form.attachmentList->takeItem(1);
         form.sendButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isSending(), 30000); // the outcome is shown when it comes
     });
     script.expect<TYesNoForm>([](TYesNoForm& f) {
         QCOMPARE(f.msg->text(), QStringLiteral("電郵已成功傳送給 chan@test.example"));

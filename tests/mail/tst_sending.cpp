@@ -9,6 +9,7 @@
 #include "support/mailservers.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
+#include "testtransport.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -21,6 +22,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +72,43 @@ QStringList textLines(const QJsonObject& message) {
     return text.split(QLatin1Char('\n'));
 }
 
+// "寄出", and the events until the sending has ended and its outcome was shown.
+void sendAndWait(TEmailForm& form) {
+    form.sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isSending(), 60000);
+}
+
+// The window's SMTP client: its attempts, time-outs and ports.
+SmtpSession& session(TEmailForm& form) {
+    return dynamic_cast<SmtpTransport&>(form.submission->transport()).session;
+}
+
+// A DNS server on 127.0.0.1 that takes every query and never answers.
+class SilentDnsServer {
+public:
+    SilentDnsServer() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentDnsServer() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    SilentDnsServer(const SilentDnsServer&) = delete;
+    SilentDnsServer& operator=(const SilentDnsServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -97,6 +141,9 @@ private slots:
     void directWithoutExchanger_data();
     void directWithoutExchanger();
     void directWithDeadDnsServer();
+    void cancelWhileServerIsSilent_data();
+    void cancelWhileServerIsSilent();
+    void windowShowsEachAttempt();
 
 private:
     // A window addressed as the customer editor leaves it.
@@ -163,7 +210,7 @@ void TestSending::checksBeforeSending() {
     form->mailFrom->setText(from);
     ModalScript script;
     expectInfo(script, QStringLiteral("請輸入電郵."));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(form->isVisible());
     QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
@@ -208,11 +255,11 @@ void TestSending::throughServerWithLogin() {
 
     ModalScript script;
     expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example, lee@other.example"));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(!form->isVisible());
     QCOMPARE(form->result(), int(QDialog::Accepted));
-    QCOMPARE(form->session.lastAttempts, 1);
+    QCOMPARE(session(*form).lastAttempts, 1);
 
     const QList<QJsonObject> received = server.messages();
     QCOMPARE(received.size(), 1);
@@ -270,7 +317,7 @@ void TestSending::refusedLoginKeepsWindowForAnotherTry() {
         ModalScript script;
         expectFailure(script, QStringLiteral("無法傳送."),
                       QStringLiteral("伺服器拒絕登入 (帳戶名稱或密碼不正確): 535 "));
-        form->sendButton->click();
+        sendAndWait(*form);
         QVERIFY(script.verifyDone());
     }
     QVERIFY(form->isVisible());
@@ -283,7 +330,7 @@ void TestSending::refusedLoginKeepsWindowForAnotherTry() {
     {
         ModalScript script;
         expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
-        form->sendButton->click();
+        sendAndWait(*form);
         QVERIFY(script.verifyDone());
     }
     QVERIFY(!form->isVisible());
@@ -334,10 +381,10 @@ void TestSending::addressesRefusedBeforeSending() {
     form->port->setText(QString::number(server.port()));
     ModalScript script;
     expectInfo(script, message);
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(form->isVisible());
-    QCOMPARE(form->session.lastAttempts, 0); // never connected
+    QCOMPARE(session(*form).lastAttempts, 0); // never connected
     QCOMPARE(server.messages().size(), 0);
     QLineEdit* edit = field == QLatin1String("mailTo") ? form->mailTo : form->mailFrom;
     QCOMPARE(form->focusWidget(), edit);
@@ -377,14 +424,14 @@ void TestSending::unreachableServer() {
         reason = QStringLiteral("伺服器 127.0.0.1:%1 在 0.3 秒內沒有回應.").arg(port);
     }
     auto form = openWindow(QStringLiteral("chan@test.example"));
-    form->session.connectTimeoutMs = 300;
+    session(*form).connectTimeoutMs = 300;
     form->smtpServer->setText(host);
     form->port->setText(QString::number(port));
     ModalScript script;
     expectInfo(script, QStringLiteral("無法連線.\n") + reason);
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
-    QCOMPARE(form->session.lastAttempts, 11);
+    QCOMPARE(session(*form).lastAttempts, 11);
     QVERIFY(form->isVisible());
     form->cCancel->click();
 }
@@ -404,17 +451,17 @@ void TestSending::starttlsBeforeLogin() {
         ModalScript script;
         expectFailure(script, QStringLiteral("無法傳送."),
                       QStringLiteral("伺服器的憑證不受信任: SSL certificate problem: self-signed certificate"));
-        form->sendButton->click();
+        sendAndWait(*form);
         QVERIFY(script.verifyDone());
     }
-    QCOMPARE(form->session.lastAttempts, 1); // a reason, not a failed connection
+    QCOMPARE(session(*form).lastAttempts, 1); // a reason, not a failed connection
     QCOMPARE(server.messages().size(), 0);
     QVERIFY(server.logins().isEmpty());
 
-    form->session.trustedCertificates = server.certificateFile();
+    session(*form).trustedCertificates = server.certificateFile();
     ModalScript script;
     expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     const QList<QJsonObject> received = server.messages();
     QCOMPARE(received.size(), 1);
@@ -438,7 +485,7 @@ void TestSending::loginNeverInClear() {
     {
         ModalScript script;
         expectInfo(script, QStringLiteral("無法傳送.\n伺服器不支援加密連線, 密碼不會以明文傳送."));
-        form->sendButton->click();
+        sendAndWait(*form);
         QVERIFY(script.verifyDone());
     }
     QVERIFY(form->isVisible());
@@ -449,7 +496,7 @@ void TestSending::loginNeverInClear() {
     {
         ModalScript script;
         expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
-        form->sendButton->click();
+        sendAndWait(*form);
         QVERIFY(script.verifyDone());
     }
     QCOMPARE(server.logins(), QStringList{QStringLiteral("plain")});
@@ -474,7 +521,7 @@ void TestSending::refusedRecipient() {
     ModalScript script;
     expectInfo(script, QStringLiteral("無法傳送.\n收件者 gone@test.example 被伺服器拒絕: 550 5.1.1 "
                                       "<gone@test.example>: Recipient address rejected"));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(form->isVisible());
     QCOMPARE(server.messages().size(), 0);
@@ -487,14 +534,14 @@ void TestSending::serverStopsAnswering() {
     DeadTcpPort server(DeadTcpPort::GreetsOnly);
     QVERIFY(server.port() > 0);
     auto form = openWindow(QStringLiteral("chan@test.example"));
-    form->session.connectTimeoutMs = 300;
+    session(*form).connectTimeoutMs = 300;
     form->smtpServer->setText(QStringLiteral("127.0.0.1"));
     form->port->setText(QString::number(server.port()));
     ModalScript script;
     expectInfo(script, QStringLiteral("無法傳送.\n伺服器在 0.3 秒內沒有回應."));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
-    QCOMPARE(form->session.lastAttempts, 1);
+    QCOMPARE(session(*form).lastAttempts, 1);
     QVERIFY(form->isVisible());
     form->cCancel->click();
 }
@@ -529,10 +576,10 @@ void TestSending::directToExchangers() {
     form->smtpServer->setText(QStringLiteral("   "));
     form->username->setText(QStringLiteral("office")); // not used for direct sending
     form->dns->setText(dns.address());
-    form->session.directPort = exchanger.port();
+    session(*form).directPort = exchanger.port();
     ModalScript script;
     expectInfo(script, QStringLiteral("電郵已成功傳送給 ") + addressesText(readAddressList(to).addresses));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(!form->isVisible());
 
@@ -565,10 +612,10 @@ void TestSending::directWithoutExchanger() {
     QVERIFY(dns.isRunning());
     auto form = openWindow(to);
     form->dns->setText(dns.address());
-    form->session.directPort = exchanger.port();
+    session(*form).directPort = exchanger.port();
     ModalScript script;
     expectInfo(script, QStringLiteral("找不到 nomx.example 的IP."));
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(form->isVisible());
     QCOMPARE(exchanger.messages().size(), 0);
@@ -585,11 +632,114 @@ void TestSending::directWithDeadDnsServer() {
                QStringLiteral("無法傳送給 陳大文 <chan@test.example>\nDNS 伺服器沒有回答 test.example 的查詢."));
     QElapsedTimer timer;
     timer.start();
-    form->sendButton->click();
+    sendAndWait(*form);
     QVERIFY(script.verifyDone());
     QVERIFY(timer.elapsed() < 15000);
     QVERIFY(form->isVisible());
     form->cCancel->click();
+}
+
+// A server that takes the connection and never answers (or a DNS server
+// that never answers the lookup of a direct sending): while the attempt runs
+// the window's thread goes on with its events (a timer keeps firing) and the
+// window shows "取消"; "取消" ends the sending within a second, with no
+// message, and the window is ready for another try.
+void TestSending::cancelWhileServerIsSilent_data() {
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("SMTP server") << false;
+    QTest::newRow("DNS server of a direct sending") << true;
+}
+
+void TestSending::cancelWhileServerIsSilent() {
+    QFETCH(bool, direct);
+    DeadTcpPort server(DeadTcpPort::Silent);
+    SilentDnsServer dns;
+    QVERIFY(server.port() > 0 && dns.port() > 0);
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    // The window's own time-outs (5 s for each of 11 attempts, 3 s for a
+    // lookup): only the cancel can end the sending within the test.
+    if (direct) {
+        form->dns->setText(QStringLiteral("127.0.0.1:%1").arg(dns.port()));
+    } else {
+        form->smtpServer->setText(QStringLiteral("127.0.0.1"));
+        form->port->setText(QString::number(server.port()));
+    }
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start();
+
+    ModalScript script; // no message at all
+    form->sendButton->click();
+    QVERIFY(form->isSending());
+    if (!direct)
+        QTRY_COMPARE(form->sendStatus->text(),
+                     QStringLiteral("正在連線 127.0.0.1:%1 (第 1 次, 共 11 次)...").arg(server.port()));
+    QVERIFY(form->cancelSending->isVisible() && form->cancelSending->isEnabled());
+    QVERIFY(!form->sendButton->isEnabled() && !form->sendAction->isEnabled() && !form->mailTo->isEnabled());
+    const int before = ticks;
+    QTest::qWait(400);
+    QVERIFY(form->isSending());
+    QVERIFY2(ticks - before >= 10, qPrintable(QString::number(ticks - before)));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form->cancelSending->click();
+    while (form->isSending() && elapsed.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 ms = elapsed.elapsed();
+    QVERIFY(!form->isSending());
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("the cancel took %1 ms").arg(ms)));
+    QVERIFY(script.verifyDone());
+    QCOMPARE(session(*form).lastAttempts, direct ? 0 : 1);
+    QCOMPARE(form->sendStatus->text(), QStringLiteral("已取消傳送."));
+    QVERIFY(!form->cancelSending->isVisible());
+    QVERIFY(form->sendButton->isEnabled() && form->sendAction->isEnabled() && form->mailTo->isEnabled());
+    QVERIFY(form->isVisible());
+    form->cCancel->click();
+}
+
+// Through a test transport: the window shows which attempt the sending is on
+// as each begins, and the outcome as it comes back, with the window's usual
+// message.
+void TestSending::windowShowsEachAttempt() {
+    auto form = openWindow(QStringLiteral("chan@test.example"));
+    form->smtpServer->setText(QStringLiteral("mail.example"));
+    auto owned = std::make_unique<TestTransport>();
+    TestTransport& transport = *owned;
+    transport.attempts = {QStringLiteral("mail.example:25"), QStringLiteral("mail.example:25")};
+    transport.outcome.status = MailOutcome::NoConnection;
+    transport.outcome.reason = QStringLiteral("伺服器 mail.example:25 拒絕連線或無法到達.");
+    form->submission->setTransport(std::move(owned));
+
+    ModalScript script;
+    form->sendButton->click();
+    QTRY_COMPARE(form->sendStatus->text(), QStringLiteral("正在連線 mail.example:25 (第 2 次, 共 2 次)..."));
+    QVERIFY(form->isSending());
+    QCOMPARE(transport.jobs().size(), 1);
+    QVERIFY(!transport.jobs()[0].direct);
+    QCOMPARE(transport.jobs()[0].server.host, QStringLiteral("mail.example"));
+    QCOMPARE(addressesText(transport.jobs()[0].to), QStringLiteral("chan@test.example"));
+    expectInfo(script, QStringLiteral("無法連線.\n伺服器 mail.example:25 拒絕連線或無法到達."));
+    transport.release();
+    QTRY_VERIFY(!form->isSending());
+    QVERIFY(script.verifyDone());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->sendStatus->text(), QString());
+    QVERIFY(form->sendButton->isEnabled());
+
+    // The next sending goes through: the message, and the window closes.
+    transport.attempts = {QStringLiteral("mail.example:25")};
+    transport.outcome = MailOutcome();
+    transport.outcome.status = MailOutcome::Sent;
+    expectInfo(script, QStringLiteral("電郵已成功傳送給 chan@test.example"));
+    form->sendButton->click();
+    transport.release();
+    QTRY_VERIFY(!form->isSending());
+    QVERIFY(script.verifyDone());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestSending)

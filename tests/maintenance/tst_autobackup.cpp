@@ -1,11 +1,13 @@
-// The automatic backups at start and exit on real data files: the daily test
-// by calendar day, the shared counter and its rotation, the folders with the
-// start folder as fallback, and the main window's two calls.
+// The automatic backups at start and exit on real data files, run by the
+// service without any window: the daily test by calendar day, the shared
+// counter and its rotation, the folders with the start folder as fallback;
+// and the main window's two calls with its busy window.
 #include "backupfixture.h"
 
 #include "app/mainform.h"
 #include "gui/dialogs.h"
-#include "maintenance/backupform.h"
+#include "maintenance/automaticbackup.h"
+#include "maintenance/backupbusywindow.h"
 #include "support/modalscript.h"
 #include "support/testseams.h"
 
@@ -14,6 +16,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -95,13 +98,13 @@ private slots:
 
         QFile::remove(folder.file(QStringLiteral("Quote6.zbf")));
         clock->current = today.addSecs(6 * 3600);
-        TBackupForm().runStartBackup();
+        AutomaticBackup().runStart();
         QCOMPARE(archivesIn(folder.path()), QStringList());
         QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
         QCOMPARE(int(storedSettings().lastBackup), 0);
 
         clock->current = today.addDays(-1);
-        TBackupForm().runStartBackup();
+        AutomaticBackup().runStart();
         QCOMPARE(archivesIn(folder.path()), QStringList{"Quote0.zbf"});
         QCOMPARE(int(storedSettings().lastBackup), 1);
         QCOMPARE(storedSettings().lastBackupDate, localTime(2024, 3, 14, 7, 30));
@@ -114,8 +117,8 @@ private slots:
         r.everytime = false;
         storeSettings(r);
         ScopedClock clock(today);
-        TBackupForm().runStartBackup();
-        TBackupForm().runExitBackup();
+        AutomaticBackup().runStart();
+        AutomaticBackup().runExit();
         QCOMPARE(archivesIn(folder.path()), QStringList());
         QCOMPARE(int(storedSettings().lastBackup), 2);
         QCOMPARE(storedSettings().lastBackupDate, r.lastBackupDate);
@@ -177,42 +180,91 @@ private slots:
         mainDatabase.close();
     }
 
-    // While the archive is written the window shows the busy panel and its
-    // progress, the moved counter is already committed, and the window's
-    // event loop runs (so that a real window system can paint it): progress
-    // arrives on the window's thread from within that loop, from 0 to 100.
-    void busyPanelWhileWorking() {
+    // While the archive is written the caller hears of it (busy first, then
+    // the progress from 0 to 100 on its own thread from within its event
+    // loop, so that a window showing it can paint), and the moved counter
+    // is already committed.
+    void progressWhileWorking() {
         BackupFolder folder(200000);
         BackupRecord r = dailySettings(0, 7);
         r.everytime = true;
         storeSettings(r);
-        TBackupForm form;
-        QVERIFY(!form.autoBackupPanel->isVisible());
-        bool shown = true;
+        AutomaticBackup backup;
+        QStringList events;
         bool inEventLoop = true;
-        bool onWindowThread = true;
+        bool onCallerThread = true;
         QList<int> percents;
         int counter = -1;
-        const auto progress = form.BackupFile1.OnProgress;
-        form.BackupFile1.OnProgress = [&](const QString& name, int percent) {
-            shown = shown && form.isVisible() && form.autoBackupPanel->isVisible() && form.ProgressBar1->isVisible();
+        backup.onBusy = [&] { events << QStringLiteral("busy"); };
+        backup.onProgress = [&](int percent) {
+            events << QStringLiteral("progress");
             inEventLoop = inEventLoop && QThread::currentThread()->loopLevel() > 0;
-            onWindowThread = onWindowThread && QThread::currentThread() == form.thread();
+            onCallerThread = onCallerThread && QThread::currentThread() == thread();
             percents << percent;
             counter = committedCounter(folder.dataFile());
-            progress(name, percent);
         };
-        form.runExitBackup();
+        backup.onMessage = [&](const QString& message) { events << message; };
+        backup.runExit();
         QVERIFY(!percents.isEmpty());
-        QVERIFY(shown);
+        QCOMPARE(events.first(), QStringLiteral("busy"));
+        QCOMPARE(events.filter(QStringLiteral("busy")).size(), 1);
+        QVERIFY(!events.contains(QStringLiteral("備份失敗.")));
         QVERIFY(inEventLoop);
-        QVERIFY(onWindowThread);
+        QVERIFY(onCallerThread);
         QCOMPARE(percents.first(), 0);
         QCOMPARE(percents.last(), 100);
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(counter, 1);
-        QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
         QVERIFY(validArchive(folder.file(QStringLiteral("Quote0T.zbf"))));
+
+        // Nothing due: no busy call, no progress.
+        events.clear();
+        r = storedSettings();
+        r.everytime = false;
+        storeSettings(r);
+        backup.runExit();
+        QVERIFY(events.isEmpty());
+    }
+
+    // The main window's exit backup shows its busy window (the text and the
+    // progress) while the main window itself is hidden, and frees it after.
+    void busyWindowAtExit() {
+        BackupFolder folder(200000);
+        BackupRecord r = dailySettings(0, 7);
+        r.lastBackupDate = localTime(2024, 3, 15, 0, 0);
+        r.everytime = true;
+        storeSettings(r);
+        ScopedClock clock(today);
+        ScopedShell shell;
+        MainWindowRun run(folder.path());
+        TMainForm main;
+        QVERIFY(main.startUp());
+        main.show();
+        QVERIFY(main.findChildren<TBackupBusyWindow*>().isEmpty()); // nothing due at start
+        QStringList seen;
+        int highest = -1;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (TBackupBusyWindow* w : main.findChildren<TBackupBusyWindow*>()) {
+                if (w->isVisible() && !main.isVisible() && w->windowTitle() == QStringLiteral("備份"))
+                    seen << w->autoBackupPanel->text();
+                highest = std::max(highest, w->ProgressBar1->value());
+            }
+        });
+        watch.start();
+        {
+            ModalScript script;
+            script.expectKey<TYesNoForm>(Qt::Key_F4); // 關閉系統?
+            main.close();
+        }
+        watch.stop();
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), QStringLiteral("資料庫備份中，請稍後.... "));
+        QVERIFY(highest > 0);
+        QVERIFY(main.findChildren<TBackupBusyWindow*>().isEmpty());
+        QVERIFY(validArchive(folder.file(QStringLiteral("Quote0T.zbf"))));
+        mainDatabase.close();
     }
 
     // Folders in use but missing or blank are skipped, and so are existing
@@ -255,15 +307,11 @@ private slots:
         r.backupPath2 = use2;
         r.path2 = at(path2);
         storeSettings(r);
-        {
-            ModalScript script;
-            if (failure)
-                script.expect<TYesNoForm>([](TYesNoForm& f) {
-                    QCOMPARE(f.msg->text(), QStringLiteral("備份失敗."));
-                    pressKey(f, Qt::Key_F4);
-                });
-            TBackupForm().runExitBackup();
-        }
+        AutomaticBackup backup;
+        QStringList messages;
+        backup.onMessage = [&](const QString& message) { messages << message; };
+        backup.runExit();
+        QCOMPARE(messages, failure ? QStringList{QStringLiteral("備份失敗.")} : QStringList());
         for (const QString& name : {QStringLiteral("Quote"), QStringLiteral("one"), QStringLiteral("two")})
             QCOMPARE(archivesIn(folder.outside(name)),
                      written.contains(name) ? QStringList{"Quote4T.zbf"} : QStringList());
@@ -280,7 +328,7 @@ private slots:
         QStringList names;
         for (int run = 0; run < 4; ++run) {
             const QStringList before = archivesIn(folder.path());
-            TBackupForm().runExitBackup();
+            AutomaticBackup().runExit();
             for (const QString& name : archivesIn(folder.path()))
                 if (!before.contains(name))
                     names << name;
@@ -290,7 +338,7 @@ private slots:
 
         // The start backup draws from the same counter.
         ScopedClock clock(today);
-        TBackupForm().runStartBackup();
+        AutomaticBackup().runStart();
         QVERIFY(archivesIn(folder.path()).contains(QStringLiteral("Quote0.zbf")));
         QCOMPARE(int(storedSettings().lastBackup), 1);
     }

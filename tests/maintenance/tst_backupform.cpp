@@ -140,8 +140,7 @@ private slots:
         QCOMPARE(form.NoButton->text(), QStringLiteral("關閉 Esc"));
         QCOMPARE(form.helpButton->text(), QStringLiteral("說明 F1"));
         QCOMPARE(form.helpButton->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(form.autoBackupPanel->text(), QStringLiteral("資料庫備份中，請稍後.... "));
-        QVERIFY(form.ProgressBar1->isHidden() && form.autoBackupPanel->isHidden());
+        QVERIFY(form.ProgressBar1->isHidden());
         QVERIFY(form.hourPanel->isHidden() && form.timePanel->isHidden());
         QVERIFY(form.remainEdit->isReadOnly());
         QCOMPARE(form.totalBackup->minimum(), 1);
@@ -540,6 +539,14 @@ private slots:
         pressKey(form, Qt::Key_F1);
         QCOMPARE(shell->opened, (QStringList{folder.file(QStringLiteral("help/BackupForm.htm")),
                                              folder.file(QStringLiteral("server_help/backup.htm"))}));
+        // Without a browser the first page that fails is said once.
+        shell->result = false;
+        shell->opened.clear();
+        ModalScript script;
+        expectInfo(script, QStringLiteral("找不到可開啟說明頁的瀏覽器."));
+        pressKey(form, Qt::Key_F1);
+        QVERIFY(script.verifyDone());
+        QCOMPARE(shell->opened.size(), 1);
         form.hide();
     }
 

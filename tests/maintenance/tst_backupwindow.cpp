@@ -159,7 +159,7 @@ private slots:
         for (int i = 0; i < 600 && !QFile::exists(archive); ++i)
             QTest::qWait(100);
         QCOMPARE(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive}), 0);
-        const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統"));
+        const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統 - ") + start);
         QVERIFY(!mainWindow.isEmpty());
         display.activate(mainWindow);
         display.key(QStringLiteral("F12"));

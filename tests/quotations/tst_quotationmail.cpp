@@ -123,6 +123,7 @@ void TestQuotationMail::fromListThroughServer() {
         QVERIFY(attached.endsWith(QStringLiteral("/Q-2024-001 九龍灣寫字樓裝修.pdf")));
         QVERIFY(QFile::exists(attached));
         form.sendButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isSending(), 30000); // the outcome is shown when it comes
     });
     script.expect<TYesNoForm>([](TYesNoForm& f) {
         QCOMPARE(f.msg->text(), QStringLiteral("電郵已成功傳送給 chan@test.example"));

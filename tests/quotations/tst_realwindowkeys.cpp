@@ -243,7 +243,7 @@ void TestRealWindowKeys::enterInMainWindow() {
     QVERIFY(QDir().mkpath(folder));
     QProcess app;
     display.start(app, QStringLiteral(ZQ_APP_BINARY), {}, folder);
-    const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統"));
+    const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統 - ") + folder);
     QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
     for (int i = 0; i < 100 && !QFile::exists(folder + QStringLiteral("/Quote.zel")); ++i)
         QTest::qWait(100);

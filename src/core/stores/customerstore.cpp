@@ -1,0 +1,102 @@
+#include "core/stores/customerstore.h"
+
+namespace {
+
+void addCondition(QString& condition, const QString& part) {
+    if (!condition.isEmpty())
+        condition += QStringLiteral(" and ");
+    condition += part;
+}
+
+// The condition of a filter, without "where", with its "?" parameters
+// appended to params: category, then name, remark and e-mail as LIKE
+// searches that take the user's text literally. Empty when nothing filters.
+QString filterCondition(const CustomerFilter& filter, dbParams& params) {
+    QString condition;
+    if (!filter.category.isNull()) {
+        addCondition(condition, QStringLiteral("c.category=?"));
+        params.emplace_back(filter.category);
+    }
+    const std::pair<const QString*, const char*> texts[] = {
+        {&filter.name, "c.name"}, {&filter.remark, "c.remark"}, {&filter.email, "c.email"}};
+    for (const auto& [text, column] : texts) {
+        if (text->isEmpty())
+            continue;
+        addCondition(condition, dbLikeCondition(QString::fromLatin1(column)));
+        params.emplace_back(dbLikeContains(*text));
+    }
+    return condition;
+}
+
+} // namespace
+
+std::optional<Customer> CustomerStore::load(dbReference<Customer> ref) const {
+    zelvoCursor<Customer> cursor(dbCursorViewOnly, db_);
+    if (!cursor.at(ref))
+        return std::nullopt;
+    return cursor.record;
+}
+
+std::vector<GridColumn> CustomerStore::listColumns() {
+    return {GridColumn::Id,   GridColumn::SharedText, GridColumn::Text,
+            GridColumn::Text, GridColumn::Text,       GridColumn::Integer};
+}
+
+// One statement: the customers joined to their category for its name and to
+// their quotations (through the index on Quotation.customer) for the count,
+// grouped per customer. A search that admits few customers only visits
+// their quotations. The counts come from the index alone.
+void CustomerStore::list(const CustomerFilter& filter, GridTable& table) const {
+    dbParams params;
+    const QString condition = filterCondition(filter, params);
+    QString sql = QStringLiteral("select c.oid, c.category, g.name, c.name, c.telephone, c.email, count(q.customer)"
+                                 " from Customer c"
+                                 " left join CustomerCategory g on g.oid=c.category"
+                                 " left join Quotation q on q.customer=c.oid");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");
+
+    db_.beginIfNeeded();
+    db_.forEachRow(sql, params, [&](const dbRow& row) {
+        table.appendId(0, row.integer(0));
+        table.appendShared(1, row.integer(1), row.utf8(2));
+        for (int column = 2; column <= 4; ++column)
+            table.appendText(column, row.utf8(column + 1));
+        table.appendInteger(5, row.integer(6));
+        table.endRow();
+    });
+}
+
+GridTable CustomerStore::list(const CustomerFilter& filter) const {
+    GridTable table(listColumns());
+    list(filter, table);
+    return table;
+}
+
+dbReference<Customer> CustomerStore::save(const Customer& customer, dbReference<Customer> ref) {
+    if (ref.isNull())
+        return insert(customer, db_);
+    zelvoCursor<Customer> cursor(dbCursorForUpdate, db_);
+    if (!cursor.at(ref))
+        return {};
+    cursor.record = customer;
+    cursor.update();
+    return ref;
+}
+
+bool CustomerStore::inUse(dbReference<Customer> ref) const {
+    return db_.queryInt(QStringLiteral("select exists(select 1 from Quotation where customer=?)"), {ref}) != 0;
+}
+
+bool CustomerStore::remove(dbReference<Customer> ref) {
+    zelvoCursor<Customer> cursor(dbCursorForUpdate, db_);
+    if (!cursor.at(ref) || inUse(ref))
+        return false;
+    cursor.remove();
+    return true;
+}
+
+bool CustomerStore::emailExists(const QString& email) const {
+    return db_.queryInt(QStringLiteral("select exists(select 1 from Customer where email=?)"), {email}) != 0;
+}
