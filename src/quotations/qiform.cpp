@@ -1,6 +1,5 @@
 #include "quotations/qiform.h"
 
-#include "catalogue/productlistform.h"
 #include "core/stores/quotationstore.h"
 #include "gui/appstyle.h"
 #include "gui/closequestion.h"
@@ -8,6 +7,7 @@
 #include "gui/formactions.h"
 #include "gui/seams.h"
 #include "quotations/itemnumbers.h"
+#include "quotations/productchoice.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -174,9 +174,9 @@ void TQIForm::saveActionExecute() {
 }
 
 void TQIForm::selectActionExecute() {
-    if (!productList || execModal(*productList) != QDialog::Accepted)
+    if (!productList)
         return;
-    if (fillFromProduct(productList->selectedProduct()))
+    if (fillFromProduct(chooseProduct(*productList)))
         mainDatabase.commit();
 }
 

@@ -30,7 +30,7 @@ public:
     // Description, unit and price from the product. While the dialog is
     // showing (a choice through F5) the quantity also starts again at "1" and
     // the cursor goes to the price when it is "0", else to the quantity.
-    // False, changing nothing, when the product is gone.
+    // False, changing nothing, for the null reference or a product gone.
     bool fillFromProduct(dbReference<Product> product);
 
     // The line the fields describe after OK: price and quantity read as the

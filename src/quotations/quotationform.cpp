@@ -13,10 +13,11 @@
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
 #include "gui/formactions.h"
-#include "gui/joinedlinesdelegate.h"
 #include "gui/seams.h"
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtreemodel.h"
+#include "quotations/itemtreeview.h"
+#include "quotations/productchoice.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationlistform.h"
 #include "quotations/quotationmail.h"
@@ -25,176 +26,19 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDrag>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolTip>
-#include <QTreeView>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 
 const QString untitled = QStringLiteral("請輸入工程主題");
-// Column widths as designed: 項目, 數量, 單位, 單價, 金額; then a narrow spare.
-constexpr int designedWidths[] = {470, 80, 50, 80, 80};
-constexpr int spareWidth = 10;
-constexpr int rowHeight = 18;
-
-// Rows of one fixed height; a description of several lines is drawn on its
-// one row with its lines joined, and shown whole in the row's tooltip.
-class ItemLineDelegate : public JoinedLinesDelegate {
-public:
-    using JoinedLinesDelegate::JoinedLinesDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {JoinedLinesDelegate::sizeHint(option, index).width(), rowHeight};
-    }
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.isValid()) {
-            const QString text = index.sibling(index.row(), 0).data().toString();
-            if (!text.isEmpty()) {
-                QToolTip::showText(event->globalPos(), shownLines(text), view);
-                return true;
-            }
-        }
-        return JoinedLinesDelegate::helpEvent(event, view, option, index);
-    }
-};
-
-// The item tree: a drag carries the dragged entry as the model describes it
-// and drops it before the entry under the pointer; a line along the top of
-// that entry's row shows where it will go. A place the model refuses (no
-// entry, the dragged entry's own subtree) refuses the drop, and so does data
-// of anything but this tree.
-class ItemTreeView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-    std::function<QMimeData*()> dragStarted;
-    std::function<bool(const QMimeData*, const QModelIndex&)> dropped;
-
-    // The figure columns (quantity, unit, price, amount) widen to their widest
-    // text, as the lists' number columns do, so that no amount is shown cut
-    // short; a column is never made narrower than the user or the stored
-    // widths left it. Rows are measured as they arrive or change.
-    void fitFigureColumns() {
-        connect(model(), &QAbstractItemModel::modelReset, this, [this] { fitRows({}, 0, model()->rowCount() - 1); });
-        connect(model(), &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex& parent, int first, int last) { fitRows(parent, first, last); });
-        connect(model(), &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                    fitRows(topLeft.parent(), topLeft.row(), bottomRight.row(), false);
-                });
-    }
-
-protected:
-    void startDrag(Qt::DropActions) override {
-        QMimeData* data = dragStarted();
-        if (!data)
-            return;
-        QDrag drag(this);
-        drag.setMimeData(data);
-        // The model has moved the entry on the drop: nothing is removed here.
-        drag.exec(Qt::MoveAction);
-        setDropTarget({});
-    }
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (ours(event)) {
-            setState(DraggingState);
-            event->acceptProposedAction();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override {
-        QTreeView::dragMoveEvent(event); // scrolls near the edges
-        const QModelIndex target = indexAt(event->position().toPoint());
-        if (accepts(event, target)) {
-            setDropTarget(target);
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            setDropTarget({});
-            event->ignore();
-        }
-    }
-    void dragLeaveEvent(QDragLeaveEvent* event) override {
-        setDropTarget({});
-        QTreeView::dragLeaveEvent(event);
-    }
-    void dropEvent(QDropEvent* event) override {
-        const QModelIndex target = indexAt(event->position().toPoint());
-        setDropTarget({});
-        stopAutoScroll();
-        setState(NoState);
-        if (accepts(event, target) && dropped(event->mimeData(), target)) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-        viewport()->update();
-    }
-    void paintEvent(QPaintEvent* event) override {
-        QTreeView::paintEvent(event);
-        if (!dropTarget_.isValid())
-            return;
-        const QRect row = visualRect(dropTarget_.sibling(dropTarget_.row(), 0));
-        QPainter painter(viewport());
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawLine(row.left(), row.top() + 1, viewport()->width(), row.top() + 1);
-    }
-
-private:
-    void fitRows(const QModelIndex& parent, int first, int last, bool withChildren = true) {
-        for (int row = first; row <= last; ++row) {
-            for (int column : {ItemTreeModel::QuantityColumn, ItemTreeModel::UnitColumn, ItemTreeModel::PriceColumn,
-                               ItemTreeModel::AmountColumn}) {
-                const QModelIndex cell = model()->index(row, column, parent);
-                if (cell.data().toString().isEmpty())
-                    continue;
-                const int needed = sizeHintForIndex(cell).width();
-                if (needed > header()->sectionSize(column))
-                    header()->resizeSection(column, needed);
-            }
-            const QModelIndex entry = model()->index(row, 0, parent);
-            if (withChildren && model()->hasChildren(entry))
-                fitRows(entry, 0, model()->rowCount(entry) - 1);
-        }
-    }
-    // A drag of this tree's entries; the model tells its own data from any
-    // other program's.
-    bool ours(const QDropEvent* event) const {
-        const QStringList formats = model()->mimeTypes();
-        return !formats.isEmpty() && event->mimeData()->hasFormat(formats.first());
-    }
-    bool accepts(const QDropEvent* event, const QModelIndex& target) const {
-        return ours(event) && target.isValid() &&
-               model()->canDropMimeData(event->mimeData(), Qt::MoveAction, target.row(), 0, target.parent());
-    }
-    void setDropTarget(const QModelIndex& target) {
-        if (QModelIndex(dropTarget_) == target)
-            return;
-        dropTarget_ = target;
-        viewport()->update();
-    }
-
-    QPersistentModelIndex dropTarget_;
-};
 
 bool isEnterKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -204,7 +48,24 @@ bool isEnterKey(const QKeyEvent* key) {
 
 TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("報價單表格"));
+    createActions();
+    // Built in the order of the tab chain: header, items, tree, bottom row.
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(createHeaderArea());
+    layout->addLayout(createItemArea());
+    layout->addWidget(createItemTree(), 1);
+    layout->addLayout(createBottomArea());
+    description = new QPlainTextEdit(this);
+    description->hide();
+    resize(1000, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    setUpKeyboard();
+    readSettings();
+    id->setFocus();
+    closeQuestion_ = new CloseQuestion(this, cancelAction);
+}
 
+void TQuotationForm::createActions() {
     auto action = [this](const char* caption, Qt::Key key, void (TQuotationForm::*handler)(),
                          const QString& hint = QString()) {
         QAction* a = addFormAction(this, QString::fromUtf8(caption), key, hint);
@@ -224,13 +85,22 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
                         QStringLiteral("以PDF電郵報價單給客戶"));
     printAction = action("列印 F11", Qt::Key_F11, &TQuotationForm::printActionExecute, QStringLiteral("列印資料"));
     cancelAction = action("取消 F12", Qt::Key_F12, &TQuotationForm::cancelActionExecute);
+}
 
-    // Header area.
+QLabel* TQuotationForm::label(const char* text, QWidget* buddy) {
+    auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setBuddy(buddy);
+    return l;
+}
+
+// Number, customer and date; the remark and the company line below them.
+QLayout* TQuotationForm::createHeaderArea() {
     id = new QLineEdit(this);
     id->setValidator(new UpperCaseValidator(id));
     customer = new QLineEdit(this);
     customer->setReadOnly(true);
     selectButton = new QPushButton(QStringLiteral("選擇客戶"), this);
+    connect(selectButton, &QPushButton::clicked, this, &TQuotationForm::selectButtonClick);
     transDate = new QDateTimeEdit(this);
     transDate->setCalendarPopup(true);
     transDate->setDisplayFormat(shortDateFormat());
@@ -242,11 +112,6 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     company = new QLineEdit(QStringLiteral("地址: 　　　　　　 電話: 　　　　 傳真: "), this);
 
     auto* header = new QGridLayout;
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setBuddy(buddy);
-        return l;
-    };
     header->addWidget(label("報價編號:", id), 0, 0);
     header->addWidget(id, 0, 1);
     header->addWidget(label("客戶名稱:", customer), 0, 2);
@@ -259,8 +124,11 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     header->addWidget(label("公司資料", company), 2, 0);
     header->addWidget(company, 2, 1, 1, 6);
     header->setColumnStretch(3, 1);
+    return header;
+}
 
-    // Item area.
+// The project title; the buttons of the item actions and the two amounts.
+QLayout* TQuotationForm::createItemArea() {
     title = new QLineEdit(untitled, this);
     addRootButton = actionButton(addRootAction, this);
     insertItemButton = actionButton(addChildAction, this);
@@ -270,6 +138,7 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     expandButton = actionButton(expandAction, this);
     collapseButton = actionButton(collapseAction, this);
     newPageButton = new QPushButton(QStringLiteral("加入新頁"), this);
+    connect(newPageButton, &QPushButton::clicked, this, &TQuotationForm::newPageButtonClick);
     totalAmount = new QLineEdit(QStringLiteral("0"), this);
     totalAmount->setReadOnly(true);
     totalAmount->setAlignment(Qt::AlignRight);
@@ -291,50 +160,28 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     itemButtons->addWidget(totalAmount);
     itemButtons->addWidget(label("折實額:", discount));
     itemButtons->addWidget(discount);
+    auto* area = new QVBoxLayout;
+    area->addLayout(titleRow);
+    area->addLayout(itemButtons);
+    return area;
+}
 
-    // The tree of lines.
+QWidget* TQuotationForm::createItemTree() {
     items = new ItemTreeModel(this);
-    auto* tree = new ItemTreeView(this);
-    itemTree = tree;
-    tree->setModel(items);
-    QFont treeFont(chineseFontFamily);
-    treeFont.setPixelSize(16);
-    tree->setFont(treeFont);
-    tree->setItemDelegate(new ItemLineDelegate(tree));
-    // The header names the columns and lets the user drag their widths,
-    // which are kept on close.
-    tree->setHeaderHidden(false);
-    tree->header()->setSectionsMovable(false);
-    tree->header()->setSectionsClickable(false);
-    tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    tree->setIndentation(19);
-    tree->setUniformRowHeights(true);
-    tree->setRootIsDecorated(true);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->setExpandsOnDoubleClick(false); // the double-click expands one level and changes the line
-    tree->setDragEnabled(true);
-    tree->setAcceptDrops(true);
-    tree->setDropIndicatorShown(false); // the view draws where the entry goes
-    tree->setDragDropMode(QAbstractItemView::InternalMove);
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setMinimumSectionSize(1);
-    for (int c = 0; c < 5; ++c)
-        tree->header()->resizeSection(c, designedWidths[c]);
-    tree->header()->resizeSection(ItemTreeModel::SpareColumn, spareWidth);
-    tree->fitFigureColumns();
-    tree->dragStarted = [this] { return itemTreeStartDrag(); };
-    tree->dropped = [this](const QMimeData* data, const QModelIndex& target) { return itemTreeDragDrop(data, target); };
-    connect(tree, &QTreeView::doubleClicked, this, &TQuotationForm::itemTreeDoubleClick);
+    itemTree = new ItemTreeView(items, this);
+    connect(itemTree, &QTreeView::doubleClicked, this, &TQuotationForm::itemTreeDoubleClick);
     connect(items, &ItemTreeModel::totalChanged, this, &TQuotationForm::showTotal);
+    return itemTree;
+}
 
-    // Bottom area.
+// Print, mail, help and a former quotation; the print options; save and cancel.
+QLayout* TQuotationForm::createBottomArea() {
     poPrint = actionButton(printAction, this);
     mailButton = actionButton(mailAction, this);
     helpButton = actionButton(helpAction, this);
     loadPackage = new QPushButton(QStringLiteral("取得以往報價"), this);
     loadPackage->setToolTip(QStringLiteral("取得以往報價"));
+    connect(loadPackage, &QPushButton::clicked, this, &TQuotationForm::loadPackageClick);
     menu = new QCheckBox(QStringLiteral("列印目錄"), this);
     signature = new QCheckBox(QStringLiteral("列印簽署"), this);
     main = new QCheckBox(QStringLiteral("列印主價"), this);
@@ -350,51 +197,31 @@ TQuotationForm::TQuotationForm(QWidget* owner) : QDialog(owner) {
     bottom->addStretch();
     bottom->addWidget(saveButton);
     bottom->addWidget(cancelButton);
+    return bottom;
+}
 
-    description = new QPlainTextEdit(this);
-    description->hide();
-
+// Enter is never taken by a button: it moves on or acts on the tree.
+void TQuotationForm::setUpKeyboard() {
     for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(newPageButton, &QPushButton::clicked, this, &TQuotationForm::newPageButtonClick);
-    connect(selectButton, &QPushButton::clicked, this, &TQuotationForm::selectButtonClick);
-    connect(loadPackage, &QPushButton::clicked, this, &TQuotationForm::loadPackageClick);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(header);
-    layout->addLayout(titleRow);
-    layout->addLayout(itemButtons);
-    layout->addWidget(itemTree, 1);
-    layout->addLayout(bottom);
-    resize(1000, 700);
-    setWindowState(windowState() | Qt::WindowMaximized);
-
     // The net amount follows the title, as it stands on the way to the tree.
     const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, discount, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
     for (QWidget* w : std::initializer_list<QWidget*>{id, transDate, company, title, itemTree, discount})
         w->installEventFilter(this);
-    readSettings();
-    id->setFocus();
-    closeQuestion_ = new CloseQuestion(this, cancelAction);
 }
 
 TQuotationForm::~TQuotationForm() = default;
 
 void TQuotationForm::readSettings() {
     PrintSettingsStore settings;
-    if (const auto widths = settings.columnWidths()) {
-        const std::int16_t stored[] = {widths->col0, widths->col1, widths->col2, widths->col3, widths->col4};
-        // A column pushed to nothing could no longer be found to pull it out.
-        for (int c = 0; c < 5; ++c)
-            itemTree->header()->resizeSection(c, stored[c] <= 2 ? 3 : stored[c]);
-    } else {
-        settings.save(columnWidths());
-    }
+    if (const auto widths = settings.columnWidths())
+        itemTree->setColumnWidths(*widths);
+    else
+        settings.save(itemTree->columnWidths());
     if (const auto config = settings.quotationConfig()) {
         company->setText(config->company);
         menu->setChecked(config->menu);
@@ -406,11 +233,6 @@ void TQuotationForm::readSettings() {
     }
 }
 
-TreeColumnWidth TQuotationForm::columnWidths() const {
-    auto width = [this](int c) { return std::int16_t(std::min(itemTree->header()->sectionSize(c), 32767)); };
-    return TreeColumnWidth{width(0), width(1), width(2), width(3), width(4)};
-}
-
 QuotationConfig TQuotationForm::printOptions() const {
     return QuotationConfig{company->text(), menu->isChecked(), signature->isChecked(), main->isChecked(),
                            sub->isChecked()};
@@ -419,7 +241,7 @@ QuotationConfig TQuotationForm::printOptions() const {
 // Left to the caller's transaction: they last only when the quotation is saved.
 void TQuotationForm::writeSettings() {
     PrintSettingsStore settings;
-    settings.save(columnWidths());
+    settings.save(itemTree->columnWidths());
     settings.save(printOptions());
 }
 
@@ -474,26 +296,6 @@ void TQuotationForm::takeOver(const Quotation& record) {
     title->setText(record.title);
 }
 
-QuotationSheet TQuotationForm::sheet() const {
-    QuotationSheet s;
-    s.id = id->text();
-    s.customerName = customer->text();
-    s.customer = customer_;
-    s.transDate = transDate->dateTime();
-    s.remark = remark->toPlainText();
-    s.title = title->text();
-    s.company = company->text();
-    s.total = items->total();
-    double net = 0;
-    if (readNumber(discount->text(), net))
-        s.discount = net;
-    s.menu = menu->isChecked();
-    s.signature = signature->isChecked();
-    s.main = main->isChecked();
-    s.sub = sub->isChecked();
-    return s;
-}
-
 void TQuotationForm::showTotal() {
     totalAmount->setText(formatFixed(items->total(), -1));
 }
@@ -518,14 +320,9 @@ void TQuotationForm::helpActionExecute() {
 void TQuotationForm::addRootActionExecute() {
     TQIForm dialog(this);
     TProductListForm list(this);
-    list.actionPanel->hide();
+    prepareProductChoice(list, true);
     dialog.productList = &list;
-    // A main line usually comes from the first category.
-    if (list.category->count() > 1)
-        list.category->setCurrentIndex(1);
-    list.searchProducts();
-    if (execModal(list) == QDialog::Accepted && dialog.fillFromProduct(list.selectedProduct()) &&
-        execModal(dialog) == QDialog::Accepted)
+    if (dialog.fillFromProduct(chooseProduct(list)) && execModal(dialog) == QDialog::Accepted)
         selectIndex(items->appendLine(dialog.line()));
     itemTree->setFocus();
 }
@@ -540,8 +337,8 @@ void TQuotationForm::addChildActionExecute() {
         return;
     }
     TQIForm dialog(this);
-    TProductListForm list(this); // every product
-    list.actionPanel->hide();
+    TProductListForm list(this);
+    prepareProductChoice(list, false);
     dialog.productList = &list;
     auto addChild = [&] {
         items->appendLine(dialog.line(), parent);
@@ -555,9 +352,7 @@ void TQuotationForm::addChildActionExecute() {
             dialog.description->clear();
         }
     } else {
-        while (execModal(list) == QDialog::Accepted) {
-            if (!dialog.fillFromProduct(list.selectedProduct()))
-                break;
+        while (dialog.fillFromProduct(chooseProduct(list))) {
             if (execModal(dialog) != QDialog::Accepted)
                 break;
             addChild();
@@ -605,24 +400,19 @@ void TQuotationForm::updateActionExecute() {
         // A main heading takes its description and unit from another product;
         // its amount stays the sum of its lines.
         TProductListForm list(this);
-        list.actionPanel->hide();
-        if (list.category->count() > 1)
-            list.category->setCurrentIndex(1);
-        list.searchProducts();
-        if (execModal(list) == QDialog::Accepted) {
-            if (const auto product = QuotationStore().productLine(list.selectedProduct())) {
-                QuotationItem fields = line;
-                fields.description = product->description;
-                fields.unit = product->unit;
-                items->changeLine(index, fields);
-            }
+        prepareProductChoice(list, true);
+        if (const auto chosen = QuotationStore().productLine(chooseProduct(list))) {
+            QuotationItem fields = line;
+            fields.description = chosen->description;
+            fields.unit = chosen->unit;
+            items->changeLine(index, fields);
         }
         itemTree->setFocus();
         return;
     }
     TQIForm dialog(this);
     TProductListForm list(this);
-    list.actionPanel->hide();
+    prepareProductChoice(list, false);
     dialog.productList = &list;
     // A heading below the top level is shown as its amount stands (1 at its
     // subtotal); only its description and unit can change, so that it stays
@@ -766,21 +556,6 @@ void TQuotationForm::itemTreeDoubleClick() {
     if (items->rowCount(index) > 0)
         itemTree->setExpanded(index, !itemTree->isExpanded(index));
     updateActionExecute();
-}
-
-QMimeData* TQuotationForm::itemTreeStartDrag() const {
-    const QModelIndex index = selectedIndex();
-    return index.isValid() ? items->mimeData({index}) : nullptr;
-}
-
-bool TQuotationForm::itemTreeDragDrop(const QMimeData* data, const QModelIndex& target) {
-    // Nothing moves onto no entry, nor into its own subtree; the model keeps
-    // every heading the sum of its lines on a move.
-    const ItemEntry* entry = items->draggedEntry(data);
-    if (!target.isValid() || !items->dropMimeData(data, Qt::MoveAction, target.row(), 0, target.parent()))
-        return false;
-    selectIndex(items->indexOf(entry));
-    return true;
 }
 
 void TQuotationForm::discountEntered() {

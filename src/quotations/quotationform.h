@@ -7,9 +7,9 @@
 
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "quotations/itemtreeview.h"
 #include "quotations/quotationdocument.h"
 
-#include <QDateTime>
 #include <QDialog>
 
 #include <optional>
@@ -23,30 +23,11 @@ class QCheckBox;
 class QDateTimeEdit;
 class QEvent;
 class QLabel;
+class QLayout;
 class QLineEdit;
-class QMimeData;
 class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeView;
-
-// What the printed quotation takes from the editor besides its item tree:
-// the texts as they stand and the print options.
-struct QuotationSheet {
-    QString id;
-    QString customerName;
-    dbReference<Customer> customer;
-    QDateTime transDate;
-    QString remark; // line breaks as shown (plain "\n")
-    QString title;
-    QString company;
-    double total = 0;    // the sum of the top-level amounts
-    double discount = 0; // the net amount; 0 when none or not a number
-    bool menu = true;
-    bool signature = true;
-    bool main = true;
-    bool sub = true;
-};
 
 class TQuotationForm : public QDialog {
     Q_OBJECT
@@ -70,8 +51,6 @@ public:
     // number, customer, date and net amount stay.
     void takeOver(const Quotation& record);
 
-    // For the print layout.
-    QuotationSheet sheet() const;
     // The quotation as it stands on screen, saved or not; its net amount
     // only once checkedDocument has read it.
     QuotationDocument document() const;
@@ -81,7 +60,6 @@ public:
     // there; none then.
     std::optional<QuotationDocument> checkedDocument();
     bool passesSaveChecks() { return checkedDocument().has_value(); }
-    const ItemTreeModel& itemModel() const { return *items; }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
 
@@ -104,7 +82,7 @@ public:
     QPushButton* newPageButton;
     QLineEdit* totalAmount;
     QLineEdit* discount;
-    QTreeView* itemTree;
+    ItemTreeView* itemTree;
     ItemTreeModel* items;
     // Bottom area.
     QPushButton* poPrint;
@@ -150,25 +128,26 @@ public:
     void loadPackageClick();
     void itemTreeDoubleClick();
 
-    // Drag and drop in the tree: a drag carries the selected entry (nullptr
-    // when none is selected); the drop moves it before the entry it is
-    // dropped on and selects it. False when nothing moved.
-    QMimeData* itemTreeStartDrag() const;
-    bool itemTreeDragDrop(const QMimeData* data, const QModelIndex& target);
-
     void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createActions();
+    QLayout* createHeaderArea();
+    QLayout* createItemArea();
+    QWidget* createItemTree();
+    QLayout* createBottomArea();
+    void setUpKeyboard();
+    QLabel* label(const char* text, QWidget* buddy);
+
     QModelIndex selectedIndex() const;
     void selectIndex(const QModelIndex& index);
     void insertMarker(EntryKind kind);
     void showTotal();
     void readSettings();
     void writeSettings();
-    TreeColumnWidth columnWidths() const;
     QuotationConfig printOptions() const;
     // Enter in the net amount: rewritten with two decimals, on to the title.
     void discountEntered();

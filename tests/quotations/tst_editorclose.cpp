@@ -8,7 +8,6 @@
 #include "gui/closequestion.h"
 #include "mail/emailform.h"
 #include "quotationfixture.h"
-#include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationform.h"
 #include "support/dialogsteps.h"
@@ -19,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -145,7 +145,7 @@ void TestEditorClose::quotationShownAgainAfterARefusal() {
     TQuotationForm form;
     showAsModal(form);
     pressKey(form, Qt::Key_F4);
-    QCOMPARE(form.itemModel().rowCount(), 1);
+    QCOMPARE(form.itemTree->model()->rowCount(), 1);
     form.setNumber(QStringLiteral("Q2024-001"));
     pressKey(form, Qt::Key_F9);
     QCOMPARE(form.result(), int(QDialog::Accepted));

@@ -43,7 +43,47 @@ QModelIndex find(const QAbstractItemModel& m, const QString& name, const QModelI
     return {};
 }
 
+// The entry of a plain tree whose description is `name`; nullptr for none.
+ItemEntry* find(const ItemTree& tree, const QString& name) {
+    ItemEntry* found = nullptr;
+    tree.forEach([&](const ItemEntry& e) {
+        if (!found && e.line().description == name)
+            found = const_cast<ItemEntry*>(&e);
+    });
+    return found;
+}
+
+// Each entry's description and amount as the model shows them, in display order.
+QStringList shownAmounts(const QAbstractItemModel& m, const QModelIndex& parent = {}) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        out << i.data().toString() + QLatin1Char('=') + amountOf(i);
+        out << shownAmounts(m, i);
+    }
+    return out;
+}
+
+// The same for a plain tree, its amounts formatted as the model does.
+QStringList treeAmounts(const ItemTree& tree) {
+    QStringList out;
+    tree.forEach([&](const ItemEntry& e) {
+        out << e.line().description + QLatin1Char('=') + lineColumn(e, ItemTreeModel::AmountColumn);
+    });
+    return out;
+}
+
 // A[A1 10, A2[A21 2 × 5]], B[B1 100]
+void fill(ItemTree& tree) {
+    ItemEntry* a = tree.appendLine(fields(QStringLiteral("A"), 1, 0));
+    tree.appendLine(fields(QStringLiteral("A1"), 1, 10), a);
+    ItemEntry* a2 = tree.appendLine(fields(QStringLiteral("A2"), 1, 0), a);
+    tree.appendLine(fields(QStringLiteral("A21"), 2, 5), a2);
+    ItemEntry* b = tree.appendLine(fields(QStringLiteral("B"), 1, 0));
+    tree.appendLine(fields(QStringLiteral("B1"), 1, 100), b);
+}
+
+// The same tree in a model.
 void fill(ItemTreeModel& m) {
     const QModelIndex a = m.appendLine(fields(QStringLiteral("A"), 1, 0));
     m.appendLine(fields(QStringLiteral("A1"), 1, 10), a);
@@ -248,9 +288,19 @@ void TestItemTreeModel::dragAndDrop() {
     QCOMPARE(outline(m), allowed ? after : before);
     QCOMPARE(m.total(), 120.0);
     QCOMPARE(totals.size(), 0);
-    if (allowed)
-        QCOMPARE(amountOf(find(m, QStringLiteral("A"))) + QLatin1Char(' ') + amountOf(find(m, QStringLiteral("B"))),
-                 amounts);
+    if (!allowed)
+        return;
+    QCOMPARE(amountOf(find(m, QStringLiteral("A"))) + QLatin1Char(' ') + amountOf(find(m, QStringLiteral("B"))),
+             amounts);
+    // Every amount shown is the one the plain tree gives for the same move:
+    // before the row's entry under the parent, or before the parent itself.
+    ItemTree recount;
+    fill(recount);
+    ItemEntry* under = find(recount, parent);
+    ItemEntry* place = row < 0 ? under : recount.child(under, row);
+    QVERIFY(recount.moveBefore(find(recount, dragged), place));
+    QCOMPARE(shownAmounts(m), treeAmounts(recount));
+    QCOMPARE(m.total(), recount.total());
 }
 
 // Data a drag of another editor's tree left (the same rows, another model),

@@ -50,6 +50,17 @@ QModelIndex selected(const TQuotationForm& form) {
     return rows.isEmpty() ? QModelIndex() : rows.first();
 }
 
+// What the tree view does with the mouse: a drag carries the selected entry
+// as the model describes it (nothing when none is selected), the drop moves
+// it before the entry it is dropped on.
+QMimeData* startDrag(const TQuotationForm& form) {
+    return form.itemTree->model()->mimeData(form.itemTree->selectionModel()->selectedRows());
+}
+bool dropOnto(TQuotationForm& form, const QMimeData* data, const QModelIndex& target) {
+    return target.isValid() &&
+           form.itemTree->model()->dropMimeData(data, Qt::MoveAction, target.row(), 0, target.parent());
+}
+
 QString column(const QModelIndex& index, int c) {
     return index.siblingAtColumn(c).data().toString();
 }
@@ -384,10 +395,11 @@ void TestQuotationForm::storeAndLoad() {
     QCOMPARE(selected(form), form.items->index(0, 0));
     QVERIFY(form.itemTree->isExpanded(form.items->index(0, 0)));
     QVERIFY(form.loadPackage->isHidden());
-    const QuotationSheet sheet = form.sheet();
-    QCOMPARE(sheet.customerName, QStringLiteral("李氏五金"));
-    QCOMPARE(sheet.total, 57.5);
-    QCOMPARE(sheet.discount, 500.0);
+    const std::optional<QuotationDocument> document = form.checkedDocument();
+    QVERIFY(document);
+    QCOMPARE(document->customerName, QStringLiteral("李氏五金"));
+    QCOMPARE(document->total, 57.5);
+    QCOMPARE(document->netAmount, 500.0);
 
     Quotation again = full;
     form.storeQuotation(again);
@@ -709,8 +721,8 @@ void TestQuotationForm::dragAndDrop() {
     const QString before = outline(*form.items);
     auto drag = [&](const QModelIndex& from, const QModelIndex& onto) {
         select(form, from);
-        std::unique_ptr<QMimeData> data(form.itemTreeStartDrag());
-        return form.itemTreeDragDrop(data.get(), onto);
+        std::unique_ptr<QMimeData> data(startDrag(form));
+        return dropOnto(form, data.get(), onto);
     };
 
     // Onto itself, into its own subtree, onto nothing: nothing moves.
@@ -723,8 +735,8 @@ void TestQuotationForm::dragAndDrop() {
     }
     // No entry selected: no drag.
     form.itemTree->selectionModel()->clearSelection();
-    QCOMPARE(form.itemTreeStartDrag(), nullptr);
-    QVERIFY(!form.itemTreeDragDrop(nullptr, b));
+    QCOMPARE(startDrag(form), nullptr);
+    QVERIFY(!dropOnto(form, nullptr, b));
 
     // A heading moved with its lines before B1: A loses 10, B gains it; the
     // moved entry is selected.
@@ -759,7 +771,7 @@ void TestQuotationForm::dragAndDropThroughTheView() {
 
     // Drags B over itself, below the last line, over A2, and drops it on A2.
     select(form, b);
-    std::unique_ptr<QMimeData> data(form.itemTreeStartDrag());
+    std::unique_ptr<QMimeData> data(startDrag(form));
     QVERIFY(data);
     QDragEnterEvent enter(centre(b), Qt::MoveAction, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &enter);

@@ -8,7 +8,6 @@
 #include "gui/seams.h"
 #include "printing/printpreviewform.h"
 #include "quotationfixture.h"
-#include "quotations/itemtreemodel.h"
 #include "quotations/qiform.h"
 #include "quotations/quotationform.h"
 #include "support/realwindow.h"
@@ -24,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -55,7 +55,7 @@ int quotationEditor(const QStringList&) {
         TQuotationForm form;
         form.setNumber(QStringLiteral("Q2024-001"));
         const int result = execModal(form);
-        report(QStringLiteral("closed %1 with %2 lines").arg(result).arg(form.itemModel().rowCount()));
+        report(QStringLiteral("closed %1 with %2 lines").arg(result).arg(form.itemTree->model()->rowCount()));
     }
     data.close();
     return 0;
