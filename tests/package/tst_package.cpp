@@ -4,6 +4,7 @@
 // command line on a real display with a fresh home folder.
 #include "support/realwindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -173,5 +174,15 @@ void TestPackage::packageInstallsAndStartsFromTheMenu() {
     QCOMPARE(settings.value(QStringLiteral("startFolder")).toString(), home.filePath(QStringLiteral("ZelQuotation")));
 }
 
-QTEST_MAIN(TestPackage)
+int main(int argc, char* argv[]) {
+    // The first package build compiles the whole program, which takes longer
+    // than Qt Test lets one test function run by default; CTest's timeout
+    // still bounds it.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    QApplication app(argc, argv);
+    TestPackage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_package.moc"
