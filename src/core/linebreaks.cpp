@@ -25,3 +25,13 @@ QString questionName(const QString& description) {
         name = big5Left(name, questionNameBytes) + QStringLiteral("......");
     return name;
 }
+
+QString storedLines(const QString& shown) {
+    // Whatever breaks the text came with (CR LF from Windows, a lone CR from
+    // an old Mac program), it is stored with CR LF pairs only.
+    return lfLineBreaks(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString shownLines(const QString& stored) {
+    return lfLineBreaks(stored);
+}

@@ -9,6 +9,12 @@
 // Every line break (CR LF, CR or LF) as one LF.
 QString lfLineBreaks(QString text);
 
+// Multi-line texts keep their line breaks as CR LF pairs in the data file
+// (a lone CR or LF given is stored as a pair too); edits show plain line
+// breaks.
+QString storedLines(const QString& shown);
+QString shownLines(const QString& stored);
+
 // The text on one line: its line breaks taken out, without a separator.
 QString joinedLines(QString text);
 

@@ -1,7 +1,5 @@
 #include "gui/formactions.h"
 
-#include "core/linebreaks.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -11,12 +9,6 @@
 #include <QWidget>
 
 namespace {
-// Blanks and control characters up to the space, and every Unicode blank
-// (the full-width U+3000 a Chinese input method types, no-break spaces).
-bool isBlank(QChar c) {
-    return c.unicode() <= 32 || c.isSpace();
-}
-
 // The keys a window handles itself once they reach it: Enter on a focused
 // button presses it, as Space does (Enter elsewhere still never presses a
 // button), and Esc fires the window's Esc action. Esc is not a shortcut: a
@@ -100,26 +92,6 @@ bool isEnterKey(const QEvent* event) {
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-QString storedLines(const QString& shown) {
-    // Whatever breaks the text came with (CR LF from Windows, a lone CR from
-    // an old Mac program), it is stored with CR LF pairs only.
-    return lfLineBreaks(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-}
-
-QString shownLines(const QString& stored) {
-    return lfLineBreaks(stored);
-}
-
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isBlank(text[first]))
-        ++first;
-    while (last > first && isBlank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
 }
 
 void keepListNarrow(QComboBox& list) {

@@ -2,6 +2,9 @@
 // keys, the buttons that show them, and the text conventions of edit fields.
 #pragma once
 
+#include "core/blanks.h"
+#include "core/linebreaks.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -28,17 +31,6 @@ QPushButton* actionButton(QAction* action, QWidget* parent);
 
 // A press of Return or of the keypad's Enter.
 bool isEnterKey(const QEvent* event);
-
-// Multi-line texts keep their line breaks as CR LF pairs in the data file
-// (a lone CR or LF given is stored as a pair too); edits show plain line
-// breaks.
-QString storedLines(const QString& shown);
-QString shownLines(const QString& stored);
-
-// The text without the blanks and control characters (code 32 or below)
-// and the Unicode blanks (the full-width U+3000 among them) around it, as
-// searches and name checks see it.
-QString trimmedOfBlanks(const QString& text);
 
 // A list of names the user typed (categories, units) takes the width of some
 // twenty characters whatever its entries: a long name is cut in the closed

@@ -1,5 +1,6 @@
 #include "mail/message.h"
 
+#include "core/blanks.h"
 #include "core/linebreaks.h"
 
 #include <QFile>
@@ -83,19 +84,6 @@ bool isSeparator(QChar c) {
     return c == QLatin1Char(',') || c == QLatin1Char(';') || c == QChar(0xFF0C) || c == QChar(0xFF1B);
 }
 
-bool isBlank(QChar c) {
-    return c.isSpace(); // the full-width U+3000 included
-}
-
-QString trimmedBlanks(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // "local@domain": one "@", both sides present, no blanks and none of the
 // characters that delimit addresses.
 bool isAddressSpec(const QString& text) {
@@ -164,7 +152,7 @@ QString addressRefusal(const AddressReading& reading) {
 AddressReading readMailAddress(const QString& text) {
     if (hasControlCharacter(text))
         return refusedForControl(text);
-    const QString t = trimmedBlanks(text);
+    const QString t = trimmedOfBlanks(text);
     MailAddress result;
     qsizetype i = 0;
     QString name;
@@ -201,18 +189,18 @@ AddressReading readMailAddress(const QString& text) {
         name = t.left(open);
         if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('>')))
             return refused(t);
-        name = trimmedBlanks(name);
+        name = trimmedOfBlanks(name);
         i = open;
     }
     // At the "<" of the address.
     const qsizetype close = t.indexOf(QLatin1Char('>'), i);
     if (close < 0)
         return refused(t);
-    result.address = trimmedBlanks(t.mid(i + 1, close - i - 1));
+    result.address = trimmedOfBlanks(t.mid(i + 1, close - i - 1));
     result.name = name;
     if (!isAddressSpec(result.address))
         return refused(t);
-    const QString rest = trimmedBlanks(t.mid(close + 1));
+    const QString rest = trimmedOfBlanks(t.mid(close + 1));
     if (!rest.isEmpty())
         return refused(rest); // a second address without a separator, or text after the address
     AddressReading r;
@@ -228,7 +216,7 @@ AddressReading readAddressList(const QString& text) {
     auto flush = [&] {
         if (list.ok && hasControlCharacter(entry))
             list = refusedForControl(entry);
-        if (list.ok && !trimmedBlanks(entry).isEmpty()) {
+        if (list.ok && !trimmedOfBlanks(entry).isEmpty()) {
             const AddressReading one = readMailAddress(entry);
             if (one.ok)
                 list.addresses << one.addresses;

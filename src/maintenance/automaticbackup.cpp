@@ -1,11 +1,11 @@
 #include "maintenance/automaticbackup.h"
 
+#include "core/blanks.h"
 #include "core/clock.h"
 #include "core/db/database.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "core/stores/backupsettingsstore.h"
-#include "gui/formactions.h"
 #include "maintenance/archivewriter.h"
 #include "maintenance/backupschedule.h"
 #include "maintenance/backuptarget.h"

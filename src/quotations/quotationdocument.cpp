@@ -1,10 +1,11 @@
 #include "quotations/quotationdocument.h"
 
+#include "core/blanks.h"
+#include "core/linebreaks.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "core/stores/printsettingsstore.h"
 #include "core/stores/quotationstore.h"
-#include "gui/formactions.h"
 #include "quotations/itemnumbers.h"
 #include "quotations/itemtree.h"
 
@@ -44,4 +45,13 @@ QuotationDocument quotationDocument(const Quotation& record, const ItemTree& tre
     }
     d.pictureFolder = startFolder();
     return d;
+}
+
+void storeHeader(const QuotationDocument& document, Quotation& record) {
+    record.id = document.id;
+    record.customer = document.customer;
+    record.transDate = dbDateTime::fromDateTime(document.transDate);
+    record.remark = storedLines(document.remark);
+    record.title = document.title;
+    record.discount = document.netAmount;
 }

@@ -49,3 +49,8 @@ QuotationFault checkQuotation(QuotationDocument& document, bool hasLines, const 
 // the total of `tree` (the quotation's lines) and the stored net amount.
 // Reads the data file.
 QuotationDocument quotationDocument(const Quotation& record, const ItemTree& tree);
+
+// The header of the quotation record as the document has it: number,
+// customer, date, title, remark (stored with CR LF breaks) and net amount.
+// The lines are staged apart (QuotationStore::stageLines).
+void storeHeader(const QuotationDocument& document, Quotation& record);

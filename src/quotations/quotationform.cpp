@@ -273,14 +273,7 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
 }
 
 void TQuotationForm::storeQuotation(Quotation& record) const {
-    record.id = id->text();
-    record.customer = customer_;
-    record.transDate = dbDateTime::fromDateTime(transDate->dateTime());
-    record.remark = storedLines(remark->toPlainText());
-    record.title = title->text();
-    double net = 0;
-    readNumber(discount->text(), net); // checked on saving
-    record.discount = net;
+    storeHeader(document(), record);
     items->storeQuotation(record);
 }
 
@@ -495,6 +488,8 @@ QuotationDocument TQuotationForm::document() const {
     d.title = title->text();
     d.remark = remark->toPlainText();
     d.total = items->total();
+    // Left 0 when it is no number: checkedDocument refuses it then.
+    readNumber(discount->text(), d.netAmount);
     d.menu = menu->isChecked();
     d.signature = signature->isChecked();
     d.main = main->isChecked();

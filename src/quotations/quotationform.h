@@ -51,8 +51,8 @@ public:
     // number, customer, date and net amount stay.
     void takeOver(const Quotation& record);
 
-    // The quotation as it stands on screen, saved or not; its net amount
-    // only once checkedDocument has read it.
+    // The quotation as it stands on screen, saved or not; a net amount that
+    // is no number is 0 here and refused by checkedDocument.
     QuotationDocument document() const;
     // The one check before saving (F9), sending (F10) and printing (F11): a
     // number, a line at least, a net amount that is a number

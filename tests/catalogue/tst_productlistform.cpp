@@ -465,8 +465,7 @@ void TestProductListForm::largePricesKeepTheirCents() {
         QVERIFY(script.verifyDone());
         QCOMPARE(form.grid->cells(4, form.grid->selectedRow()), listedPrice);
     }
-    mainDatabase.close();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), data_->filePath(QStringLiteral("t.zel"))));
+    QVERIFY(data_->reopen());
     QCOMPARE(productNamed(QStringLiteral("工程"))->price, stored);
 
     TProductListForm form;

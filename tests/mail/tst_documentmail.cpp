@@ -8,6 +8,7 @@
 #include "mail/emailform.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QComboBox>
@@ -38,20 +39,16 @@ private:
     // A temporary folder holding "<name>" with the given bytes.
     std::unique_ptr<QTemporaryDir> document(const QString& name, const QByteArray& data);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
 };
 
 void TestDocumentMail::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir_->path());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
 }
 
 void TestDocumentMail::cleanup() {
-    mainDatabase.close();
-    dir_.reset();
+    data_.reset();
 }
 
 std::unique_ptr<QTemporaryDir> TestDocumentMail::document(const QString& name, const QByteArray& data) {

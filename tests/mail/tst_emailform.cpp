@@ -8,6 +8,7 @@
 #include "core/startfolder.h"
 #include "gui/dialogs.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QCheckBox>
@@ -129,20 +130,16 @@ private slots:
     void help();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
 };
 
 void TestEmailForm::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir_->path());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
 }
 
 void TestEmailForm::cleanup() {
-    mainDatabase.close();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestEmailForm::firstOpeningStoresDefaults() {
@@ -378,8 +375,7 @@ void TestEmailForm::settingsSurviveTheOpener() {
         mainDatabase.commit();
     else
         mainDatabase.rollback();
-    mainDatabase.close();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    QVERIFY(data_->reopen());
     const MailSetup stored = storedSetup();
     QCOMPARE(stored.port, std::int16_t(587));
     QCOMPARE(stored.username, QStringLiteral("office"));
@@ -394,8 +390,8 @@ void TestEmailForm::attachments() {
     ScopedFileChooser chooser;
     TEmailForm form;
     showAsModal(form);
-    const QString a = dir_->filePath(QStringLiteral("a.pdf"));
-    const QString b = dir_->filePath(QStringLiteral("報價 b.pdf"));
+    const QString a = data_->filePath(QStringLiteral("a.pdf"));
+    const QString b = data_->filePath(QStringLiteral("報價 b.pdf"));
     chooser->openAnswers = {a, b, QString()};
     form.insertAttachment->click();
     form.insertAttachment->click();
@@ -570,12 +566,12 @@ void TestEmailForm::help() {
     showAsModal(form);
     pressKey(form, Qt::Key_F1); // no page in the start folder: nothing opens
     QVERIFY(shell->opened.isEmpty());
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("help")));
-    QVERIFY(
-        QFile::copy(QStringLiteral(ZQ_SOURCE_DIR "/help/email.htm"), dir_->filePath(QStringLiteral("help/email.htm"))));
+    QVERIFY(QDir(data_->path()).mkpath(QStringLiteral("help")));
+    QVERIFY(QFile::copy(QStringLiteral(ZQ_SOURCE_DIR "/help/email.htm"),
+                        data_->filePath(QStringLiteral("help/email.htm"))));
     pressKey(form, Qt::Key_F1);
     form.helpButton->click();
-    const QString page = dir_->filePath(QStringLiteral("help/email.htm"));
+    const QString page = data_->filePath(QStringLiteral("help/email.htm"));
     QCOMPARE(shell->opened, QStringList({page, page}));
     QVERIFY(form.isVisible());
     form.cCancel->click();

@@ -8,6 +8,7 @@
 #include "gui/dialogs.h"
 #include "support/mailservers.h"
 #include "support/modalscript.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 #include "testtransport.h"
 
@@ -150,23 +151,19 @@ private:
     std::unique_ptr<TEmailForm> openWindow(const QString& to);
     QString writeFile(const QString& name, const QByteArray& data);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
     std::unique_ptr<ScopedClock> clock_;
 };
 
 void TestSending::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
     clock_ = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir_->path());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
 }
 
 void TestSending::cleanup() {
-    mainDatabase.close();
     clock_.reset();
-    dir_.reset();
+    data_.reset();
 }
 
 std::unique_ptr<TEmailForm> TestSending::openWindow(const QString& to) {
@@ -181,7 +178,7 @@ std::unique_ptr<TEmailForm> TestSending::openWindow(const QString& to) {
 }
 
 QString TestSending::writeFile(const QString& name, const QByteArray& data) {
-    const QString path = dir_->filePath(name);
+    const QString path = data_->filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         qWarning("cannot write %s", qPrintable(path));

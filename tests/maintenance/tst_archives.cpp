@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(dumpTables(folder.dataFile() + QStringLiteral(".bak")), changed);
         QVERIFY(zelvoDatabase::isSoundDataFile(folder.dataFile()));
         QCOMPARE(filesIn(folder.path()), (QStringList{"Quote.zel", "Quote.zel.bak", "Quote0.zbf"}));
-        QVERIFY(mainDatabase.open(QStringLiteral("Quote"), folder.dataFile()));
+        QVERIFY(folder.reopen());
     }
 
     // The restored data file keeps the permissions the data file had.

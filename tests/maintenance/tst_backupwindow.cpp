@@ -95,12 +95,9 @@ private slots:
         QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
         // A data file of some 100 MB of text that compresses little, so that
         // its archive takes seconds; the daily backup last ran two days ago.
-        QTemporaryDir tmp;
-        const QString start = tmp.filePath(QStringLiteral("Quote"));
-        QDir().mkpath(start);
-        registerSchema();
-        QVERIFY(mainDatabase.open(QStringLiteral("Quote"), start + QStringLiteral("/Quote.zel")));
-        setStartFolder(start);
+        TestDataFile data(QStringLiteral("Quote"), TestDataFile::Folder::Named);
+        QVERIFY(data.isOpen());
+        const QString start = data.path();
         BackupFolder::fill(0);
         QByteArray noise(1 << 20, Qt::Uninitialized);
         QRandomGenerator random(7);
@@ -120,7 +117,7 @@ private slots:
         r.totalBackup = 7;
         r.lastBackupDate = dbDateTime::fromDateTime(QDateTime::currentDateTime().addDays(-2));
         storeSettings(r);
-        mainDatabase.close();
+        data.close();
         const QString archive = start + QStringLiteral("/Quote0.zbf");
 
         QProcess app;

@@ -12,6 +12,7 @@
 #include "printing/pageview.h"
 #include "support/modalscript.h"
 #include "support/pdftext.h"
+#include "support/testdatafile.h"
 #include "support/testseams.h"
 
 #include <QAction>
@@ -109,23 +110,19 @@ private slots:
     void help();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
     std::unique_ptr<ScopedPrinters> printers_;
 };
 
 void TestPrintPreviewForm::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
     printers_ = std::make_unique<ScopedPrinters>();
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir_->path());
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
 }
 
 void TestPrintPreviewForm::cleanup() {
-    mainDatabase.close();
     printers_.reset();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestPrintPreviewForm::creation() {
@@ -499,7 +496,7 @@ void TestPrintPreviewForm::printToPdf() {
     form.printer->setCurrentText(QStringLiteral("PDF 檔案"));
 
     auto printed = [&](const char* from, const char* to, bool currentPage = false) {
-        const QString file = dir_->filePath(QStringLiteral("out%1").arg(chooser->calls.size()));
+        const QString file = data_->filePath(QStringLiteral("out%1").arg(chooser->calls.size()));
         chooser->saveAnswers.push_back(file); // ".pdf" is added
         form.fromPage->setText(QString::fromLatin1(from));
         form.toPage->setText(QString::fromLatin1(to));
@@ -513,16 +510,16 @@ void TestPrintPreviewForm::printToPdf() {
     };
     QCOMPARE(printed("1", "3"), QStringLiteral("內容第1頁 page1|內容第2頁 page2|內容第3頁 page3"));
     QCOMPARE(chooser->calls.last().caption, QStringLiteral("PDF 檔案"));
-    QCOMPARE(chooser->calls.last().folderOrFile, dir_->filePath(QStringLiteral("Q2024-001.pdf")));
+    QCOMPARE(chooser->calls.last().folderOrFile, data_->filePath(QStringLiteral("Q2024-001.pdf")));
     QCOMPARE(printed("3", "2"), QStringLiteral("內容第3頁 page3|內容第2頁 page2"));
     QCOMPARE(printed("2", "9"), QStringLiteral("內容第2頁 page2|內容第3頁 page3"));
     form.uNext->click();
     QCOMPARE(printed("1", "3", true), QStringLiteral("內容第2頁 page2"));
 
     // Cancelling the file name writes nothing.
-    const int before = int(QDir(dir_->path()).entryList(QDir::Files).size());
+    const int before = int(QDir(data_->path()).entryList(QDir::Files).size());
     form.printButton->click();
-    QCOMPARE(int(QDir(dir_->path()).entryList(QDir::Files).size()), before);
+    QCOMPARE(int(QDir(data_->path()).entryList(QDir::Files).size()), before);
 
     // A page number that is not a number prints nothing and says why.
     ModalScript script;
@@ -548,9 +545,9 @@ void TestPrintPreviewForm::pdfFileNameAndReplacing() {
     form.printer->setCurrentText(QStringLiteral("PDF 檔案"));
     form.printButton->click(); // cancelled: only the proposal is looked at
     QCOMPARE(chooser->calls.size(), 1);
-    QCOMPARE(chooser->calls.last().folderOrFile, dir_->filePath(QStringLiteral("Q_2026_001.pdf")));
+    QCOMPARE(chooser->calls.last().folderOrFile, data_->filePath(QStringLiteral("Q_2026_001.pdf")));
 
-    const QString file = dir_->filePath(QStringLiteral("Q_2026_001.pdf"));
+    const QString file = data_->filePath(QStringLiteral("Q_2026_001.pdf"));
     {
         QFile old(file);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -567,7 +564,7 @@ void TestPrintPreviewForm::pdfFileNameAndReplacing() {
             pressKey(f, replace ? Qt::Key_F4 : Qt::Key_Escape);
         });
         // Typed without its ending: the question is about the file written.
-        chooser->saveAnswers.push_back(dir_->filePath(QStringLiteral("Q_2026_001")));
+        chooser->saveAnswers.push_back(data_->filePath(QStringLiteral("Q_2026_001")));
         form.printButton->click();
         QVERIFY(script.verifyDone());
         if (!replace)
@@ -593,8 +590,8 @@ void TestPrintPreviewForm::help() {
     form.fromPage->setFocus();
     pressKey(form, Qt::Key_F1);
     QVERIFY(shell->opened.isEmpty());
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("help")));
-    QFile page(dir_->filePath(QStringLiteral("help/preview.htm")));
+    QVERIFY(QDir(data_->path()).mkdir(QStringLiteral("help")));
+    QFile page(data_->filePath(QStringLiteral("help/preview.htm")));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.close();
     pressKey(form, Qt::Key_F1);

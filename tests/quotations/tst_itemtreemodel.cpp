@@ -3,12 +3,12 @@
 #include "quotationfixture.h"
 #include "quotations/itemtreemodel.h"
 #include "support/quotationbuilder.h"
+#include "support/testdatafile.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -188,9 +188,8 @@ void TestItemTreeModel::editsKeepViewsInStep() {
 }
 
 void TestItemTreeModel::loadResetsTheModel() {
-    QTemporaryDir dir;
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir.filePath(QStringLiteral("t.zel"))));
+    TestDataFile data;
+    QVERIFY(data.isOpen());
     Quotation q;
     {
         ItemTreeModel source;
@@ -214,7 +213,6 @@ void TestItemTreeModel::loadResetsTheModel() {
     QVERIFY_THROWS_EXCEPTION(dbException, m.loadQuotation(q));
     QCOMPARE(m.rowCount(), 2);
     QCOMPARE(m.index(1, 0).data().toString(), QStringLiteral("H"));
-    mainDatabase.close();
 }
 
 // A drag carries one entry; a drop between rows puts it before the lower

@@ -1063,7 +1063,6 @@ void TestQuotationForm::printOptionsKept() {
             on << box->isChecked();
         return on;
     };
-    const QString file = mainDatabase.fileName();
     for (const bool ticked : {false, true}) {
         {
             TQuotationListForm list;
@@ -1088,9 +1087,7 @@ void TestQuotationForm::printOptionsKept() {
             QCOMPARE(states(reopened), expected);
         }
         mainDatabase.rollback();
-        mainDatabase.close();
-        QVERIFY(mainDatabase.open(QStringLiteral("t"), file));
-        setStartFolder(fixture.dir->path());
+        QVERIFY(fixture.dir->reopen());
         TQuotationForm restarted;
         QCOMPARE(states(restarted), expected);
         mainDatabase.rollback();

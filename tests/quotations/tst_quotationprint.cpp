@@ -23,6 +23,7 @@
 #include "support/modalscript.h"
 #include "support/pdftext.h"
 #include "support/quotationbuilder.h"
+#include "support/testdatafile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -875,10 +876,8 @@ void TestQuotationPrint::pdf() {
 }
 
 void TestQuotationPrint::fieldsOfAStoredQuotation() {
-    QTemporaryDir dir;
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir.filePath(QStringLiteral("t.zel"))));
-    setStartFolder(dir.path());
+    TestDataFile data;
+    QVERIFY(data.isOpen());
     companyName = QStringLiteral("利達工程有限公司");
     Customer customer;
     customer.name = QStringLiteral("陳記工程");
@@ -909,8 +908,18 @@ void TestQuotationPrint::fieldsOfAStoredQuotation() {
     QCOMPARE(f.remark, QStringLiteral("價格有效期三十天\n不包括拆除"));
     QCOMPARE(f.total, 1350.0);
     QCOMPARE(f.netAmount, 1234567.5);
-    QCOMPARE(f.pictureFolder, dir.path());
-    mainDatabase.close();
+    QCOMPARE(f.pictureFolder, data.path());
+
+    // Saving takes the header back from the same value: the remark with
+    // CR LF breaks, the net amount as the number it is.
+    Quotation back;
+    storeHeader(f, back);
+    QCOMPARE(back.id, record.id);
+    QCOMPARE(back.customer, record.customer);
+    QCOMPARE(back.transDate.toDateTime(), record.transDate.toDateTime());
+    QCOMPARE(back.title, record.title);
+    QCOMPARE(back.remark, QStringLiteral("價格有效期三十天\r\n不包括拆除"));
+    QCOMPARE(back.discount, 1234567.5);
 }
 
 void TestQuotationPrint::printRefusesWhatSavingRefuses_data() {

@@ -5,6 +5,7 @@
 
 #include "core/formatting.h"
 #include "support/quotationbuilder.h"
+#include "support/testdatafile.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
@@ -98,19 +99,16 @@ private slots:
     void storedLineIsNeverHungUnderAMarker();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDataFile> data_;
 };
 
 void TestStoredItemTree::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    registerSchema();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    data_ = std::make_unique<TestDataFile>();
+    QVERIFY(data_->isOpen());
 }
 
 void TestStoredItemTree::cleanup() {
-    mainDatabase.close();
-    dir_.reset();
+    data_.reset();
 }
 
 void TestStoredItemTree::markersKeepTheirPlaceAtEveryLevel() {
@@ -230,8 +228,7 @@ void TestStoredItemTree::largeAmountsKeepTheirCents() {
     QuotationStore().stageLines(tree.lines(), q);
     const auto ref = insert(q);
     mainDatabase.commit();
-    mainDatabase.close();
-    QVERIFY(mainDatabase.open(QStringLiteral("t"), dir_->filePath(QStringLiteral("t.zel"))));
+    QVERIFY(data_->reopen());
 
     dbCursor<Quotation> stored;
     QVERIFY(stored.at(ref));
