@@ -4,6 +4,7 @@
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
+#include "keyring/keychainstore.h"
 #include "legacy/legacyimport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     // "--import OLD.zel NEW.zel" converts an old program's data file without a window.
@@ -38,6 +40,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "zelquotation: %s\n%s", qPrintable(command.error), qPrintable(startUsage()));
         return 2;
     }
+    // Passwords go to the desktop's keyring, not into the data file.
+    setPasswordStore(std::make_unique<KeychainStore>());
     installChineseFonts();
     installChineseTranslations();
     QApplication::setFont(chineseFont(11));
