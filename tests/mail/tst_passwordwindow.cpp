@@ -20,17 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
 
 const QString user = QStringLiteral("office");
 const QString secret = QStringLiteral("Zq-s3cret-9431");
-
-void say(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The child: the window on a data file with the server on 127.0.0.1 at the
 // port in argument 1 and its login, without a password, and an empty keyring.
@@ -56,14 +49,14 @@ int passwordScenario(const QStringList& args) {
     TEmailForm form;
     form.mailTo->setText(QStringLiteral("chan@test.example"));
     QObject::connect(&form, &QDialog::finished, &form, [](int result) {
-        say(QStringLiteral("closed %1 ").arg(result) +
-            passwordStore().read(mailPasswordKey()).value_or(QStringLiteral("<none>")));
+        tellParent(QStringLiteral("closed %1 ").arg(result) +
+                   passwordStore().read(mailPasswordKey()).value_or(QStringLiteral("<none>")));
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
     form.show();
     QTimer::singleShot(300, &form, [&form] {
         const QPoint p = form.sendButton->mapTo(&form, form.sendButton->rect().center());
-        say(QStringLiteral("send %1 %2").arg(p.x()).arg(p.y()));
+        tellParent(QStringLiteral("send %1 %2").arg(p.x()).arg(p.y()));
     });
     return QApplication::exec();
 }
