@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -230,6 +232,10 @@ private slots:
         // Cancelled in the file chooser: no window at all.
         pressKey(list, Qt::Key_F6);
         QCOMPARE(chooser->calls.size(), 2);
+        // While the list serves a choice F6 does nothing.
+        list.actionPanel->hide();
+        pressKey(list, Qt::Key_F6);
+        QCOMPARE(chooser->calls.size(), 2);
     }
 
     void refusedFileIsReported() {
@@ -282,6 +288,14 @@ private slots:
         showAsModal(form);
         pressKey(form, Qt::Key_F9);
         QVERIFY(script.verifyDone());
+
+        // F1: the window's help page, from the start folder's help folder.
+        ScopedShell shellSeam;
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("help")));
+        const QString page = data.filePath(QStringLiteral("help/import.htm"));
+        QVERIFY(QFile::copy(QStringLiteral(ZQ_SOURCE_DIR "/help/import.htm"), page));
+        pressKey(form, Qt::Key_F1);
+        QCOMPARE(shellSeam->opened, QStringList{page});
     }
 
     void remembersTheChoices() {
