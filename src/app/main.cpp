@@ -1,3 +1,4 @@
+#include "app/importcommand.h"
 #include "app/mainform.h"
 
 #include "core/startfolder.h"
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
     // "--import OLD.zel NEW.zel" converts an old program's data file without a window.
     if (argc > 1 && std::strcmp(argv[1], "--import") == 0)
         return runLegacyImportCommand(argc, argv);
+    // "--import-catalogue FILE" imports a price list into the catalogue without a window.
+    if (argc > 1 && std::strcmp(argv[1], "--import-catalogue") == 0)
+        return runCatalogueImportCommand(argc, argv);
     // Help and the version are answered without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
