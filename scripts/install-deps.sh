@@ -17,6 +17,7 @@ set -eu
 # and the formatter the test run checks the sources with.
 # Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
 # icon renderer, and the checkers of the package and its desktop files.
+# Server mode: libpq (the PostgreSQL backend) and the server the tests start.
 PACKAGES="
   build-essential cmake git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -30,6 +31,7 @@ PACKAGES="
   clang-format
   qt6-translations-l10n libreoffice-writer-nogui
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
+  libpq-dev postgresql
 "
 
 missing=""
