@@ -126,3 +126,5 @@ bool askYesNo(const QString& question, QWidget* owner, bool yesFirst = false);
 bool confirmWarning(const QString& message, QWidget* owner, bool showYes);
 // Asks for one line of text; on OK stores it untrimmed into text.
 bool inputString(const QString& prompt, QString& text, QWidget* owner, bool allowEmpty = false);
+// The same for a password: what is typed is not shown.
+bool inputPassword(const QString& prompt, QString& text, QWidget* owner);
