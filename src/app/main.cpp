@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "core/db/servercopy.h"
 #include "core/startfolder.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
@@ -16,6 +17,11 @@ int main(int argc, char* argv[]) {
     // "--import OLD.zel NEW.zel" converts an old program's data file without a window.
     if (argc > 1 && std::strcmp(argv[1], "--import") == 0)
         return runLegacyImportCommand(argc, argv);
+    // "--to-server FILE.zel CONN.zelconn" moves a single seat's data to the office's server.
+    if (argc > 1 && std::strcmp(argv[1], "--to-server") == 0) {
+        QCoreApplication app(argc, argv);
+        return runToServerCommand(QCoreApplication::arguments().mid(2));
+    }
     // Help and the version are answered without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
