@@ -20,6 +20,7 @@ set -eu
 # gnome-keyring-daemon on it, and secret-tool to read back what was stored.
 # Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
 # icon renderer, and the checkers of the package and its desktop files.
+# Server mode: libpq (the PostgreSQL backend) and the server the tests start.
 PACKAGES="
   build-essential cmake git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -34,6 +35,7 @@ PACKAGES="
   qt6-translations-l10n libreoffice-writer-nogui
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
   qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring libsecret-tools
+  libpq-dev postgresql
 "
 
 missing=""

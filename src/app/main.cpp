@@ -1,6 +1,7 @@
 #include "app/importcommand.h"
 #include "app/mainform.h"
 
+#include "core/db/servercopy.h"
 #include "core/startfolder.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
@@ -22,6 +23,11 @@ int main(int argc, char* argv[]) {
     // "--import-catalogue FILE" imports a price list into the catalogue without a window.
     if (argc > 1 && std::strcmp(argv[1], "--import-catalogue") == 0)
         return runCatalogueImportCommand(argc, argv);
+    // "--to-server FILE.zel CONN.zelconn" moves a single seat's data to the office's server.
+    if (argc > 1 && std::strcmp(argv[1], "--to-server") == 0) {
+        QCoreApplication app(argc, argv);
+        return runToServerCommand(QCoreApplication::arguments().mid(2));
+    }
     // Help and the version are answered without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -116,12 +117,17 @@ bool TMainForm::startUp() {
         return true; // start-up runs once per program run
     setStartFolder(normalizedStartFolder(QDir::currentPath()));
     const QString base = databaseNameFor(startFolder());
-    const QString file = resolveDataFile(startFolder(), base);
     registerSchema();
-    // An old program's data file would be refused by the open: offer to import it first.
-    offerLegacyImport(file, this);
-    if (!openDataFile(base, file))
-        return false;
+    if (const QString connection = connectionFileFor(startFolder(), base); QFileInfo::exists(connection)) {
+        if (!openServerDatabase(base, connection))
+            return false;
+    } else {
+        const QString file = resolveDataFile(startFolder(), base);
+        // An old program's data file would be refused by the open: offer to import it first.
+        offerLegacyImport(file, this);
+        if (!openDataFile(base, file))
+            return false;
+    }
     try {
         // The greeting of a new file is no request: without a browser it stays silent.
         companyName = upgradeData([] {
@@ -139,7 +145,8 @@ bool TMainForm::startUp() {
     mainDatabase.commit();
     // The automatic backups keep their counter in the data file; a file
     // opened for reading cannot record it, so they wait for a writable one.
-    if (!mainDatabase.isReadOnly())
+    // A server's database is backed up by the server's own means.
+    if (!mainDatabase.isReadOnly() && !mainDatabase.isServer())
         runAutomaticBackup(false);
     startUpDone_ = true;
     return true;
@@ -186,6 +193,35 @@ bool TMainForm::openDataFile(const QString& base, const QString& file) {
             return false;
         }
         showInfo(readOnlyMessage(), this);
+    }
+    return true;
+}
+
+bool TMainForm::openServerDatabase(const QString& base, const QString& connectionFile) {
+    QString error;
+    std::optional<dbServerConnection> connection = readConnectionFile(connectionFile, error);
+    if (!connection) {
+        exitCode_ = 1;
+        showInfo(QStringLiteral("資料庫開啟錯誤.\n") + error, this);
+        return false;
+    }
+    // A server that trusts the seat, or a password kept for libpq, needs no
+    // question; otherwise the password is asked once, and never stored in
+    // the connection file.
+    bool opened = mainDatabase.openServer(base, *connection);
+    if (!opened && mainDatabase.openError() == dbOpenError::LoginRefused && connection->password.isEmpty()) {
+        QString password;
+        if (!inputPassword(QStringLiteral("請輸入資料庫使用者 %1 的密碼:").arg(connection->user), password, this)) {
+            exitCode_ = 1;
+            return false;
+        }
+        connection->password = password;
+        opened = mainDatabase.openServer(base, *connection);
+    }
+    if (!opened) {
+        exitCode_ = 1;
+        showInfo(serverOpenErrorMessage(mainDatabase.openError(), *connection), this);
+        return false;
     }
     return true;
 }
@@ -271,7 +307,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    if (!mainDatabase.isReadOnly())
+    if (!mainDatabase.isReadOnly() && !mainDatabase.isServer())
         runAutomaticBackup(true);
     mainDatabase.commit();
     event->accept();

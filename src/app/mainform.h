@@ -53,6 +53,10 @@ private:
     // Opens the data file, or tells why it cannot and sets the exit code;
     // a file that can only be read is said so once.
     bool openDataFile(const QString& base, const QString& file);
+    // Opens the office's database on the server that <base>.zelconn names,
+    // asking for the password when the server wants one; or tells why it
+    // cannot and sets the exit code.
+    bool openServerDatabase(const QString& base, const QString& connectionFile);
     // The automatic backup of the start or the exit, its busy window shown
     // while an archive is written.
     void runAutomaticBackup(bool atExit);

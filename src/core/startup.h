@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The company name shown in the main window and printed on lists and quotations.
 extern QString companyName;
 
@@ -29,6 +31,17 @@ QString resolveDataFile(const QString& startFolder, const QString& baseName);
 // The message of a refused data file: "資料庫開啟錯誤." and, where the
 // reason helps the user, a second line with it.
 QString openErrorMessage(dbOpenError error);
+
+// Several seats on one server: the start folder holds <base>.zelconn, an INI
+// file with host, port, database, user and an optional sslmode (never a
+// password), instead of the data file.
+QString connectionFileFor(const QString& startFolder, const QString& baseName);
+// The connection a .zelconn file describes; on failure nothing, and error
+// says what is wrong with the file, in the user's words.
+std::optional<dbServerConnection> readConnectionFile(const QString& path, QString& error);
+// The message of a refused server database: "資料庫開啟錯誤." and a second
+// line saying what failed.
+QString serverOpenErrorMessage(dbOpenError error, const dbServerConnection& connection);
 // The message of a data file opened for reading that an earlier version
 // wrote: its data would need the steps above, which cannot be written.
 QString readOnlyUpgradeMessage();

@@ -1,7 +1,10 @@
 // The database layer on real SQLite files: cursors, references, transactions,
-// schema evolution, markers, queries, foreign files and crashes.
+// schema evolution, markers, queries, foreign files and crashes. The tests
+// of the layer above the backends run on the test server as well
+// (ZQ_TEST_BACKEND=postgres); those of a data file's own behaviour skip there.
 #include "core/db/schema.h"
 #include "core/errortext.h"
+#include "support/testdatafile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+
+// The first statement of a test of the data file itself.
+#define DATA_FILE_ONLY()                                                                                               \
+    if (server)                                                                                                        \
+    QSKIP("the behaviour of a data file")
 
 namespace {
 QString fileIn(const QTemporaryDir& dir) {
@@ -126,6 +136,14 @@ int runReadOnly(const QString& file) {
 class TestDatabase : public QObject {
     Q_OBJECT
     QTemporaryDir* dir = nullptr;
+    std::unique_ptr<TestDataFile> server; // on the test server: the test's own database
+
+    bool reopen() { return server ? server->reopen() : mainDatabase.open(QStringLiteral("t"), fileIn(*dir)); }
+    // SQL through a connection of its own, outside the layer.
+    QString raw(const char* sql) const {
+        return server ? TestDataFile::serverQuery(server->serverConnection().database, QString::fromUtf8(sql))
+                      : rawQuery(fileIn(*dir), sql);
+    }
 
 private slots:
     void initTestCase() {
@@ -135,10 +153,13 @@ private slots:
     void init() {
         registerSchema();
         dir = new QTemporaryDir;
-        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        if (TestDataFile::onServer())
+            server = std::make_unique<TestDataFile>();
+        QVERIFY(reopen());
     }
     void cleanup() {
         mainDatabase.close();
+        server.reset();
         delete dir;
     }
 
@@ -148,7 +169,8 @@ private slots:
         QCOMPARE(about.select(), 0);
         dbCursor<Customer> customers;
         QCOMPARE(customers.select(), 0);
-        QCOMPARE(rawQuery(fileIn(*dir), "pragma journal_mode"), QStringLiteral("delete"));
+        if (!server)
+            QCOMPARE(raw("pragma journal_mode"), QStringLiteral("delete"));
     }
 
     void recordsRoundTripEveryFieldKind() {
@@ -168,7 +190,7 @@ private slots:
         insert(p);
         mainDatabase.commit();
         mainDatabase.close();
-        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QVERIFY(reopen());
 
         dbCursor<Customer> cc;
         QCOMPARE(cc.select(), 1);
@@ -274,16 +296,17 @@ private slots:
         mainDatabase.commit();
         mainDatabase.rollback(); // nothing pending: a no-op
         mainDatabase.close();
-        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QVERIFY(reopen());
         QCOMPARE(check.select(), 1);
         QCOMPARE(check->name, QStringLiteral("a3"));
         // Pending changes are lost when the program ends without a commit.
         insert(Unit{QStringLiteral("lost"), 2});
         mainDatabase.close();
-        QCOMPARE(rawQuery(fileIn(*dir), "select count(*) from Unit"), QStringLiteral("1"));
+        QCOMPARE(raw("select count(*) from Unit"), QStringLiteral("1"));
     }
 
     void schemaEvolutionAddsColumnsAndKeepsOthers() {
+        DATA_FILE_ONLY();
         mainDatabase.close();
         const QString file = fileIn(*dir);
         // An older layout: Unit without position but with a column we do not
@@ -320,7 +343,7 @@ private slots:
         insert(q);
         mainDatabase.commit();
         mainDatabase.close();
-        QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
+        QVERIFY(reopen());
         dbCursor<Quotation> c;
         QCOMPARE(c.select(), 1);
         const std::vector<oid_t> expected{0, first.getOid(), 1, second.getOid(), 0};
@@ -338,6 +361,7 @@ private slots:
     }
 
     void itemIdsSkipMarkersInAFileMadeWithoutTheSequence() {
+        DATA_FILE_ONLY();
         mainDatabase.close();
         rawExec(fileIn(*dir), "delete from sqlite_sequence");
         QVERIFY(mainDatabase.open(QStringLiteral("t"), fileIn(*dir)));
@@ -428,6 +452,7 @@ private slots:
         QTest::newRow("damaged page") << QByteArray() << "damaged" << int(dbOpenError::Damaged);
     }
     void refusedFilesAreLeftUntouched() {
+        DATA_FILE_ONLY();
         QFETCH(QByteArray, content);
         QFETCH(QString, kind);
         QFETCH(int, error);
@@ -489,6 +514,7 @@ private slots:
         QTest::newRow("the company's page overwritten, the file's time kept") << "company, time kept" << none;
     }
     void openChecksEveryPageUnlessUnchangedSinceACleanClose() {
+        DATA_FILE_ONLY();
         QFETCH(QString, after);
         QFETCH(int, check);
         const QString file = fileIn(*dir);
@@ -528,6 +554,7 @@ private slots:
     }
 
     void secondCopyOnTheSameFileIsRefused() {
+        DATA_FILE_ONLY();
         zelvoDatabase second;
         QVERIFY(!second.open(QStringLiteral("t"), fileIn(*dir)));
         mainDatabase.close();
@@ -537,6 +564,7 @@ private slots:
     }
 
     void fullDiskAndReadOnlyRaiseWithAMessage() {
+        DATA_FILE_ONLY();
         insert(Unit{QStringLiteral("kept"), 1});
         mainDatabase.commit();
         mainDatabase.execute(QStringLiteral("pragma max_page_count=%1")
@@ -566,6 +594,7 @@ private slots:
     }
 
     void writeProtectedFileOpensForReadingAndRefusesWrites() {
+        DATA_FILE_ONLY();
         insert(Unit{QStringLiteral("kept"), 1});
         mainDatabase.commit();
         mainDatabase.close();
@@ -587,6 +616,7 @@ private slots:
     // be made, so nothing could ever be saved. The open finds out and opens
     // for reading, instead of every save failing later.
     void fileInReadOnlyFolderOpensForReading() {
+        DATA_FILE_ONLY();
         insert(Unit{QStringLiteral("kept"), 1});
         mainDatabase.commit();
         mainDatabase.close();
@@ -630,6 +660,8 @@ private slots:
             }
         }
 
+        if (server)
+            return; // no file to touch
         QFile f(fileIn(*dir));
         QVERIFY(f.open(QIODevice::ReadWrite));
         const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
@@ -649,6 +681,7 @@ private slots:
         QTest::newRow("pending committed") << true;
     }
     void commitApartLeavesPendingChangesPending() {
+        DATA_FILE_ONLY();
         QFETCH(bool, commitAfter);
         const QString file = fileIn(*dir);
         const auto unit = insert(Unit{QStringLiteral("米"), 1});
@@ -721,6 +754,7 @@ private slots:
     // the failure reaches the caller; with nothing pending the writes are
     // simply committed.
     void commitApartFailureAndNothingPending() {
+        DATA_FILE_ONLY();
         const QString file = fileIn(*dir);
         insert(Unit{QStringLiteral("箱"), 1});
         bool raised = false;
@@ -751,6 +785,7 @@ private slots:
     // committed as they leave it, with the rest of its table; other tables'
     // pending changes stay pending.
     void commitApartWritesWhatTheProgramSees() {
+        DATA_FILE_ONLY();
         const QString file = fileIn(*dir);
         const auto preset = insert(Mail{QStringLiteral("甲"), QStringLiteral("舊"), {}, {}, {}, false, {}});
         insert(Unit{QStringLiteral("箱"), 1});
@@ -774,6 +809,7 @@ private slots:
     // A file of layout version 1 gains MailSetup.allowPlain, off, and the
     // current version.
     void versionStepsRunOnOlderFiles() {
+        DATA_FILE_ONLY();
         const QString file = fileIn(*dir);
         mainDatabase.close();
         rawExec(file, "drop table MailSetup; create table MailSetup(oid INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -789,6 +825,7 @@ private slots:
     }
 
     void sharedTransactionLeavesACompleteFile() {
+        DATA_FILE_ONLY();
         insert(Unit{QStringLiteral("u"), 1});
         mainDatabase.beginSharedTransaction();
         QVERIFY(mainDatabase.inTransaction());
@@ -805,6 +842,7 @@ private slots:
         QTest::newRow("later") << 23;
     }
     void killedWriterLeavesExactlyTheCommittedData() {
+        DATA_FILE_ONLY();
         QFETCH(int, killAfterCommits);
         mainDatabase.close();
         QProcess child;

@@ -2,7 +2,12 @@
 // folder and its data file <name>.zel, opened as the program's database with
 // the start folder set. The data file is closed and the folder removed when
 // the object goes. Fixtures with seeded records derive from it.
+// With ZQ_TEST_BACKEND=postgres (and ZQ_TEST_PGSERVER, the folder of the
+// test run's server) the database is instead a new database of its own on
+// that server, dropped again when the object goes.
 #pragma once
+
+#include "core/db/backend.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -40,8 +45,19 @@ public:
     void close();
     bool reopen();
 
+    // Whether the tests run on the PostgreSQL server of the test run.
+    static bool onServer();
+    // The connection to this test's own server database (onServer() only).
+    dbServerConnection serverConnection() const { return server_; }
+    // The connection to a database of the test server; the password is empty.
+    static dbServerConnection testServer(const QString& database);
+    // Runs SQL on the test server's database, outside the program's layer;
+    // the first column of the first row.
+    static QString serverQuery(const QString& database, const QString& sql);
+
 private:
     QTemporaryDir dir_;
     QString name_;
     QString start_;
+    dbServerConnection server_;
 };

@@ -2,28 +2,20 @@
 
 #include "core/clock.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
+#include "core/db/postgresbackend.h"
+#include "core/db/sqlitebackend.h"
+
 #include <QTimeZone>
 
-// The session extension records the changes of a transaction as a
-// changeset (commitApart).
-#define SQLITE_ENABLE_SESSION 1
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+// The codes of dbException are SQLite's result codes, whichever backend
+// raised it.
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <list>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -41,10 +33,8 @@ bool isDamage(int rc) {
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
-// "ZelQ" in the header of every data file of ours.
-constexpr int applicationId = 0x5A656C51;
-// The layout version of a file without version steps; the steps registered
-// raise it. Kept in user_version.
+// The layout version of a database without version steps; the steps
+// registered raise it.
 constexpr int firstLayoutVersion = 1;
 
 std::vector<std::pair<int, void (*)(zelvoDatabase&)>>& versionSteps() {
@@ -121,68 +111,6 @@ int dbDateTime::second() const {
     return toDateTime().time().second();
 }
 
-// ---------------------------------------------------------------------------
-
-namespace dbdetail {
-// Never a null pointer: SQLite would bind NULL instead of an empty text.
-const void* textData(const QString& v) {
-    return v.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(v.constData());
-}
-void bindInt(sqlite3_stmt* s, int i, std::int64_t v) {
-    sqlite3_bind_int64(s, i, v);
-}
-void finishStatement(sqlite3_stmt* s) {
-    sqlite3_reset(s);
-}
-void bindNull(sqlite3_stmt* s, int i) {
-    sqlite3_bind_null(s, i);
-}
-void bindReal(sqlite3_stmt* s, int i, double v) {
-    sqlite3_bind_double(s, i, v);
-}
-void bindText(sqlite3_stmt* s, int i, const QString& v) {
-    // The text stays alive until the statement has run (the record outlives it).
-    sqlite3_bind_text16(s, i, textData(v), int(v.size() * 2), SQLITE_STATIC);
-}
-void bindBlob(sqlite3_stmt* s, int i, const void* data, int size) {
-    sqlite3_bind_blob(s, i, size ? data : "", size, SQLITE_TRANSIENT);
-}
-std::int64_t columnInt(sqlite3_stmt* s, int c) {
-    return sqlite3_column_int64(s, c);
-}
-double columnReal(sqlite3_stmt* s, int c) {
-    return sqlite3_column_double(s, c);
-}
-QString columnText(sqlite3_stmt* s, int c) {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
-    const int bytes = sqlite3_column_bytes16(s, c);
-    return text ? QString::fromUtf16(text, bytes / 2) : QString();
-}
-
-// Reference arrays are stored as a blob of 8-byte little-endian identifiers.
-std::vector<oid_t> columnOidArray(sqlite3_stmt* s, int c) {
-    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(s, c));
-    const int n = sqlite3_column_bytes(s, c) / 8;
-    std::vector<oid_t> out(n);
-    for (int i = 0; i < n; ++i) {
-        std::uint64_t v = 0;
-        for (int b = 7; b >= 0; --b)
-            v = (v << 8) | data[i * 8 + b];
-        out[i] = static_cast<oid_t>(v);
-    }
-    return out;
-}
-void bindOidArray(sqlite3_stmt* s, int i, const std::vector<oid_t>& oids) {
-    std::string bytes(oids.size() * 8, '\0');
-    for (std::size_t k = 0; k < oids.size(); ++k) {
-        auto v = static_cast<std::uint64_t>(oids[k]);
-        for (int b = 0; b < 8; ++b, v >>= 8)
-            bytes[k * 8 + b] = static_cast<char>(v & 0xff);
-    }
-    bindBlob(s, i, bytes.data(), int(bytes.size()));
-}
-} // namespace dbdetail
-
 QString dbLikeContains(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -200,27 +128,10 @@ QString dbLikeCondition(const QString& column) {
     return column + QStringLiteral(" like ? escape '\\'");
 }
 
-// ---------------------------------------------------------------------------
-
 namespace {
 std::vector<const dbTableDescriptor*>& registry() {
     static std::vector<const dbTableDescriptor*> tables;
     return tables;
-}
-
-QString sqlType(dbFieldKind k) {
-    switch (k) {
-    case dbFieldKind::String:
-        return QStringLiteral("TEXT NOT NULL DEFAULT ''");
-    case dbFieldKind::Real8:
-        return QStringLiteral("REAL NOT NULL DEFAULT 0");
-    case dbFieldKind::Reference:
-        return QStringLiteral("INTEGER");
-    case dbFieldKind::ReferenceArray:
-        return QStringLiteral("BLOB NOT NULL DEFAULT x''");
-    default:
-        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
-    }
 }
 
 // Indexes the lists and counts rely on.
@@ -271,20 +182,7 @@ const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
 
 // ---------------------------------------------------------------------------
 
-// Prepared statements, kept for the life of the connection.
-struct zelvoDatabase::Cache {
-    QHash<QString, sqlite3_stmt*> statements;
-    std::unordered_map<const QString*, sqlite3_stmt*> byAddress; // the same statements
-    ~Cache() { clear(); }
-    void clear() {
-        for (auto* s : std::as_const(statements))
-            sqlite3_finalize(s);
-        statements.clear();
-        byAddress.clear();
-    }
-};
-
-zelvoDatabase::zelvoDatabase() : cache_(std::make_unique<Cache>()) {}
+zelvoDatabase::zelvoDatabase() = default;
 
 zelvoDatabase::~zelvoDatabase() {
     // Ending the program never writes: whatever is not committed is lost, as
@@ -292,233 +190,90 @@ zelvoDatabase::~zelvoDatabase() {
     close();
 }
 
-// A file is ours when it is empty (a new database) or a SQLite file carrying
-// our application id; one whose layout version is above ours was written by a
-// newer version of the program. The check reads raw bytes so that a file we
-// refuse is never touched.
-dbOpenError zelvoDatabase::checkFile(const QString& file) const {
-    QFile f(file);
-    if (!f.exists())
-        return dbOpenError::None;
-    if (!f.open(QIODevice::ReadOnly))
-        return dbOpenError::Failed;
-    if (f.size() == 0)
-        return dbOpenError::None;
-    const QByteArray header = f.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return dbOpenError::NotOurs;
-    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-    const auto bigEndian = [h](int at) {
-        return std::int32_t((std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) |
-                            (std::uint32_t(h[at + 2]) << 8) | std::uint32_t(h[at + 3]));
-    };
-    if (bigEndian(68) != applicationId)
-        return dbOpenError::NotOurs;
-    if (bigEndian(60) > layoutVersion())
-        return dbOpenError::NewerVersion;
-    return dbOpenError::None;
+bool zelvoDatabase::open(const QString& name, const QString& file) {
+    close();
+    databaseName = name;
+    auto backend = std::make_unique<SqliteBackend>();
+    openError_ = backend->open(file);
+    if (openError_ != dbOpenError::None)
+        return false;
+    sqlite_ = backend.get();
+    backend_ = std::move(backend);
+    return finishOpen([this] { return sqlite_->finishOpen(); });
 }
 
-bool zelvoDatabase::open(const QString& name, const QString& file) {
-    if (db_)
-        close();
+bool zelvoDatabase::openServer(const QString& name, const dbServerConnection& connection) {
+    close();
     databaseName = name;
-    readOnly_ = false;
-    openError_ = checkFile(file);
-    if (openError_ != dbOpenError::None) {
-        logMessage(file + QStringLiteral(" is not a data file this program can open"));
+    auto backend = std::make_unique<PostgresBackend>();
+    openError_ = backend->open(connection);
+    if (openError_ != dbOpenError::None)
         return false;
-    }
-    openError_ = dbOpenError::Failed;
-    // One copy of the program per data file: an advisory lock held while open.
-    // (SQLite's own locks are fcntl locks; flock locks do not interact with them.)
-    const QByteArray path = QFile::encodeName(file);
-    int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        logMessage(QStringLiteral("cannot open ") + file);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        logMessage(file + QStringLiteral(" is in use by another copy of the program"));
-        ::close(fd);
-        openError_ = dbOpenError::InUse;
-        return false;
-    }
-    // The file as it is before anything reads or writes it: when the program
-    // closed it cleanly in exactly this state and no journal of an unfinished
-    // write lies beside it, nothing has changed it since.
-    closedFiles_.emplace();
-    const std::optional<dbFileStamp> found = dbStampOf(fd);
-    const bool unchanged =
-        found && closedFiles_->closedCleanlyAs(*found) && !QFileInfo::exists(file + QStringLiteral("-journal"));
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        logMessage(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-        sqlite3_close_v2(db);
-        ::close(fd);
-        return false;
-    }
-    db_ = db;
-    lockFd_ = fd;
-    file_ = file;
+    backend_ = std::move(backend);
+    return finishOpen([] { return true; });
+}
+
+// The layout is brought up to date; a failure closes again and says why.
+bool zelvoDatabase::finishOpen(const std::function<bool()>& finish) {
     try {
-        configure();
-        // A damaged file is refused before anything is written to it.
-        if (!(unchanged ? passesStartPagesCheck() : passesQuickCheck())) {
-            if (found)
-                closedFiles_->forget(found->device, found->inode);
-            close();
-            openError_ = dbOpenError::Damaged;
-            return false;
-        }
-        pageCheck_ = unchanged ? dbPageCheck::StartPages : dbPageCheck::WholeFile;
         evolveSchema();
-        if (!writeTransactionWorks() && !reopenForReading()) {
+        if (!finish()) {
             close();
+            openError_ = dbOpenError::Failed;
             return false;
         }
     } catch (const dbException& e) {
         logMessage(QString::fromUtf8(e.what()));
         close();
-        openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
+        if (openError_ == dbOpenError::None)
+            openError_ = isDamage(e.getErrCode()) ? dbOpenError::Damaged : dbOpenError::Failed;
         return false;
     }
-    opened_ = true;
-    noteOwnWrite();
     openError_ = dbOpenError::None;
     return true;
 }
 
-// The tables every start reads (the layout, the identifier sequence and the
-// tables marked readAtStart) are checked as the quick check checks the whole
-// file; a few small tables, whatever the file's size.
-bool zelvoDatabase::passesStartPagesCheck() {
-    QStringList tables{QStringLiteral("sqlite_master")};
-    if (queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name='sqlite_sequence'")))
-        tables << QStringLiteral("sqlite_sequence");
-    for (const auto* t : registry())
-        if (t->readAtStart &&
-            queryInt(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {t->name}))
-            tables << t->name;
-    for (const QString& table : std::as_const(tables)) {
-        // The table's name is ours, never the user's.
-        sqlite3_stmt* stmt = prepare(QStringLiteral("pragma quick_check(%1)").arg(table));
-        const bool ok = step(stmt) && dbdetail::columnText(stmt, 0) == QLatin1String("ok");
-        sqlite3_reset(stmt);
-        if (!ok) {
-            logMessage(file_ + QStringLiteral(" fails the check of ") + table);
-            return false;
-        }
+void zelvoDatabase::close() {
+    if (backend_) {
+        // A server connection rolls back what is pending as it ends; the
+        // data file's backend does the same and notes a clean close.
+        if (sqlite_)
+            sqlite_->close();
+        backend_.reset();
+        sqlite_ = nullptr;
     }
-    return true;
 }
 
-// The file's state after a write of this program's: a different state at
-// the close means something else wrote it meanwhile.
-void zelvoDatabase::noteOwnWrite() {
-    if (opened_)
-        ownState_ = dbStampOf(lockFd_);
+bool zelvoDatabase::isReadOnly() const {
+    return sqlite_ && sqlite_->isReadOnly();
 }
 
-// Marks the file with a modification time of the fine clock, which the
-// kernel's coarser file times never repeat, so that even a write within
-// the same tick after the close shows as a change; then records that state.
-void zelvoDatabase::rememberCleanClose() {
-    if (!opened_ || readOnly_ || damageSeen_ || !ownState_ || !closedFiles_)
-        return;
-    if (dbStampOf(lockFd_) != ownState_)
-        return; // written by something else while open
-    timespec now{};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return;
-    const timespec times[2] = {{0, UTIME_OMIT}, now};
-    if (::futimens(lockFd_, times) != 0)
-        return;
-    if (const std::optional<dbFileStamp> left = dbStampOf(lockFd_))
-        closedFiles_->remember(*left);
+dbPageCheck zelvoDatabase::lastPageCheck() const {
+    return sqlite_ ? sqlite_->pageCheck() : dbPageCheck::None;
 }
 
-// SQLite's quick check reads every page of the file once (without comparing
-// indexes to their tables): a page overwritten with garbage fails it. Read
-// through a memory map it costs a third of the time it takes through reads
-// (some 60 ms of processor time for 100,000 products and 50,000
-// quotations); the map is dropped again after it.
-bool zelvoDatabase::passesQuickCheck() {
-    execute(QStringLiteral("pragma mmap_size=1073741824"));
-    sqlite3_stmt* stmt = prepare(QStringLiteral("pragma quick_check(1)"));
-    const bool ok = step(stmt) && dbdetail::columnText(stmt, 0) == QLatin1String("ok");
-    sqlite3_reset(stmt);
-    execute(QStringLiteral("pragma mmap_size=0"));
-    if (!ok)
-        logMessage(file_ + QStringLiteral(" fails the quick check"));
-    return ok;
+QString zelvoDatabase::fileName() const {
+    return sqlite_ ? sqlite_->fileName() : QString();
 }
 
-// Whether a write can be committed: the file may be writable while its
-// folder is not, and then the journal SQLite writes beside it cannot be made.
-// A change to the header page that is rolled back at once finds out without
-// changing the file.
-bool zelvoDatabase::writeTransactionWorks() {
-    if (sqlite3_db_readonly(db_, "main") == 1)
-        return false;
-    if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return true; // locked for a moment, not read-only: the write itself will tell
-    const QByteArray probe = QStringLiteral("pragma user_version=%1").arg(layoutVersion()).toUtf8();
-    const int rc = sqlite3_exec(db_, probe.constData(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-    const int primary = rc & 0xff;
-    return !(primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
-             primary == SQLITE_PERM);
+dbBackend& zelvoDatabase::backend() {
+    if (!backend_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    return *backend_;
 }
 
-// Opens the file again for reading only, so that every write raises at once.
-bool zelvoDatabase::reopenForReading() {
-    cache_->clear();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(file_);
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return false;
-    }
-    db_ = db;
-    configure();
-    readOnly_ = true;
-    return true;
-}
-
-const char* zelvoDatabase::connectionSettings() {
-    // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
-    return "pragma journal_mode=DELETE; pragma synchronous=FULL; pragma foreign_keys=OFF; pragma cache_size=-32000";
-}
-
-void zelvoDatabase::configure() {
-    sqlite3_extended_result_codes(db_, 1);
-    const int rc = sqlite3_exec(db_, connectionSettings(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc, QString::fromLatin1(connectionSettings()));
-}
-
-// Whether the file's tables have every declared column.
+// Whether the database's tables have every declared column.
 bool zelvoDatabase::layoutIsCurrent() {
-    if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
+    if (!backend_->carriesMark())
         return false;
-    if (queryInt(QStringLiteral("pragma user_version")) < layoutVersion())
+    if (backend_->storedLayoutVersion() < layoutVersion())
         return false; // version steps still to run
     for (const auto* t : registry()) {
-        QStringList stored;
-        sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
-        bindParams(s, {t->name});
-        while (step(s))
-            stored << dbdetail::columnText(s, 0);
+        const QStringList stored = backend_->columnsOf(t->name);
         if (!stored.contains(QLatin1String("oid")))
             return false;
         for (const auto& f : t->fields)
-            if (!stored.contains(f.name))
+            if (!stored.contains(f.name, Qt::CaseInsensitive))
                 return false;
     }
     return true;
@@ -527,135 +282,73 @@ bool zelvoDatabase::layoutIsCurrent() {
 void zelvoDatabase::evolveSchema() {
     // A file we may only read (write-protected, on a read-only medium) can be
     // used as it is when its layout is current; every write then raises.
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        readOnly_ = true;
+    if (isReadOnly()) {
         if (!layoutIsCurrent())
             throw dbException(SQLITE_READONLY, QStringLiteral("the data file is read-only and needs a layout change"));
         return;
     }
-    // The whole layout change is one transaction: a crash leaves the old layout.
-    execute(QStringLiteral("begin immediate"));
+    // The whole layout change is one transaction: a crash leaves the old
+    // layout, and two seats starting together do not both make it.
+    backend_->beginLayoutChange();
     try {
-        if (queryInt(QStringLiteral("pragma application_id")) != applicationId)
-            execute(QStringLiteral("pragma application_id=%1").arg(applicationId));
+        const bool ours = backend_->carriesMark();
+        const int stored = ours ? backend_->storedLayoutVersion() : 0;
+        // Checked again inside the transaction: another seat may have
+        // brought the database to a newer layout meanwhile.
+        if (stored > layoutVersion()) {
+            openError_ = dbOpenError::NewerVersion;
+            throw dbException(SQLITE_ERROR, QStringLiteral("the database was written by a newer version"));
+        }
         for (const auto* t : registry())
             evolveTable(*t);
         for (const char* sql : indexes)
             execute(QString::fromLatin1(sql));
-        const std::int64_t stored = queryInt(QStringLiteral("pragma user_version"));
         for (const auto& [version, step] : versionSteps())
             if (version > stored)
                 step(*this);
-        if (stored != layoutVersion())
-            execute(QStringLiteral("pragma user_version=%1").arg(layoutVersion()));
-        commit();
+        backend_->storeLayout(layoutVersion());
+        backend_->commit();
     } catch (...) {
-        rollback();
+        backend_->rollback();
         throw;
     }
 }
 
 void zelvoDatabase::evolveTable(const dbTableDescriptor& t) {
-    QStringList existing;
-    {
-        sqlite3_stmt* s = prepare(QStringLiteral("select name from pragma_table_info(?)"));
-        bindParams(s, {t.name});
-        while (step(s))
-            existing << dbdetail::columnText(s, 0);
-    }
+    const QStringList existing = backend_->columnsOf(t.name);
     if (existing.isEmpty()) {
-        QStringList cols{QStringLiteral("oid INTEGER PRIMARY KEY AUTOINCREMENT")};
-        for (const auto& f : t.fields)
-            cols << f.name + QLatin1Char(' ') + sqlType(f.kind);
-        execute(QStringLiteral("create table %1(%2)").arg(t.name, cols.join(QStringLiteral(", "))));
+        backend_->createTable(t);
     } else {
         for (const auto& f : t.fields)
-            if (!existing.contains(f.name))
-                execute(QStringLiteral("alter table %1 add column %2 %3").arg(t.name, f.name, sqlType(f.kind)));
+            if (!existing.contains(f.name, Qt::CaseInsensitive))
+                backend_->addColumn(t.name, f.name, f.kind);
         // Columns the program does not declare stay with their data: the
         // layout only ever grows, unless a version step retires a column.
     }
-    if (t.reservesMarkerOids) {
-        // Identifiers 0 and 1 mean "blank line" and "page break" in item
-        // arrays: the sequence starts above them.
-        const std::int64_t seq = queryInt(QStringLiteral("select seq from sqlite_sequence where name=?"), {t.name});
-        if (seq < 1) {
-            execute(QStringLiteral("delete from sqlite_sequence where name=?"), {t.name});
-            execute(QStringLiteral("insert into sqlite_sequence(name, seq) values(?, 1)"), {t.name});
-        }
-    }
+    if (t.reservesMarkerOids)
+        backend_->reserveMarkerOids(t.name);
 }
 
-void zelvoDatabase::close() {
-    if (db_) {
-        endSession();
-        cache_->clear();
-        if (inTransaction()) {
-            sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-            noteOwnWrite();
-        }
-        const bool closed = sqlite3_close(db_) == SQLITE_OK;
-        if (!closed)
-            sqlite3_close_v2(db_);
-        db_ = nullptr;
-        if (closed)
-            rememberCleanClose();
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
-    opened_ = false;
-    damageSeen_ = false;
-    ownState_.reset();
-    pageCheck_ = dbPageCheck::None;
+bool zelvoDatabase::hasColumn(const QString& table, const QString& column) {
+    return backend().columnsOf(table).contains(column, Qt::CaseInsensitive);
 }
 
-void zelvoDatabase::raise(int rc, const QString& context) {
-    QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    if (!context.isEmpty())
-        message += QStringLiteral(" (") + context + QLatin1Char(')');
-    logMessage(message);
-    if (isDamage(rc) && opened_) {
-        // The next open checks every page, and refuses the file.
-        damageSeen_ = true;
-        if (const std::optional<dbFileStamp> state = dbStampOf(lockFd_))
-            closedFiles_->forget(state->device, state->inode);
-    }
-    throw dbException(rc, message);
+void zelvoDatabase::addColumn(const QString& table, const QString& column, dbFieldKind kind) {
+    backend().addColumn(table, column, kind);
 }
 
-sqlite3_stmt* zelvoDatabase::prepare(const QString& sql) {
-    if (!db_)
-        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
-    auto it = cache_->statements.constFind(sql);
-    if (it != cache_->statements.constEnd()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
-        return *it;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    const int rc =
-        sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc, sql);
-    cache_->statements.insert(sql, stmt);
-    return stmt;
+// ---------------------------------------------------------------------------
+
+dbStatement* zelvoDatabase::prepare(const QString& sql) {
+    return backend().prepare(sql);
 }
 
-sqlite3_stmt* zelvoDatabase::prepareStatic(const QString& sql) {
-    auto it = cache_->byAddress.find(&sql);
-    if (it != cache_->byAddress.end()) {
-        sqlite3_reset(it->second);
-        return it->second;
-    }
-    sqlite3_stmt* stmt = prepare(sql);
-    cache_->byAddress.emplace(&sql, stmt);
-    return stmt;
+dbStatement* zelvoDatabase::prepareStatic(const QString& sql) {
+    return backend().prepareStatic(sql);
 }
 
-void zelvoDatabase::bindParams(sqlite3_stmt* stmt, const dbParams& params, int first) {
-    const int count = sqlite3_bind_parameter_count(stmt);
+void zelvoDatabase::bindParams(dbStatement* stmt, const dbParams& params, int first) {
+    const int count = stmt->parameterCount();
     if (count != int(params.size()) + first - 1)
         throw dbException(SQLITE_RANGE,
                           QStringLiteral("query expects %1 parameters, %2 given").arg(count).arg(params.size()));
@@ -663,349 +356,113 @@ void zelvoDatabase::bindParams(sqlite3_stmt* stmt, const dbParams& params, int f
     for (const auto& p : params) {
         switch (p.kind) {
         case dbParam::Int:
-            sqlite3_bind_int64(stmt, i, p.i);
+            stmt->bindInt(i, p.i);
             break;
         case dbParam::Real:
-            sqlite3_bind_double(stmt, i, p.d);
+            stmt->bindReal(i, p.d);
             break;
         case dbParam::Text:
-            sqlite3_bind_text16(stmt, i, dbdetail::textData(p.s), int(p.s.size() * 2), SQLITE_TRANSIENT);
+            // The parameters outlive the statement's run.
+            stmt->bindText(i, p.s);
             break;
         case dbParam::Null:
-            sqlite3_bind_null(stmt, i);
+            stmt->bindNull(i);
             break;
         }
         ++i;
     }
 }
 
-bool zelvoDatabase::step(sqlite3_stmt* stmt) {
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE) {
-        sqlite3_reset(stmt);
-        return false;
-    }
-    sqlite3_reset(stmt);
-    raise(rc);
-}
-
 void zelvoDatabase::execute(const QString& sql, const dbParams& params) {
-    sqlite3_stmt* stmt = prepare(sql);
+    dbStatement* stmt = prepare(sql);
     bindParams(stmt, params);
-    while (step(stmt)) {
+    while (stmt->step()) {
     }
 }
 
 std::int64_t zelvoDatabase::queryInt(const QString& sql, const dbParams& params) {
-    sqlite3_stmt* stmt = prepare(sql);
+    dbStatement* stmt = prepare(sql);
     bindParams(stmt, params);
     std::int64_t v = 0;
-    if (step(stmt)) {
-        v = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
+    if (stmt->step()) {
+        v = stmt->columnInt(0);
+        stmt->reset();
     }
     return v;
 }
 
 void zelvoDatabase::forEachRow(const QString& sql, const dbParams& params,
                                const std::function<void(const dbRow&)>& onRow) {
-    sqlite3_stmt* stmt = prepare(sql);
+    dbStatement* stmt = prepare(sql);
     bindParams(stmt, params);
-    const dbRow row(stmt);
-    while (step(stmt))
+    const dbRow row(*stmt);
+    while (stmt->step())
         onRow(row);
 }
 
-std::int64_t dbRow::integer(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
-double dbRow::real(int column) const {
-    return sqlite3_column_double(stmt_, column);
-}
-bool dbRow::isNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-QString dbRow::text(int column) const {
-    return dbdetail::columnText(stmt_, column);
-}
-std::string_view dbRow::utf8(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
-}
-std::vector<oid_t> dbRow::oids(int column) const {
-    return dbdetail::columnOidArray(stmt_, column);
-}
-
 bool zelvoDatabase::inTransaction() const {
-    return db_ && !sqlite3_get_autocommit(db_);
+    return backend_ && backend_->inTransaction();
 }
 
 oid_t zelvoDatabase::lastInsertId() const {
-    return sqlite3_last_insert_rowid(db_);
+    return backend_ ? backend_->lastInsertId() : 0;
 }
 
 void zelvoDatabase::beginIfNeeded() {
-    if (!db_)
-        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
-    // SQLite itself ends a transaction on some errors (a full disk, for
-    // instance); asking it keeps the implicit transaction honest.
-    if (!sqlite3_get_autocommit(db_))
-        return;
-    endSession();
-    execute(QStringLiteral("begin"));
-    // Without a session (no memory for it) commitApart keeps its writes in
-    // the open transaction instead.
-    if (sqlite3session_create(db_, "main", &session_) != SQLITE_OK) {
-        session_ = nullptr;
-    } else if (sqlite3session_attach(session_, nullptr) != SQLITE_OK) {
-        endSession();
-    }
-}
-
-void zelvoDatabase::endSession() {
-    if (session_) {
-        sqlite3session_delete(session_);
-        session_ = nullptr;
-    }
+    dbBackend& b = backend();
+    if (!b.inTransaction())
+        b.begin();
 }
 
 void zelvoDatabase::commit() {
-    if (!inTransaction())
-        return;
-    execute(QStringLiteral("commit"));
-    noteOwnWrite();
-    endSession();
+    if (inTransaction())
+        backend_->commit();
 }
 
 void zelvoDatabase::rollback() {
-    if (!inTransaction())
-        return;
-    // Statements still stepping would make the roll back fail: reset them all.
-    for (auto* s : std::as_const(cache_->statements))
-        sqlite3_reset(s);
-    execute(QStringLiteral("rollback"));
-    noteOwnWrite(); // pages a large transaction wrote early are put back
-    endSession();
+    if (inTransaction())
+        backend_->rollback();
 }
 
-namespace {
-// The changes of a session as a changeset; false when it cannot be made.
-bool changesetOf(sqlite3_session* session, QByteArray& out) {
-    int size = 0;
-    void* data = nullptr;
-    const int rc = sqlite3session_changeset(session, &size, &data);
-    if (rc == SQLITE_OK)
-        out = QByteArray(static_cast<const char*>(data), size);
-    sqlite3_free(data);
-    return rc == SQLITE_OK;
-}
-
-// The tables a changeset touches.
-QStringList tablesOf(const QByteArray& changes) {
-    QStringList tables;
-    sqlite3_changeset_iter* it = nullptr;
-    if (sqlite3changeset_start(&it, int(changes.size()), const_cast<char*>(changes.constData())) != SQLITE_OK)
-        return tables;
-    while (sqlite3changeset_next(it) == SQLITE_ROW) {
-        const char* table = nullptr;
-        int columns = 0, op = 0, indirect = 0;
-        if (sqlite3changeset_op(it, &table, &columns, &op, &indirect) == SQLITE_OK) {
-            const QString name = QString::fromUtf8(table);
-            if (!tables.contains(name))
-                tables << name;
-        }
-    }
-    sqlite3changeset_finalize(it);
-    return tables;
-}
-
-struct TableFilter {
-    const QStringList* tables;
-    bool inside; // apply the changes of these tables, or of all others
-};
-
-int filterTables(void* context, const char* table) {
-    const auto* f = static_cast<const TableFilter*>(context);
-    return f->tables->contains(QString::fromUtf8(table)) == f->inside ? 1 : 0;
-}
-
-// The changes are applied to the state they were recorded on, table by
-// table, so no conflict can arise; should one all the same, the row keeps
-// what the file holds.
-int keepStored(void*, int conflict, sqlite3_changeset_iter*) {
-    logMessage(QStringLiteral("a set-aside change conflicts with the stored data (%1) and is dropped").arg(conflict));
-    return SQLITE_CHANGESET_OMIT;
-}
-} // namespace
-
-void zelvoDatabase::applyChanges(const QByteArray& changes, const QStringList& tables, bool inside) {
-    if (changes.isEmpty())
-        return;
-    TableFilter filter{&tables, inside};
-    const int rc = sqlite3changeset_apply(db_, int(changes.size()), const_cast<char*>(changes.constData()),
-                                          &filterTables, &keepStored, &filter);
-    if (rc != SQLITE_OK)
-        raise(rc, QStringLiteral("applying set-aside changes"));
-}
-
-// The writes run first in the open transaction, so that they see what the
-// program sees, under a savepoint that undoes them should they fail. The
-// tables they touched are then committed as they stand, pending changes of
-// those tables included (settings tables, which only their own window
-// writes); the pending changes of every other table are set aside before,
-// and applied again after, the commit.
 void zelvoDatabase::commitApart(const std::function<void()>& writes) {
-    if (!db_)
-        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
-    // Nothing written yet in the open transaction: ending it commits nothing
-    // of anyone else's.
-    if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
-        commit();
-        beginIfNeeded();
-        try {
-            writes();
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
-        return;
-    }
-    sqlite3_session* own = nullptr;
-    if (!session_ || sqlite3session_create(db_, "main", &own) != SQLITE_OK ||
-        sqlite3session_attach(own, nullptr) != SQLITE_OK) {
-        if (own)
-            sqlite3session_delete(own);
-        // The pending changes cannot be set aside: the writes join them and
-        // become durable with the next commit.
-        logMessage(QStringLiteral("the pending changes cannot be set aside; the writes stay pending"));
-        writes();
-        return;
-    }
-    QByteArray written;
-    QByteArray pending;
-    execute(QStringLiteral("savepoint apart"));
-    try {
-        writes();
-        if (!changesetOf(own, written) || !changesetOf(session_, pending))
-            throw dbException(SQLITE_NOMEM, QStringLiteral("the pending changes cannot be set aside"));
-    } catch (...) {
-        sqlite3session_delete(own);
-        execute(QStringLiteral("rollback to apart"));
-        execute(QStringLiteral("release apart"));
-        throw;
-    }
-    sqlite3session_delete(own);
-    execute(QStringLiteral("release apart"));
-
-    const QStringList tables = tablesOf(written);
-    rollback();
-    beginIfNeeded();
-    applyChanges(pending, tables, true);
-    commit();
-    beginIfNeeded();
-    applyChanges(pending, tables, false);
+    backend().commitApart(writes);
 }
 
-void zelvoDatabase::beginSharedTransaction() {
-    commit();
-    beginIfNeeded();
-    // A read takes the shared lock; it is held until commit().
-    queryInt(QStringLiteral("select count(*) from sqlite_master"));
+void zelvoDatabase::raise(int rc, const QString& context) {
+    backend().raise(rc, context);
+    std::abort(); // never reached: the backend raises
 }
 
 void zelvoDatabase::releaseCachedPages() {
-    if (db_)
-        sqlite3_db_release_memory(db_);
+    if (backend_)
+        backend_->releaseCachedPages();
+}
+
+// --- the data file of one seat ---
+
+void zelvoDatabase::beginSharedTransaction() {
+    if (sqlite_)
+        sqlite_->beginSharedTransaction();
 }
 
 void zelvoDatabase::touchDataFile() {
-    if (!db_)
-        return;
-    const QByteArray path = QFile::encodeName(file_);
-    if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
-        throw dbException(
-            SQLITE_IOERR,
-            QStringLiteral("cannot set the time of %1: %2").arg(file_, QString::fromLocal8Bit(std::strerror(errno))));
-    noteOwnWrite();
+    if (sqlite_)
+        sqlite_->touchDataFile();
 }
-
-namespace {
-
-// Copies every page of source into a file (created or replaced) through
-// SQLite's online backup, a slice of pages at a time for the progress.
-bool copyDatabase(sqlite3* source, const QString& file, const std::function<void(int)>& progress) {
-    sqlite3* target = nullptr;
-    const QByteArray path = QFile::encodeName(file);
-    bool ok =
-        sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-        ok = backup != nullptr;
-        if (backup) {
-            // The caller holds the read lock, so no writer can come between
-            // the steps.
-            int rc = SQLITE_OK;
-            while ((rc = sqlite3_backup_step(backup, progress ? 4096 : -1)) == SQLITE_OK) {
-                const int total = sqlite3_backup_pagecount(backup);
-                if (total > 0)
-                    progress(int(qint64(total - sqlite3_backup_remaining(backup)) * 100 / total));
-            }
-            ok = rc == SQLITE_DONE;
-            ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
-        }
-        if (!ok)
-            logMessage(QStringLiteral("cannot copy the data file to ") + QString::fromLocal8Bit(path) +
-                       QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(target)));
-    }
-    ok = sqlite3_close(target) == SQLITE_OK && ok;
-    if (ok && progress)
-        progress(100);
-    return ok;
-}
-
-} // namespace
 
 bool zelvoDatabase::copyTo(const QString& file) {
-    return db_ && copyDatabase(db_, file, {});
+    return sqlite_ && sqlite_->copyTo(file);
 }
 
 bool zelvoDatabase::copyDataFile(const QString& dataFile, const QString& file,
                                  const std::function<void(int percent)>& progress) {
-    sqlite3* source = nullptr;
-    const bool ok =
-        sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        copyDatabase(source, file, progress);
-    sqlite3_close(source);
-    return ok;
+    return SqliteBackend::copyDataFile(dataFile, file, progress);
 }
 
 bool zelvoDatabase::isSoundDataFile(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 100)
-        return false;
-    const QByteArray header = f.read(100);
-    f.close();
-    if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return false;
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(file);
-    bool sound = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    sqlite3_stmt* stmt = nullptr;
-    if (sound)
-        sound = sqlite3_prepare_v2(db, "pragma application_id", -1, &stmt, nullptr) == SQLITE_OK &&
-                sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == applicationId;
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    // The integrity check reports "ok" as its only row when nothing is wrong.
-    if (sound)
-        sound = sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-                sqlite3_step(stmt) == SQLITE_ROW &&
-                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0 &&
-                sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return sound;
+    return SqliteBackend::isSoundDataFile(file);
+}
+
+const char* zelvoDatabase::connectionSettings() {
+    return SqliteBackend::connectionSettings();
 }

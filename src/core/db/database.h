@@ -2,6 +2,7 @@
 // (database object, typed cursors, references, date-times, exceptions).
 #pragma once
 
+#include "core/db/backend.h"
 #include "core/db/closedfiles.h"
 
 #include <QDateTime>
@@ -15,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_session;
+class SqliteBackend;
+class PostgresBackend;
+struct dbServerConnection;
 
 // The code of a dbException raised by a cursor misuse rather than by SQLite:
 // no current record, update or remove on a read-only cursor, a removed record
@@ -40,8 +41,6 @@ private:
     int argument_;
     std::string what_;
 };
-
-using oid_t = std::int64_t;
 
 // A reference to a record of table T; object identifier 0 is the null
 // reference. In item arrays oid 1 is the page-break marker.
@@ -91,13 +90,11 @@ public:
 // once; the layer derives the SQL table, its statements and the copying of
 // records from it.
 
-enum class dbFieldKind { Int1, Int2, Int4, Real8, Bool, String, Reference, DateTime, ReferenceArray };
-
 class dbFieldAccess {
 public:
     virtual ~dbFieldAccess() = default;
-    virtual void bind(const void* record, sqlite3_stmt* stmt, int index) const = 0;
-    virtual void read(void* record, sqlite3_stmt* stmt, int column) const = 0;
+    virtual void bind(const void* record, dbStatement& stmt, int index) const = 0;
+    virtual void read(void* record, const dbStatement& stmt, int column) const = 0;
 };
 
 struct dbFieldDescriptor {
@@ -119,61 +116,48 @@ struct dbTableDescriptor {
 template <class T> struct dbTable; // specialised per record type: static const dbTableDescriptor& descriptor()
 
 namespace dbdetail {
-const void* textData(const QString&);
-void bindInt(sqlite3_stmt*, int, std::int64_t);
-void finishStatement(sqlite3_stmt*);
-void bindNull(sqlite3_stmt*, int);
-void bindReal(sqlite3_stmt*, int, double);
-void bindText(sqlite3_stmt*, int, const QString&);
-void bindBlob(sqlite3_stmt*, int, const void*, int);
-std::int64_t columnInt(sqlite3_stmt*, int);
-double columnReal(sqlite3_stmt*, int);
-QString columnText(sqlite3_stmt*, int);
-std::vector<oid_t> columnOidArray(sqlite3_stmt*, int);
-void bindOidArray(sqlite3_stmt*, int, const std::vector<oid_t>&);
-
 template <class R, class M> struct MemberField final : dbFieldAccess {
     explicit MemberField(M R::*m) : member(m) {}
     M R::*member;
-    void bind(const void* record, sqlite3_stmt* stmt, int index) const override {
+    void bind(const void* record, dbStatement& stmt, int index) const override {
         const M& v = static_cast<const R*>(record)->*member;
         if constexpr (std::is_same_v<M, QString>) {
-            bindText(stmt, index, v);
+            stmt.bindText(index, v);
         } else if constexpr (std::is_same_v<M, double>) {
-            bindReal(stmt, index, v);
+            stmt.bindReal(index, v);
         } else if constexpr (std::is_same_v<M, dbDateTime>) {
-            bindInt(stmt, index, v.stamp);
+            stmt.bindInt(index, v.stamp);
         } else if constexpr (std::is_integral_v<M>) {
-            bindInt(stmt, index, static_cast<std::int64_t>(v));
+            stmt.bindInt(index, static_cast<std::int64_t>(v));
         } else if constexpr (requires { v.getOid(); }) {
             if (v.isNull())
-                bindNull(stmt, index);
+                stmt.bindNull(index);
             else
-                bindInt(stmt, index, v.getOid());
+                stmt.bindInt(index, v.getOid());
         } else {
             std::vector<oid_t> oids;
             oids.reserve(v.size());
             for (const auto& r : v)
                 oids.push_back(r.getOid());
-            bindOidArray(stmt, index, oids);
+            stmt.bindOids(index, oids);
         }
     }
-    void read(void* record, sqlite3_stmt* stmt, int column) const override {
+    void read(void* record, const dbStatement& stmt, int column) const override {
         M& v = static_cast<R*>(record)->*member;
         if constexpr (std::is_same_v<M, QString>) {
-            v = columnText(stmt, column);
+            v = stmt.columnText(column);
         } else if constexpr (std::is_same_v<M, double>) {
-            v = columnReal(stmt, column);
+            v = stmt.columnReal(column);
         } else if constexpr (std::is_same_v<M, dbDateTime>) {
-            v.stamp = columnInt(stmt, column);
+            v.stamp = stmt.columnInt(column);
         } else if constexpr (std::is_same_v<M, bool>) {
-            v = columnInt(stmt, column) != 0;
+            v = stmt.columnInt(column) != 0;
         } else if constexpr (std::is_integral_v<M>) {
-            v = static_cast<M>(columnInt(stmt, column));
+            v = static_cast<M>(stmt.columnInt(column));
         } else if constexpr (requires { v.getOid(); }) {
-            v = M(columnInt(stmt, column));
+            v = M(stmt.columnInt(column));
         } else {
-            const std::vector<oid_t> oids = columnOidArray(stmt, column);
+            const std::vector<oid_t> oids = stmt.columnOids(column);
             v.clear();
             v.reserve(oids.size());
             for (oid_t o : oids)
@@ -246,6 +230,8 @@ enum class dbOpenError {
     None,
     NotOurs,      // not a data file of this program
     InUse,        // another copy of the program holds it
+    Unreachable,  // the server cannot be reached
+    LoginRefused, // the server refuses the user or the password
     NewerVersion, // written by a newer version of the program
     Damaged,      // its pages fail SQLite's check
     Failed,       // any other failure (a missing folder, a layout change on a read-only file)
@@ -264,18 +250,18 @@ enum class dbPageCheck {
 // valid until the query moves to the next row.
 class dbRow {
 public:
-    explicit dbRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    std::int64_t integer(int column) const;
-    double real(int column) const;
-    bool isNull(int column) const;
-    QString text(int column) const;
+    explicit dbRow(const dbStatement& stmt) : stmt_(stmt) {}
+    std::int64_t integer(int column) const { return stmt_.columnInt(column); }
+    double real(int column) const { return stmt_.columnReal(column); }
+    bool isNull(int column) const { return stmt_.columnIsNull(column); }
+    QString text(int column) const { return stmt_.columnText(column); }
     // The text as UTF-8 bytes, without making a QString: for filling large
     // lists.
-    std::string_view utf8(int column) const;
-    std::vector<oid_t> oids(int column) const; // a reference array
+    std::string_view utf8(int column) const { return stmt_.columnUtf8(column); }
+    std::vector<oid_t> oids(int column) const { return stmt_.columnOids(column); } // a reference array
 
 private:
-    sqlite3_stmt* stmt_;
+    const dbStatement& stmt_;
 };
 
 class zelvoDatabase {
@@ -297,11 +283,17 @@ public:
     // program left it at a clean close (see dbClosedFiles): then only in the
     // pages every start reads, so the open takes the same time at any size.
     bool open(const QString& name, const QString& file);
+    // Opens (or creates the tables of) a database on a PostgreSQL server,
+    // shared by several seats. Returns false when the server cannot be
+    // reached, refuses the login, holds a database that is not ours or one
+    // written by a newer version; openError() says which.
+    bool openServer(const QString& name, const dbServerConnection& connection);
     dbOpenError openError() const { return openError_; }
-    dbPageCheck lastPageCheck() const { return pageCheck_; }
-    bool isOpen() const { return db_ != nullptr; }
-    bool isReadOnly() const { return readOnly_; }
-    QString fileName() const { return file_; }
+    dbPageCheck lastPageCheck() const;
+    bool isOpen() const { return backend_ != nullptr; }
+    bool isServer() const { return backend_ != nullptr && sqlite_ == nullptr; }
+    bool isReadOnly() const;
+    QString fileName() const; // the data file; empty on a server
     // Rolls back whatever is pending, then closes. A file that opened whole,
     // that only this program wrote since and in which no damage showed is
     // recorded as closed cleanly (the destructor does the same).
@@ -345,14 +337,19 @@ public:
     // program's layout version; a file above it is refused as newer.
     static void registerVersionStep(int version, void (*step)(zelvoDatabase&));
     static int layoutVersion();
+    // For the version steps: whether a stored table has a column, and
+    // adding one with its zero value.
+    bool hasColumn(const QString& table, const QString& column);
+    void addColumn(const QString& table, const QString& column, dbFieldKind kind);
 
     // --- for the cursors and the query helpers of the subsystems ---
-    sqlite3_stmt* prepare(const QString& sql); // cached; reset before it is returned
+    dbBackend& backend();                     // raises when not open
+    dbStatement* prepare(const QString& sql); // cached; reset before it is returned
     // The same for a text that lives as long as the program (the table SQL):
     // found by its address, which spares hashing it on every record.
-    sqlite3_stmt* prepareStatic(const QString& sql);
-    void bindParams(sqlite3_stmt* stmt, const dbParams& params, int first = 1);
-    bool step(sqlite3_stmt* stmt); // true: a row; false: done; throws on error
+    dbStatement* prepareStatic(const QString& sql);
+    void bindParams(dbStatement* stmt, const dbParams& params, int first = 1);
+    bool step(dbStatement* stmt) { return stmt->step(); } // true: a row; false: done; throws on error
     void execute(const QString& sql, const dbParams& params = {});
     std::int64_t queryInt(const QString& sql, const dbParams& params = {}); // first column of first row, 0 if none
     // Runs a query and hands each result row to onRow, in order.
@@ -371,35 +368,14 @@ public:
     static const std::vector<const dbTableDescriptor*>& tables();
 
 private:
-    dbOpenError checkFile(const QString& file) const;
-    bool passesQuickCheck();
-    bool passesStartPagesCheck();
-    void noteOwnWrite();
-    void rememberCleanClose();
-    bool writeTransactionWorks();
-    bool reopenForReading();
-    void configure();
+    bool finishOpen(const std::function<bool()>& finish);
     void evolveSchema();
     bool layoutIsCurrent();
     void evolveTable(const dbTableDescriptor& t);
-    void endSession();
-    void applyChanges(const QByteArray& changes, const QStringList& tables, bool inside);
 
-    sqlite3* db_ = nullptr;
-    int lockFd_ = -1;
+    std::unique_ptr<dbBackend> backend_;
+    SqliteBackend* sqlite_ = nullptr; // the backend, when it is a data file
     dbOpenError openError_ = dbOpenError::None;
-    bool readOnly_ = false;
-    bool opened_ = false;     // the last open succeeded
-    bool damageSeen_ = false; // SQLite found damage since the open
-    dbPageCheck pageCheck_ = dbPageCheck::None;
-    std::optional<dbFileStamp> ownState_; // the file as this program's last write left it
-    std::optional<dbClosedFiles> closedFiles_;
-    QString file_;
-    struct Cache;
-    std::unique_ptr<Cache> cache_;
-    // Records the changes of the open transaction, so that commitApart can
-    // set them aside; one per transaction begun by beginIfNeeded.
-    sqlite3_session* session_ = nullptr;
 };
 
 extern zelvoDatabase mainDatabase;
@@ -419,10 +395,10 @@ template <class T> dbReference<T> insert(const T& record, zelvoDatabase& db = ma
     const dbTableDescriptor& t = dbTable<T>::descriptor();
     const dbTableSql& sql = dbTableSql::of(t);
     db.beginIfNeeded();
-    sqlite3_stmt* stmt = db.prepareStatic(sql.insert);
+    dbStatement* stmt = db.prepareStatic(sql.insert);
     int i = 1;
     for (const auto& f : t.fields)
-        f.access->bind(&record, stmt, i++);
+        f.access->bind(&record, *stmt, i++);
     db.step(stmt);
     return dbReference<T>(db.lastInsertId());
 }
@@ -496,11 +472,11 @@ public:
             throw dbException(dbCursorMisuse);
         const dbTableDescriptor& t = dbTable<T>::descriptor();
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(t).update);
+        dbStatement* stmt = db_.prepareStatic(dbTableSql::of(t).update);
         int i = 1;
         for (const auto& f : t.fields)
-            f.access->bind(&record, stmt, i++);
-        dbdetail::bindInt(stmt, i, rows_[current_].first);
+            f.access->bind(&record, *stmt, i++);
+        stmt->bindInt(i, rows_[current_].first);
         db_.step(stmt);
         rows_[current_].second = record;
     }
@@ -511,8 +487,8 @@ public:
         if (type_ != dbCursorForUpdate)
             throw dbException(dbCursorMisuse);
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(dbTable<T>::descriptor()).remove);
-        dbdetail::bindInt(stmt, 1, rows_[current_].first);
+        dbStatement* stmt = db_.prepareStatic(dbTableSql::of(dbTable<T>::descriptor()).remove);
+        stmt->bindInt(1, rows_[current_].first);
         db_.step(stmt);
         rows_.erase(rows_.begin() + current_);
         if (hasCurrent())
@@ -539,12 +515,12 @@ protected:
             return false;
         const dbTableDescriptor& t = dbTable<T>::descriptor();
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepareStatic(dbTableSql::of(t).selectById);
-        dbdetail::bindInt(stmt, 1, oid);
+        dbStatement* stmt = db_.prepareStatic(dbTableSql::of(t).selectById);
+        stmt->bindInt(1, oid);
         if (!db_.step(stmt))
             return false;
         rows_.emplace_back(oid, readRow(t, stmt));
-        dbdetail::finishStatement(stmt); // no read stays open behind the cursor
+        stmt->reset(); // no read stays open behind the cursor
         current_ = 0;
         record = rows_[0].second;
         return true;
@@ -555,11 +531,11 @@ private:
         if (!hasCurrent())
             throw dbException(dbCursorMisuse);
     }
-    static T readRow(const dbTableDescriptor& t, sqlite3_stmt* stmt) {
+    static T readRow(const dbTableDescriptor& t, dbStatement* stmt) {
         T r{};
         int c = 1;
         for (const auto& f : t.fields)
-            f.access->read(&r, stmt, c++);
+            f.access->read(&r, *stmt, c++);
         return r;
     }
     int run(const QString& condition, const dbParams& params) {
@@ -573,11 +549,11 @@ private:
         else
             sql += QStringLiteral(" where ") + c;
         db_.beginIfNeeded();
-        sqlite3_stmt* stmt = db_.prepare(sql);
+        dbStatement* stmt = db_.prepare(sql);
         db_.bindParams(stmt, params);
         rows_.clear();
         while (db_.step(stmt))
-            rows_.emplace_back(dbdetail::columnInt(stmt, 0), readRow(t, stmt));
+            rows_.emplace_back(stmt->columnInt(0), readRow(t, stmt));
         selectionIndex = 0;
         current_ = rows_.empty() ? -1 : 0;
         record = rows_.empty() ? T{} : rows_[0].second;

@@ -219,8 +219,8 @@ namespace {
 // goes only over an encrypted connection unless the user allows otherwise,
 // so every setup stored before starts with it off.
 void mailSetupAllowPlain(zelvoDatabase& db) {
-    if (db.queryInt(QStringLiteral("select count(*) from pragma_table_info('MailSetup') where name='allowPlain'")) == 0)
-        db.execute(QStringLiteral("alter table MailSetup add column allowPlain INTEGER NOT NULL DEFAULT 0"));
+    if (!db.hasColumn(QStringLiteral("MailSetup"), QStringLiteral("allowPlain")))
+        db.addColumn(QStringLiteral("MailSetup"), QStringLiteral("allowPlain"), dbFieldKind::Bool);
     db.execute(QStringLiteral("update MailSetup set allowPlain=0"));
 }
 // Layout version 4: the table ImportSetup, which the layout evolution has

@@ -45,14 +45,17 @@ std::vector<GridColumn> CustomerStore::listColumns() {
 // One statement: the customers joined to their category for its name and to
 // their quotations (through the index on Quotation.customer) for the count,
 // grouped per customer. A search that admits few customers only visits
-// their quotations. The counts come from the index alone.
+// their quotations. The counts come from the index alone. The category's
+// name is one per group; it is asked for as an aggregate, as standard SQL
+// wants of a column outside the grouping.
 void CustomerStore::list(const CustomerFilter& filter, GridTable& table) const {
     dbParams params;
     const QString condition = filterCondition(filter, params);
-    QString sql = QStringLiteral("select c.oid, c.category, g.name, c.name, c.telephone, c.email, count(q.customer)"
-                                 " from Customer c"
-                                 " left join CustomerCategory g on g.oid=c.category"
-                                 " left join Quotation q on q.customer=c.oid");
+    QString sql =
+        QStringLiteral("select c.oid, c.category, max(g.name), c.name, c.telephone, c.email, count(q.customer)"
+                       " from Customer c"
+                       " left join CustomerCategory g on g.oid=c.category"
+                       " left join Quotation q on q.customer=c.oid");
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
     sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");

@@ -2,7 +2,7 @@
 
 #include "core/formatting.h"
 
-#include <sqlite3.h>
+#include <sqlite3.h> // the result codes of dbException
 
 #include <unordered_set>
 
@@ -68,19 +68,19 @@ void readLine(dbCursor<QuotationItem>& cursor, dbReference<QuotationItem> refere
 std::vector<oid_t> storedChilds(zelvoDatabase& db, oid_t oid) {
     static const QString sql = QStringLiteral("select childs from QuotationItem where oid=?");
     db.beginIfNeeded();
-    sqlite3_stmt* stmt = db.prepareStatic(sql);
-    dbdetail::bindInt(stmt, 1, oid);
+    dbStatement* stmt = db.prepareStatic(sql);
+    stmt->bindInt(1, oid);
     if (!db.step(stmt))
         throw dbException(dbCursorMisuse);
-    std::vector<oid_t> childs = dbdetail::columnOidArray(stmt, 0);
-    sqlite3_reset(stmt); // no read left open on the table that is being deleted from
+    std::vector<oid_t> childs = stmt->columnOids(0);
+    stmt->reset(); // no read left open on the table that is being deleted from
     return childs;
 }
 
 void removeStoredItem(zelvoDatabase& db, oid_t oid) {
     static const QString sql = QStringLiteral("delete from QuotationItem where oid=?");
-    sqlite3_stmt* stmt = db.prepareStatic(sql);
-    dbdetail::bindInt(stmt, 1, oid);
+    dbStatement* stmt = db.prepareStatic(sql);
+    stmt->bindInt(1, oid);
     db.step(stmt);
 }
 
@@ -118,19 +118,19 @@ dbReference<QuotationItem> writeLine(zelvoDatabase& db, const QuotationLines& li
 
 // The amount of one stored line: quantity × price, a heading's being its
 // stored subtotal at quantity 1.
-double storedLineAmount(zelvoDatabase& db, sqlite3_stmt* lookup, oid_t oid) {
-    sqlite3_reset(lookup);
-    dbdetail::bindInt(lookup, 1, oid);
+double storedLineAmount(zelvoDatabase& db, dbStatement* lookup, oid_t oid) {
+    lookup->reset();
+    lookup->bindInt(1, oid);
     if (!db.step(lookup))
         return 0; // a line that is gone counts nothing, as a marker
-    const double amount = dbdetail::columnReal(lookup, 0);
-    sqlite3_reset(lookup);
+    const double amount = lookup->columnReal(0);
+    lookup->reset();
     return amount;
 }
 
 double topLevelSum(zelvoDatabase& db, const std::vector<oid_t>& items) {
     static const QString sql = QStringLiteral("select quantity*price from QuotationItem where oid=?");
-    sqlite3_stmt* lookup = db.prepareStatic(sql);
+    dbStatement* lookup = db.prepareStatic(sql);
     double sum = 0;
     for (oid_t oid : items)
         if (oid >= firstRecordOid)
