@@ -176,7 +176,7 @@ void checkSameRows(TQuotationListForm& form, const char* customerPart) {
                form.grid->cells(2, row) == QString::fromStdString(d.number) &&
                form.grid->cells(3, row) == QString::fromStdString(d.customer) &&
                form.grid->cells(4, row) == QString::fromStdString(d.title) &&
-               form.grid->cells(5, row) == formatFixed(d.amount, -1);
+               form.grid->cells(6, row) == formatFixed(d.amount, -1);
     }
     if (!same) {
         std::fprintf(stderr, "the list and the direct query differ\n");

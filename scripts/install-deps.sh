@@ -15,6 +15,8 @@ set -eu
 # makes the certificate of the one that offers STARTTLS),
 # independent readers of what we write (PDF text, zip, workbooks, documents)
 # and the formatter the test run checks the sources with.
+# Statistics: Qt Charts draws the statistics window's charts (its CMake
+# files need those of Qt OpenGL).
 # Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
 # icon renderer, and the checkers of the package and its desktop files.
 PACKAGES="
@@ -30,6 +32,7 @@ PACKAGES="
   clang-format
   qt6-translations-l10n libreoffice-writer-nogui
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
+  qt6-charts-dev libqt6opengl6-dev
 "
 
 missing=""
