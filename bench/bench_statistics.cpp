@@ -1,6 +1,5 @@
 // The statistics of five years of 50,000 quotations of 20 line records each
-// (five headings of three lines; a third with a net amount; every status;
-// one in seven without a customer) against one hand-written query on
+// (quotationbenchfile.h) against one hand-written query on
 // SQLite's C API that adds up the same months, customers and figures in the
 // same run; and the statistics window shown on that file, for its default
 // period (the last 12 months) and for all five years.
@@ -9,14 +8,13 @@
 // with one prepared statement, and adds up as it reads.
 #include "core/db/schema.h"
 #include "gui/seams.h"
-#include "listbench.h"
+#include "quotationbenchfile.h"
 #include "quotations/quotationstatistics.h"
 #include "quotations/statisticsform.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,79 +31,6 @@
 #include <unordered_map>
 
 namespace {
-constexpr int customerCount = 1000;
-constexpr int quotationCount = 50000;
-constexpr int headings = 5;
-constexpr int linesPerHeading = 3;
-const QDateTime now(QDate(2024, 3, 15), QTime(17, 0));
-
-class BenchClock : public Clock {
-public:
-    QDateTime now() override { return ::now; }
-};
-
-struct DataFile {
-    QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("bench.zel"));
-    sqlite3* direct = nullptr;
-
-    DataFile() {
-        setClock(std::make_unique<BenchClock>());
-        registerSchema();
-        if (!mainDatabase.open(QStringLiteral("bench"), file))
-            std::abort();
-        std::vector<dbReference<Customer>> customers;
-        for (int i = 0; i < customerCount; ++i) {
-            Customer c;
-            c.name = QStringLiteral("陳記工程有限公司 第%1號").arg(i);
-            c.removed = i % 50 == 0;
-            customers.push_back(insert(c));
-        }
-        std::mt19937 rng(38);
-        const std::int64_t last = dbDateTime::fromDateTime(now).stamp;
-        const std::int64_t span = std::int64_t(5) * 365 * 86400;
-        for (int i = 0; i < quotationCount; ++i) {
-            Quotation q;
-            for (int h = 0; h < headings; ++h) {
-                QuotationItem heading;
-                double sum = 0;
-                for (int l = 0; l < linesPerHeading; ++l) {
-                    QuotationItem item;
-                    item.description = QStringLiteral("油漆工程 %1-%2").arg(h).arg(l);
-                    item.unit = QStringLiteral("平方米");
-                    item.quantity = double(1 + rng() % 40);
-                    item.price = double(rng() % 100000) / 100;
-                    sum += item.quantity * item.price;
-                    heading.childs.push_back(insert(item));
-                }
-                heading.description = QStringLiteral("第%1部分").arg(h + 1);
-                heading.quantity = 1;
-                heading.price = sum;
-                q.quotationItems.push_back(insert(heading));
-            }
-            q.id = QString::number(2019000000 + i);
-            q.transDate = dbDateTime(last - span + span * i / quotationCount);
-            if (i % 7 != 0)
-                q.customer = customers[std::size_t(rng() % customerCount)];
-            q.title = QStringLiteral("裝修工程 %1").arg(i);
-            q.discount = i % 3 == 0 ? 12345.5 : 0;
-            q.status = static_cast<std::int8_t>(rng() % 4);
-            q.statusDate = q.transDate;
-            insert(q);
-        }
-        mainDatabase.commit();
-        direct = openDirect(file);
-    }
-    ~DataFile() {
-        sqlite3_close(direct);
-        mainDatabase.close();
-    }
-};
-
-DataFile& dataFile() {
-    static DataFile f;
-    return f;
-}
 
 // What the hand-written side adds up: per month (year * 12 + month - 1) the
 // accepted, lost and waiting totals; per customer its count, accepted count
@@ -183,14 +108,7 @@ DirectTotals directStatistics(sqlite3* db, std::int64_t from, std::int64_t to) {
     return t;
 }
 
-const DateSpan fiveYears{now.date().addYears(-5), now.date()};
-
-std::int64_t rangeStart(const QDate& from) {
-    return dbDateTime::fromDateTime(from.startOfDay()).stamp;
-}
-std::int64_t rangeEnd(const QDate& to) {
-    return dbDateTime::fromDateTime(QDateTime(to, QTime(23, 59, 59))).stamp;
-}
+const DateSpan fiveYears{benchNow.date().addYears(-5), benchNow.date()};
 
 bool near(double a, double b) {
     return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
@@ -220,9 +138,9 @@ void checkSame(const QuotationStatistics& s, const DirectTotals& d) {
 }
 
 void BM_Statistics(benchmark::State& state) {
-    dataFile();
+    quotationBenchFile();
     checkSame(quotationStatistics(fiveYears),
-              directStatistics(dataFile().direct, rangeStart(fiveYears.from), rangeEnd(fiveYears.to)));
+              directStatistics(quotationBenchFile().direct, rangeStart(fiveYears.from), rangeEnd(fiveYears.to)));
     int count = 0;
     for (auto _ : state) {
         const QuotationStatistics s = quotationStatistics(fiveYears);
@@ -233,7 +151,7 @@ void BM_Statistics(benchmark::State& state) {
 }
 
 void BM_DirectQuery(benchmark::State& state) {
-    sqlite3* db = dataFile().direct;
+    sqlite3* db = quotationBenchFile().direct;
     int count = 0;
     for (auto _ : state) {
         const DirectTotals t = directStatistics(db, rangeStart(fiveYears.from), rangeEnd(fiveYears.to));
@@ -245,7 +163,7 @@ void BM_DirectQuery(benchmark::State& state) {
 
 // The window built, its statistics added up, shown and painted once.
 void showWindow(benchmark::State& state, bool allYears) {
-    dataFile();
+    quotationBenchFile();
     for (auto _ : state) {
         TStatisticsForm form;
         if (allYears) {
