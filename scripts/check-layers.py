@@ -20,6 +20,7 @@ allowed = {
     "mail": {"core", "gui"},
     "maintenance": {"core", "gui"},
     "legacy": {"core", "gui"},
+    "keyring": {"core"},
     "catalogue": {"core", "gui", "printing"},
     "customers": {"core", "gui", "printing", "catalogue", "mail"},
     "quotations": {"core", "gui", "printing", "catalogue", "customers", "mail"},

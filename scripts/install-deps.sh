@@ -15,6 +15,9 @@ set -eu
 # makes the certificate of the one that offers STARTTLS),
 # independent readers of what we write (PDF text, zip, workbooks, documents)
 # and the formatter the test run checks the sources with.
+# Keyring: QtKeychain and libsecret, which it loads at run time to reach the
+# desktop's Secret Service; for the tests a private D-Bus session bus with
+# gnome-keyring-daemon on it, and secret-tool to read back what was stored.
 # Statistics: Qt Charts draws the statistics window's charts (its CMake
 # files need those of Qt OpenGL).
 # Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
@@ -32,6 +35,7 @@ PACKAGES="
   clang-format
   qt6-translations-l10n libreoffice-writer-nogui
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
+  qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring libsecret-tools
   qt6-charts-dev libqt6opengl6-dev
 "
 

@@ -1,9 +1,11 @@
+#include "app/importcommand.h"
 #include "app/mainform.h"
 
 #include "core/startfolder.h"
 #include "gui/appstyle.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
+#include "keyring/keychainstore.h"
 #include "legacy/legacyimport.h"
 
 #include <QDir>
@@ -11,11 +13,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     // "--import OLD.zel NEW.zel" converts an old program's data file without a window.
     if (argc > 1 && std::strcmp(argv[1], "--import") == 0)
         return runLegacyImportCommand(argc, argv);
+    // "--import-catalogue FILE" imports a price list into the catalogue without a window.
+    if (argc > 1 && std::strcmp(argv[1], "--import-catalogue") == 0)
+        return runCatalogueImportCommand(argc, argv);
     // Help and the version are answered without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -38,6 +44,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "zelquotation: %s\n%s", qPrintable(command.error), qPrintable(startUsage()));
         return 2;
     }
+    // Passwords go to the desktop's keyring, not into the data file.
+    setPasswordStore(std::make_unique<KeychainStore>());
     installChineseFonts();
     installChineseTranslations();
     QApplication::setFont(chineseFont(11));

@@ -1,7 +1,9 @@
 #include "catalogue/productlistform.h"
 
+#include "catalogue/catalogueimportform.h"
 #include "catalogue/productform.h"
 #include "core/linebreaks.h"
+#include "core/startfolder.h"
 #include "core/stores/cataloguestore.h"
 #include "gui/dialogs.h"
 #include "gui/errorreport.h"
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -35,6 +38,18 @@ const QString noSelection = QStringLiteral("沒有選擇資料.");
 TProductListForm::TProductListForm(QWidget* owner)
     : TListForm(owner, QStringLiteral("項目列表"), QStringLiteral("listing.htm")) {
     BitBtn1 = actionCloseButton;
+    // After "輸出 F5" on the action bar; like the other actions that write,
+    // it does nothing while the window serves a choice or the data file can
+    // only be read.
+    importAction = addFormAction(this, QStringLiteral("匯入 F6"), Qt::Key_F6, QStringLiteral("由試算表匯入項目"));
+    connect(importAction, &QAction::triggered, this, [this] {
+        if (!selectionMode() && !refusedAsReadOnly(this))
+            importActionExecute();
+    });
+    importButton = actionButton(importAction, actionPanel);
+    importButton->setMinimumHeight(exportButton->minimumHeight());
+    if (auto* bar = qobject_cast<QHBoxLayout*>(actionPanel->layout()))
+        bar->insertWidget(bar->indexOf(exportButton) + 1, importButton);
 
     categoryLabel = new QLabel(QStringLiteral("類別:"), Panel2);
     category = new QComboBox(Panel2);
@@ -159,6 +174,33 @@ void TProductListForm::deleteActionExecute() {
 
 void TProductListForm::exportActionExecute() {
     exportListToFile(this, *grid, HeadingRow::exported);
+}
+
+void TProductListForm::importActionExecute() {
+    const QString file = fileChooser().openFileName(
+        this, QStringLiteral("匯入項目"), startFolder(),
+        QStringLiteral("試算表 (*.xlsx *.csv);;Excel 活頁簿 (*.xlsx);;逗號分隔檔案 (*.csv);;所有檔案 (*)"));
+    if (file.isEmpty())
+        return;
+    std::unique_ptr<TCatalogueImportForm> form;
+    try {
+        form = std::make_unique<TCatalogueImportForm>(file, this);
+    } catch (const PriceListError& e) {
+        showInfo(e.message(), this);
+        mainDatabase.rollback();
+        return;
+    }
+    const bool imported = execModal(*form) == QDialog::Accepted;
+    // The import committed; after Cancel nothing was written.
+    mainDatabase.rollback();
+    if (!imported)
+        return;
+    // Every product, the imported ones among them, and the new categories
+    // in the filter.
+    category->setCurrentIndex(0);
+    name->clear();
+    refillCategoryFilter();
+    searchProducts();
 }
 
 void TProductListForm::printActionExecute() {

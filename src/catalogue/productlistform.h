@@ -31,6 +31,8 @@ public:
     dbReference<Product> selectedProduct() const { return dbReference<Product>(selectedOid()); }
 
     QPushButton* BitBtn1; // the action bar's close button
+    QPushButton* importButton;
+    QAction* importAction; // "匯入 F6": a price list from a spreadsheet
 
     QLabel* categoryLabel;
     QComboBox* category; // "所有", then the categories in position order
@@ -48,6 +50,9 @@ public:
     void deleteActionExecute() override;
     void exportActionExecute() override;
     void printActionExecute() override;
+    // Asks for a .xlsx or .csv file and imports it through the import
+    // window; afterwards the list shows every product, the new ones with them.
+    void importActionExecute();
     void moveUpClick();
     void moveDownClick();
 

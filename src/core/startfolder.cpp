@@ -64,13 +64,21 @@ StartCommand parseStartCommand(const QStringList& arguments) {
 QString startUsage() {
     return QStringLiteral("usage: zelquotation [--menu | --folder DIR]\n"
                           "       zelquotation --import OLD.zel NEW.zel\n"
+                          "       zelquotation --import-catalogue FILE [--sheet N] [--duplicates skip|update|add]\n"
                           "       zelquotation --help | --version\n"
                           "\n"
                           "Without options the data file is in the current folder.\n"
                           "  --menu        use the folder used last from the menu or with --folder\n"
                           "                (~/ZelQuotation the first time)\n"
                           "  --folder DIR  use DIR, and use it from the menu from now on\n"
-                          "  --import      convert an old program's data file without a window\n");
+                          "  --import      convert an old program's data file without a window\n"
+                          "  --import-catalogue\n"
+                          "                add the products of a price list (.xlsx or .csv) to the\n"
+                          "                catalogue of the current folder's data file; its heading\n"
+                          "                row names the columns 描述, 類別, 單位, 價格 (or description,\n"
+                          "                category, unit, price); --sheet N reads the workbook's\n"
+                          "                N-th sheet; a product already there is skipped (default),\n"
+                          "                updated (price and unit) or added anyway\n");
 }
 
 QString defaultStartFolder(const QString& homeFolder) {

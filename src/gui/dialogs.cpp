@@ -294,3 +294,13 @@ bool inputString(const QString& prompt, QString& text, QWidget* owner, bool allo
     text = form.inputText->text();
     return true;
 }
+
+bool inputPassword(const QString& prompt, QString& text, QWidget* owner) {
+    TInputForm form(owner);
+    form.msg->setText(prompt);
+    form.inputText->setEchoMode(QLineEdit::Password);
+    if (execModal(form) != QDialog::Accepted)
+        return false;
+    text = form.inputText->text();
+    return true;
+}

@@ -126,3 +126,6 @@ bool askYesNo(const QString& question, QWidget* owner, bool yesFirst = false);
 bool confirmWarning(const QString& message, QWidget* owner, bool showYes);
 // Asks for one line of text; on OK stores it untrimmed into text.
 bool inputString(const QString& prompt, QString& text, QWidget* owner, bool allowEmpty = false);
+// Asks for a password: the same dialog, its text shown as "*" and never
+// offered; a blank password is not accepted.
+bool inputPassword(const QString& prompt, QString& text, QWidget* owner);

@@ -1,5 +1,6 @@
 #include "mail/emailform.h"
 
+#include "core/passwordstore.h"
 #include "core/startfolder.h"
 #include "core/stores/mailstore.h"
 #include "gui/appstyle.h"
@@ -7,6 +8,7 @@
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
+#include "mail/mailpassword.h"
 #include "mail/mailsettings.h"
 #include "mail/message.h"
 
@@ -207,7 +209,8 @@ void TEmailForm::setupToForm(const MailSetup& setup) {
     port->setText(QString::number(portFromStored(setup.port)));
     delay->setText(QString::number(setup.delay));
     username->setText(setup.username);
-    password->setText(setup.password);
+    password->setText(loadMailPassword(setup));
+    shownPassword_ = password->text();
     mailFrom->setText(setup.sender);
     subject->setText(setup.subject);
     greetingHead->setText(setup.greetingHead);
@@ -219,13 +222,13 @@ void TEmailForm::setupToForm(const MailSetup& setup) {
     setAttachments(splitPaths(setup.attachment));
 }
 
-// Expects checked port and pause texts (checkSettings).
+// Expects checked port and pause texts (checkSettings). The password is
+// not among them: keepMailPassword decides where it goes.
 void TEmailForm::formToSetup(MailSetup& setup) const {
     setup.smtpServer = smtpServer->text();
     setup.port = storedPort(wholeNumberIn(port->text(), 1, 65535).value_or(25));
     setup.delay = std::int16_t(wholeNumberIn(delay->text(), 0, maxDelay).value_or(0));
     setup.username = username->text();
-    setup.password = password->text();
     setup.sender = mailFrom->text();
     setup.subject = subject->text();
     setup.greetingHead = greetingHead->text();
@@ -278,7 +281,14 @@ void TEmailForm::done(int result) {
     MailStore store;
     if (std::optional<MailSetup> setup = store.loadSetup()) {
         formToSetup(*setup);
+        const PasswordKept kept = keepMailPassword(*setup, password->text(), shownPassword_);
         store.saveSetup(*setup);
+        shownPassword_ = password->text();
+        PasswordStore& keyring = passwordStore();
+        if (kept == PasswordKept::InDataFile && !keyring.toldNoKeyring) {
+            keyring.toldNoKeyring = true;
+            showInfo(QStringLiteral("沒有密碼庫, 密碼會存放在資料檔內."), this);
+        }
     }
     QDialog::done(result);
 }
@@ -431,6 +441,16 @@ void TEmailForm::send() {
     MailContent content;
     if (!readAddresses(content.to, content.from))
         return;
+    // A login without a password: the data file came from another computer
+    // (a backup restored there), whose keyring has none for it. Asked for
+    // here rather than failing at the server; kept as the window closes.
+    const bool direct = trimmedOfBlanks(smtpServer->text()).isEmpty();
+    if (!direct && !trimmedOfBlanks(username->text()).isEmpty() && password->text().isEmpty()) {
+        QString typed;
+        if (!inputPassword(QStringLiteral("請輸入電郵密碼."), typed, this))
+            return;
+        password->setText(typed);
+    }
     content.subject = subject->text();
     content.greeting = greetingHead->text() + attention->text() + greetingTail->text();
     content.body = body->toPlainText();
@@ -445,7 +465,7 @@ void TEmailForm::send() {
     }
 
     MailJob job;
-    job.direct = trimmedOfBlanks(smtpServer->text()).isEmpty();
+    job.direct = direct;
     job.server.host = smtpServer->text().trimmed();
     job.server.port = *wholeNumberIn(port->text(), 1, 65535);
     job.server.username = username->text();

@@ -112,6 +112,7 @@ private:
     dbReference<Mail> presetAt(int index) const;
 
     CloseQuestion* closeQuestion_ = nullptr;
+    QString shownPassword_;        // the password as the window showed it at the opening
     QList<MailAddress> sendingTo_; // the recipients of the sending under way
     QString typedTo_;              // and the recipient field as it was
     bool sendingDirect_ = false;   // and whether it goes to the exchangers

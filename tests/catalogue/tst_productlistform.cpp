@@ -201,6 +201,7 @@ void TestProductListForm::windowLayout() {
         {form.updateAction, form.updateButton, "更改 F3", Qt::Key_F3, "更改資料"},
         {form.deleteAction, form.deleteButton, "刪除 F4", Qt::Key_F4, "刪除資料"},
         {form.exportAction, form.exportButton, "輸出 F5", Qt::Key_F5, "輸出資料"},
+        {form.importAction, form.importButton, "匯入 F6", Qt::Key_F6, "由試算表匯入項目"},
         {form.printAction, form.printButton, "列印 F11", Qt::Key_F11, "列印資料"},
         {form.helpAction, form.helpButton, "說明 F1", Qt::Key_F1, ""},
         {form.closeAction, form.BitBtn1, "關閉 F12", Qt::Key_F12, ""},

@@ -143,7 +143,7 @@ private slots:
     }
 
     void newDatabaseHasAllTablesEmpty() {
-        QCOMPARE(int(zelvoDatabase::tables().size()), 14);
+        QCOMPARE(int(zelvoDatabase::tables().size()), 15); // the fourteen of the original and ImportSetup
         dbCursor<AboutConfig> about;
         QCOMPARE(about.select(), 0);
         dbCursor<Customer> customers;

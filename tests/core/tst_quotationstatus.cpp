@@ -101,7 +101,7 @@ void TestQuotationStatus::cleanup() {
 // system's) 已發出 and the others 未發出, each dated by its own date; the
 // step runs once: a status changed afterwards stays.
 void TestQuotationStatus::olderFileGetsStatusesByTodaysDate() {
-    QCOMPARE(zelvoDatabase::layoutVersion(), 3);
+    QVERIFY(zelvoDatabase::layoutVersion() >= 3);
     const dbDateTime lastNight = at(QDate(2024, 3, 14), QTime(23, 59, 59));
     const dbDateTime midnight = at(QDate(2024, 3, 15), QTime(0, 0));
     const dbDateTime tomorrow = at(QDate(2024, 3, 16));
@@ -112,16 +112,18 @@ void TestQuotationStatus::olderFileGetsStatusesByTodaysDate() {
     const auto d = storeQuotation(QStringLiteral("D"), longAgo);
     mainDatabase.commit();
     file->close();
-    // Back to the layout version 2 wrote: no status columns.
+    // Back to the layout version 2 wrote: no status columns, nor the tables
+    // of later versions.
     rawExec(file->dataFile(), "alter table Quotation drop column statusDate;"
                               "alter table Quotation drop column status;"
+                              "drop table if exists ImportSetup;"
                               "pragma user_version=2;");
     QCOMPARE(
         rawQuery(file->dataFile(), "select count(*) from pragma_table_info('Quotation') where name like 'status%'"),
         QStringLiteral("0"));
 
     QVERIFY(file->reopen());
-    QCOMPARE(rawQuery(file->dataFile(), "pragma user_version"), QStringLiteral("3"));
+    QCOMPARE(rawQuery(file->dataFile(), "pragma user_version").toInt(), zelvoDatabase::layoutVersion());
     const struct {
         dbReference<Quotation> q;
         QuotationStatus status;

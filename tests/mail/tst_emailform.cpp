@@ -131,15 +131,18 @@ private slots:
 
 private:
     std::unique_ptr<TestDataFile> data_;
+    std::unique_ptr<ScopedKeyring> keyring_;
 };
 
 void TestEmailForm::init() {
+    keyring_ = std::make_unique<ScopedKeyring>();
     data_ = std::make_unique<TestDataFile>();
     QVERIFY(data_->isOpen());
 }
 
 void TestEmailForm::cleanup() {
     data_.reset();
+    keyring_.reset();
 }
 
 void TestEmailForm::firstOpeningStoresDefaults() {
@@ -220,6 +223,11 @@ void TestEmailForm::everyCloseStoresSettings() {
     QCOMPARE(stored.delay, std::int16_t(32767));
     QVERIFY(stored.html);
     QVERIFY(stored.allowPlain);
+    // The password went to the keyring, under the data file's name.
+    QCOMPARE(stored.password, QString());
+    QCOMPARE((*keyring_)->entries,
+             (std::map<QString, QString>{
+                 {data_->dataFile() + QStringLiteral("#MailSetup.password"), QStringLiteral("p@ss 字")}}));
 
     TEmailForm again;
     QCOMPARE(shownFields(again), QStringLiteral("smtpServer=smtp.test.example\nport=40000\nusername=office\n"

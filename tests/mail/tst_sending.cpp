@@ -153,10 +153,12 @@ private:
 
     std::unique_ptr<TestDataFile> data_;
     std::unique_ptr<ScopedClock> clock_;
+    std::unique_ptr<ScopedKeyring> keyring_;
 };
 
 void TestSending::init() {
     clock_ = std::make_unique<ScopedClock>(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+    keyring_ = std::make_unique<ScopedKeyring>();
     data_ = std::make_unique<TestDataFile>();
     QVERIFY(data_->isOpen());
 }
@@ -164,6 +166,7 @@ void TestSending::init() {
 void TestSending::cleanup() {
     clock_.reset();
     data_.reset();
+    keyring_.reset();
 }
 
 std::unique_ptr<TEmailForm> TestSending::openWindow(const QString& to) {

@@ -40,3 +40,23 @@ QString ScriptedFileChooser::saveFileName(QWidget*, const QString& caption, cons
     calls.append({QStringLiteral("save"), caption, fileName, filter});
     return takeFront(saveAnswers);
 }
+
+std::optional<QString> MemoryKeyring::read(const QString& key) {
+    const auto found = entries.find(key);
+    if (!available || found == entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool MemoryKeyring::write(const QString& key, const QString& password) {
+    if (!available)
+        return false;
+    entries[key] = password;
+    return true;
+}
+
+bool MemoryKeyring::remove(const QString& key) {
+    if (available)
+        entries.erase(key);
+    return available;
+}

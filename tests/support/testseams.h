@@ -1,7 +1,8 @@
-// Test implementations of the seams (shell, file choosers, printers, clock)
-// and RAII guards that install one for the length of a test.
+// Test implementations of the seams (shell, file choosers, printers, clock,
+// keyring) and RAII guards that install one for the length of a test.
 #pragma once
 
+#include "core/passwordstore.h"
 #include "gui/seams.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -91,3 +93,18 @@ using ScopedShell = ScopedSeam<RecordingShell, Shell, &setShell>;
 using ScopedFileChooser = ScopedSeam<ScriptedFileChooser, FileChooser, &setFileChooser>;
 using ScopedClock = ScopedSeam<FixedClock, Clock, &setClock>;
 using ScopedPrinters = ScopedSeam<FixedPrinters, Printers, &setPrinters>;
+
+// A keyring in memory: what was written, by key. With available false it
+// stands for a desktop without a keyring: nothing is taken, nothing found.
+class MemoryKeyring : public PasswordStore {
+public:
+    explicit MemoryKeyring(bool available = true) : available(available) {}
+    bool available;
+    std::map<QString, QString> entries;
+    bool isAvailable() override { return available; }
+    std::optional<QString> read(const QString& key) override;
+    bool write(const QString& key, const QString& password) override;
+    bool remove(const QString& key) override;
+};
+
+using ScopedKeyring = ScopedSeam<MemoryKeyring, PasswordStore, &setPasswordStore>;

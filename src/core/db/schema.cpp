@@ -204,6 +204,21 @@ const dbTableDescriptor& dbTable<AboutConfig>::descriptor() {
     return d;
 }
 
+const dbTableDescriptor& dbTable<ImportSetup>::descriptor() {
+    static const dbTableDescriptor d{QStringLiteral("ImportSetup"),
+                                     {
+                                         dbField("descriptionColumn", &ImportSetup::descriptionColumn),
+                                         dbField("categoryColumn", &ImportSetup::categoryColumn),
+                                         dbField("unitColumn", &ImportSetup::unitColumn),
+                                         dbField("priceColumn", &ImportSetup::priceColumn),
+                                         dbField("headingRow", &ImportSetup::headingRow),
+                                         dbField("encoding", &ImportSetup::encoding),
+                                         dbField("duplicates", &ImportSetup::duplicates),
+                                     },
+                                     false};
+    return d;
+}
+
 namespace {
 // Layout version 2: MailSetup gains allowPlain ("容許不加密連線"). A login
 // goes only over an encrypted connection unless the user allows otherwise,
@@ -213,7 +228,10 @@ void mailSetupAllowPlain(zelvoDatabase& db) {
         db.execute(QStringLiteral("alter table MailSetup add column allowPlain INTEGER NOT NULL DEFAULT 0"));
     db.execute(QStringLiteral("update MailSetup set allowPlain=0"));
 }
-
+// Layout version 4: the table ImportSetup, which the layout evolution has
+// just created empty; a file of this version is one that may hold it, so an
+// older program refuses the file instead of dropping the remembered choices.
+void importSetupTable(zelvoDatabase&) {}
 } // namespace
 
 // Also the layout step of version 3, which adds the columns before it runs.
@@ -242,4 +260,6 @@ void registerSchema() {
     zelvoDatabase::registerTable(dbTable<AboutConfig>::descriptor());
     zelvoDatabase::registerVersionStep(2, &mailSetupAllowPlain);
     zelvoDatabase::registerVersionStep(3, &startQuotationStatuses);
+    zelvoDatabase::registerTable(dbTable<ImportSetup>::descriptor());
+    zelvoDatabase::registerVersionStep(4, &importSetupTable);
 }

@@ -1,4 +1,4 @@
-// The fourteen tables of the data file: record structs, fields in declared order.
+// The tables of the data file: record structs, fields in declared order.
 #pragma once
 
 #include "core/db/database.h"
@@ -131,6 +131,20 @@ struct AboutConfig {
     std::int16_t version = 0;
 };
 
+// The choices of the last price-list import (one record): which column of
+// the sheet holds each field (1-based; 0 when none is imported), the sheet
+// row of the heading (0: none), how a comma-separated file is read and what
+// is done with a product the catalogue already has.
+struct ImportSetup {
+    std::int16_t descriptionColumn = 0;
+    std::int16_t categoryColumn = 0;
+    std::int16_t unitColumn = 0;
+    std::int16_t priceColumn = 0;
+    std::int32_t headingRow = 0;
+    std::int8_t encoding = 0;   // 0 automatic, 1 UTF-8, 2 Big5
+    std::int8_t duplicates = 0; // 0 skip, 1 update price and unit, 2 add anyway
+};
+
 #define ZQ_DECLARE_TABLE(T)                                                                                            \
     template <> struct dbTable<T> { static const dbTableDescriptor& descriptor(); };
 ZQ_DECLARE_TABLE(ProductCategory)
@@ -147,6 +161,7 @@ ZQ_DECLARE_TABLE(Mail)
 ZQ_DECLARE_TABLE(MailSetup)
 ZQ_DECLARE_TABLE(PrintPreviewSetup)
 ZQ_DECLARE_TABLE(AboutConfig)
+ZQ_DECLARE_TABLE(ImportSetup)
 #undef ZQ_DECLARE_TABLE
 
 // Gives every stored quotation its first status, for quotations made before
@@ -156,7 +171,7 @@ ZQ_DECLARE_TABLE(AboutConfig)
 // quotation's own date.
 void startQuotationStatuses(zelvoDatabase& db);
 
-// Registers the fourteen tables and the layout version steps with the
+// Registers the tables and the layout version steps with the
 // database layer; the open creates and evolves exactly these. Safe to call
 // more than once.
 void registerSchema();
