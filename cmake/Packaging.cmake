@@ -77,9 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries come from the binary; what it loads at run time by name does
 # not show there: the X platform plugin and a font with the Chinese glyphs
 # its windows are set in. A browser (through xdg-open) shows the help pages.
+# QtKeychain loads libsecret by name to reach the desktop's keyring, which a
+# desktop without one gets from gnome-keyring.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-arphic-uming | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-arphic-uming | fonts-noto-cjk, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, gnome-keyring")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue, customers and quotations for a small business")
 set(CPACK_PACKAGE_DESCRIPTION "ZelQuotation keeps the catalogue of quotable items, the customers and the
 quotations of a small contracting or trading business in Hong Kong or

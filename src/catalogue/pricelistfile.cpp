@@ -81,11 +81,24 @@ void readParts(const QString& fileName, const std::function<bool(const QString&)
 
 // ---- XML parts, read as they unpack -----------------------------------------
 
+// An element's name without its prefix: writers differ in the prefix they
+// give the spreadsheet namespace ("x:row" or "row"), and resolving the
+// namespaces costs more than the whole of the rest of the reading.
+QStringView localName(QStringView qualified) {
+    const qsizetype colon = qualified.indexOf(QLatin1Char(':'));
+    return colon < 0 ? qualified : qualified.mid(colon + 1);
+}
+QStringView localName(const QXmlStreamReader& xml) {
+    return localName(xml.qualifiedName());
+}
+
 // Feeds a QXmlStreamReader piece by piece and hands each token to a handler;
 // refuses elements nested deeper than maxXmlDepth and malformed XML.
 class XmlFeed {
 public:
-    explicit XmlFeed(std::function<void(QXmlStreamReader&)> onToken) : onToken_(std::move(onToken)) {}
+    explicit XmlFeed(std::function<void(QXmlStreamReader&)> onToken) : onToken_(std::move(onToken)) {
+        xml_.setNamespaceProcessing(false);
+    }
 
     // data null: the part ended.
     void feed(const char* data, qint64 size) {
@@ -135,6 +148,12 @@ QString unescapeOoxml(const QString& text) {
         out += text[i];
     }
     return out;
+}
+
+// A text of exactly its own size: the buffers that collect a cell's text
+// are kept for the next cell instead of being handed on with their slack.
+QString exactCopy(const QString& text) {
+    return QString(text.constData(), text.size());
 }
 
 // A cell reference "AB12": 0-based column and 1-based row. False when it is
@@ -293,7 +312,7 @@ struct WorkbookParts {
 std::map<QString, std::pair<QString, QString>> readRelationships(const QByteArray& xmlBytes, const QString& folder) {
     std::map<QString, std::pair<QString, QString>> rels;
     XmlFeed feed([&](QXmlStreamReader& xml) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+        if (xml.isStartElement() && localName(xml) == QLatin1String("Relationship")) {
             const auto a = xml.attributes();
             rels[a.value(QLatin1String("Id")).toString()] = {
                 a.value(QLatin1String("Type")).toString(),
@@ -330,9 +349,11 @@ private:
     // workbook, its relationships, the styles and the shared strings.
     void readSmallParts() {
         std::map<QString, QByteArray> kept;
+        // Only what the reading needs: drawings, charts and pivot caches
+        // (which can be large) stay packed.
         const auto isSmallPart = [](const QString& name) {
-            return !name.startsWith(QLatin1String("xl/worksheets/")) &&
-                   (name.endsWith(QLatin1String(".rels")) || name.endsWith(QLatin1String(".xml")));
+            return name.endsWith(QLatin1String(".rels")) || name.endsWith(QLatin1String("workbook.xml")) ||
+                   name.endsWith(QLatin1String("sharedStrings.xml")) || name.endsWith(QLatin1String("styles.xml"));
         };
         readParts(fileName_, isSmallPart, [&](const QString& name, const char* data, qint64 size) {
             if (data)
@@ -365,13 +386,13 @@ private:
                 if (!xml.isStartElement())
                     return;
                 const auto a = xml.attributes();
-                if (xml.name() == QLatin1String("workbookPr")) {
+                if (localName(xml) == QLatin1String("workbookPr")) {
                     const auto v = a.value(QLatin1String("date1904"));
                     parts_.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
-                } else if (xml.name() == QLatin1String("sheet")) {
+                } else if (localName(xml) == QLatin1String("sheet")) {
                     QString id;
                     for (const QXmlStreamAttribute& attribute : a)
-                        if (attribute.name() == QLatin1String("id"))
+                        if (localName(attribute.qualifiedName()) == QLatin1String("id"))
                             id = attribute.value().toString();
                     const auto rel = rels.find(id);
                     parts_.sheetNames << a.value(QLatin1String("name")).toString();
@@ -396,16 +417,16 @@ private:
         XmlFeed feed([&](QXmlStreamReader& xml) {
             if (xml.isStartElement()) {
                 const auto a = xml.attributes();
-                if (xml.name() == QLatin1String("numFmt"))
+                if (localName(xml) == QLatin1String("numFmt"))
                     customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
                                          dateKindOfFormat(a.value(QLatin1String("formatCode")).toString()));
-                else if (xml.name() == QLatin1String("cellXfs"))
+                else if (localName(xml) == QLatin1String("cellXfs"))
                     inCellXfs = true;
-                else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                else if (inCellXfs && localName(xml) == QLatin1String("xf")) {
                     const int id = a.value(QLatin1String("numFmtId")).toInt();
                     styleDates_.push_back(customFormats.contains(id) ? customFormats.value(id) : dateKindOfBuiltin(id));
                 }
-            } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            } else if (xml.isEndElement() && localName(xml) == QLatin1String("cellXfs")) {
                 inCellXfs = false;
             }
         });
@@ -420,21 +441,21 @@ private:
         int phonetic = 0; // reading aids (<rPh>) are not part of the text
         XmlFeed feed([&](QXmlStreamReader& xml) {
             if (xml.isStartElement()) {
-                if (xml.name() == QLatin1String("si")) {
+                if (localName(xml) == QLatin1String("si")) {
                     inItem = true;
-                    current.clear();
-                } else if (xml.name() == QLatin1String("rPh")) {
+                    current.resize(0);
+                } else if (localName(xml) == QLatin1String("rPh")) {
                     ++phonetic;
-                } else if (xml.name() == QLatin1String("t")) {
+                } else if (localName(xml) == QLatin1String("t")) {
                     inText = true;
                 }
             } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("si")) {
+                if (localName(xml) == QLatin1String("si")) {
                     inItem = false;
-                    shared_.push_back(unescapeOoxml(current));
-                } else if (xml.name() == QLatin1String("rPh")) {
+                    shared_.push_back(exactCopy(unescapeOoxml(current)));
+                } else if (localName(xml) == QLatin1String("rPh")) {
                     --phonetic;
-                } else if (xml.name() == QLatin1String("t")) {
+                } else if (localName(xml) == QLatin1String("t")) {
                     inText = false;
                 }
             } else if (xml.isCharacters() && inItem && inText && phonetic == 0) {
@@ -454,7 +475,9 @@ private:
         int column = -1;
         // The cell being read.
         int cellColumn = 0;
-        QString type;
+        // The cell's type: s shared string, i inline string, f formula
+        // text, b boolean, e error, d ISO date, n number.
+        char type = 'n';
         int style = -1;
         QString value;
         QString inlineText;
@@ -470,20 +493,20 @@ private:
             row = SheetRow();
         };
         const auto cellText = [&]() -> QString {
-            if (type == QLatin1String("s")) {
+            if (type == 's') {
                 bool ok = false;
-                const qsizetype index = value.trimmed().toLongLong(&ok);
+                const qsizetype index = QStringView(value).trimmed().toLongLong(&ok);
                 if (!ok || index < 0 || index >= qsizetype(shared_.size()))
                     refuse(damagedWorkbook);
                 return shared_[std::size_t(index)];
             }
-            if (type == QLatin1String("inlineStr"))
-                return unescapeOoxml(inlineText);
-            if (type == QLatin1String("str") || type == QLatin1String("e"))
-                return unescapeOoxml(value);
-            if (type == QLatin1String("b"))
+            if (type == 'i')
+                return exactCopy(unescapeOoxml(inlineText));
+            if (type == 'f' || type == 'e')
+                return exactCopy(unescapeOoxml(value));
+            if (type == 'b')
                 return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            if (type == QLatin1String("d")) {
+            if (type == 'd') {
                 const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
                 if (!dt.isValid())
                     return value;
@@ -493,7 +516,7 @@ private:
             if (value.isEmpty())
                 return QString();
             bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
+            const double number = QStringView(value).trimmed().toDouble(&ok);
             if (!ok)
                 refuse(damagedWorkbook);
             const DateKind kind =
@@ -503,7 +526,7 @@ private:
 
         XmlFeed feed([&](QXmlStreamReader& xml) {
             if (xml.isStartElement()) {
-                const QStringView name = xml.name();
+                const QStringView name = localName(xml);
                 if (inCell) {
                     if (name == QLatin1String("v"))
                         inValue = true;
@@ -518,11 +541,18 @@ private:
                 const auto a = xml.attributes();
                 if (name == QLatin1String("c") && inData) {
                     inCell = true;
-                    type = a.value(QLatin1String("t")).toString();
+                    const QStringView t = a.value(QLatin1String("t"));
+                    type = t == QLatin1String("s")           ? 's'
+                           : t == QLatin1String("inlineStr") ? 'i'
+                           : t == QLatin1String("str")       ? 'f'
+                           : t == QLatin1String("b")         ? 'b'
+                           : t == QLatin1String("e")         ? 'e'
+                           : t == QLatin1String("d")         ? 'd'
+                                                             : 'n';
                     const QStringView s = a.value(QLatin1String("s"));
                     style = s.isEmpty() ? -1 : s.toInt();
-                    value.clear();
-                    inlineText.clear();
+                    value.resize(0);
+                    inlineText.resize(0);
                     const QStringView ref = a.value(QLatin1String("r"));
                     int refRow = row.number;
                     if (ref.isEmpty()) {
@@ -557,7 +587,7 @@ private:
                     found = true;
                 }
             } else if (xml.isEndElement()) {
-                const QStringView name = xml.name();
+                const QStringView name = localName(xml);
                 if (name == QLatin1String("c") && inCell) {
                     inCell = inValue = inInline = inText = false;
                     phonetic = 0;
@@ -691,20 +721,12 @@ QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding*
 std::vector<SheetRow> splitCommaSeparated(const QString& text) {
     std::vector<SheetRow> rows;
     SheetRow row;
-    QString field;
-    bool quoted = false;      // inside quotes
-    bool fieldQuoted = false; // the field began with a quote
-    int number = 1;
     bool anyText = false;
-    const auto endField = [&] {
-        if (!field.isEmpty())
-            anyText = true;
-        row.cells.append(field);
-        field.clear();
-        fieldQuoted = false;
-    };
+    int number = 1;
+    const qsizetype n = text.size();
+    const QChar* const data = text.constData();
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
     const auto endRecord = [&] {
-        endField();
         if (anyText) {
             while (!row.cells.isEmpty() && row.cells.last().isEmpty())
                 row.cells.removeLast();
@@ -715,35 +737,59 @@ std::vector<SheetRow> splitCommaSeparated(const QString& text) {
         anyText = false;
         ++number;
     };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
+    qsizetype i = 0;
+    while (i < n) {
+        // One field: unquoted up to the next comma or line break (taken in
+        // one piece), or quoted, where a doubled quote is one quote and
+        // commas and line breaks are text.
+        QString field;
+        if (data[i] == QLatin1Char('"')) {
+            ++i;
+            qsizetype from = i;
+            for (;;) {
+                const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+                if (quote < 0) { // unclosed: the rest of the text
+                    field += QStringView(text).mid(from);
+                    i = n;
+                    break;
                 }
-            } else {
-                field += c;
+                if (quote + 1 < n && data[quote + 1] == QLatin1Char('"')) {
+                    field += QStringView(text).mid(from, quote + 1 - from);
+                    i = from = quote + 2;
+                    continue;
+                }
+                field += QStringView(text).mid(from, quote - from);
+                i = quote + 1;
+                break;
             }
+            // Text after the closing quote belongs to the field too.
+            const qsizetype rest = i;
+            while (i < n && data[i] != QLatin1Char(',') && !isBreak(data[i]))
+                ++i;
+            field += QStringView(text).mid(rest, i - rest);
+        } else {
+            const qsizetype from = i;
+            while (i < n && data[i] != QLatin1Char(',') && !isBreak(data[i]))
+                ++i;
+            field = text.mid(from, i - from);
+        }
+        anyText = anyText || !field.isEmpty();
+        row.cells.append(std::move(field));
+        if (i >= n)
+            break;
+        if (data[i] == QLatin1Char(',')) {
+            ++i;
+            if (i == n) // a comma at the very end: one more, empty field
+                row.cells.append(QString());
             continue;
         }
-        if (c == QLatin1Char('"') && field.isEmpty() && !fieldQuoted) {
-            quoted = fieldQuoted = true;
-        } else if (c == QLatin1Char(',')) {
-            endField();
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            endRecord();
-        } else {
-            field += c;
-        }
+        // A line break: CR LF, or a lone LF or CR.
+        if (data[i] == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+            ++i;
+        ++i;
+        endRecord();
     }
-    if (!field.isEmpty() || !row.cells.isEmpty() || fieldQuoted)
+    if (!row.cells.isEmpty())
         endRecord();
     return rows;
 }

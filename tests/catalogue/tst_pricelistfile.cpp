@@ -168,6 +168,15 @@ private slots:
                      QStringLiteral("2:2026/12/13|2026/12/13|18:00:00|1234.5|2026/12/13 12:00|0.001||1000000"),
                      QStringLiteral("3:7|粗體"),
                  }));
+        // Some writers give the spreadsheet namespace a prefix.
+        const QString prefixed = dir.filePath(QStringLiteral("prefixed.xlsx"));
+        QVERIFY(writeZip(prefixed,
+                         oneSheetWorkbook("<?xml version=\"1.0\"?><x:worksheet "
+                                          "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                          "<x:sheetData><x:row r=\"2\"><x:c r=\"B2\" t=\"inlineStr\"><x:is><x:t>螺絲"
+                                          "</x:t></x:is></x:c><x:c r=\"C2\"><x:v>12.5</x:v></x:c></x:row>"
+                                          "</x:sheetData></x:worksheet>")));
+        QCOMPARE(rowsOf(readPriceList(prefixed)), QStringList{QStringLiteral("2:|螺絲|12.5")});
         // The 1904 date system counts from 1904-01-01.
         const QString file1904 = dir.filePath(QStringLiteral("1904.xlsx"));
         QVERIFY(writeZip(file1904, oneSheetWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c></row>"), {},

@@ -212,6 +212,9 @@ private slots:
             const QJsonArray expected = expectedTables.value(t->name).toArray();
             const auto& rows = stored.value(t->name);
             QVERIFY2(rows.size() == std::size_t(expected.size()), qPrintable(t->name));
+            // A table of this program the old one did not have starts empty.
+            if (!expectedTables.contains(t->name))
+                continue;
             QCOMPARE(result.records.at(t->name), expected.size());
             for (qsizetype i = 0; i < expected.size(); ++i)
                 newId[t->name].insert(expected[i].toObject().value(QLatin1String("oid")).toInteger(), rows[i].oid);

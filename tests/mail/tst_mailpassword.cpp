@@ -14,6 +14,7 @@
 #include "support/testdatafile.h"
 #include "support/testseams.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,26 @@ private slots:
         QVERIFY(script.verifyDone());
         QCOMPARE(passwordColumn(data.dataFile()), fileAfter);
         QCOMPARE(keyring->entries, underFile(keyringAfter));
+    }
+
+    // An older file's password, moved to the keyring, leaves no trace in the
+    // bytes of the data file (freed space included), which backups copy.
+    void movedPasswordLeavesNoTrace() {
+        TestDataFile data;
+        QVERIFY(data.isOpen());
+        ScopedKeyring keyring;
+        const QString legacy = QStringLiteral("Legacy-Pass-7731");
+        storeFilePassword(legacy);
+        QFile file(data.dataFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(legacy.toUtf8()));
+        file.close();
+
+        openTypeClose(QString());
+        QCOMPARE(passwordColumn(data.dataFile()), QString());
+        QCOMPARE(keyring->read(mailPasswordKey()), std::optional<QString>(legacy));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(legacy.toUtf8()));
     }
 
     // Without a keyring the user is told once, not at every close.

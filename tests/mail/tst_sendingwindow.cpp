@@ -16,14 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
-
-void say(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The child: the window addressed to the server on 127.0.0.1 at the port in
 // argument 1. It tells where "寄出" is ("send X Y", window coordinates), then
@@ -54,17 +47,19 @@ int windowScenario(const QStringList& args) {
         told = true;
         // Laid out and painted first, so that the button is where it is said to be.
         QTimer::singleShot(200, &form, [&] {
-            say(QStringLiteral("attempt ") + form.sendStatus->text() + QLatin1Char('|') + centre(form.cancelSending));
+            tellParent(QStringLiteral("attempt ") + form.sendStatus->text() + QLatin1Char('|') +
+                       centre(form.cancelSending));
         });
     });
     QObject::connect(form.cancelSending, &QPushButton::pressed, &form, [&] { sincePress.start(); });
     QObject::connect(form.submission, &MailSubmission::finished, &form, [&](const MailOutcome& outcome) {
-        say(QStringLiteral("finished %1 %2")
+        tellParent(
+            QStringLiteral("finished %1 %2")
                 .arg(outcome.status == MailOutcome::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("other"))
                 .arg(sincePress.isValid() ? sincePress.elapsed() : -1));
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
-    QTimer::singleShot(300, &form, [&] { say(QStringLiteral("send ") + centre(form.sendButton)); });
+    QTimer::singleShot(300, &form, [&] { tellParent(QStringLiteral("send ") + centre(form.sendButton)); });
     const int result = QApplication::exec();
     form.hide();
     return result;

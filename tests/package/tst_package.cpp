@@ -72,8 +72,9 @@ void TestPackage::packageInstallsAndStartsFromTheMenu() {
     // Control fields: the libraries come from the binary, the plugin and
     // the fonts it loads by name are added.
     const QString depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
-    for (const char* needed : {"libqt6widgets6", "libqt6printsupport6", "libsqlite3-0", "libcurl4", "libarchive13",
-                               "libxlsxwriter4", "qt6-qpa-plugins", "fonts-arphic-uming | fonts-noto-cjk"})
+    for (const char* needed :
+         {"libqt6widgets6", "libqt6printsupport6", "libsqlite3-0", "libcurl4", "libarchive13", "libxlsxwriter4",
+          "qt6-qpa-plugins", "fonts-arphic-uming | fonts-noto-cjk", "libqt6keychain1", "libsecret-1-0"})
         QVERIFY2(depends.contains(QLatin1String(needed)),
                  qPrintable(QStringLiteral("Depends lacks %1: %2").arg(QLatin1String(needed), depends)));
     QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Package")}).trimmed(),

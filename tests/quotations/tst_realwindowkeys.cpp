@@ -25,18 +25,10 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <cstdio>
-
 namespace {
 
 const QString editorTitle = QStringLiteral("報價單表格");
 const QString questionTitle = QStringLiteral("信息");
-
-// A line on the child's standard output, read by the test.
-void report(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The child's windows are answered by the person at the (virtual) keyboard,
 // not by a script.
@@ -55,7 +47,7 @@ int quotationEditor(const QStringList&) {
         TQuotationForm form;
         form.setNumber(QStringLiteral("Q2024-001"));
         const int result = execModal(form);
-        report(QStringLiteral("closed %1 with %2 lines").arg(result).arg(form.itemTree->model()->rowCount()));
+        tellParent(QStringLiteral("closed %1 with %2 lines").arg(result).arg(form.itemTree->model()->rowCount()));
     }
     data.close();
     return 0;
@@ -67,9 +59,9 @@ class PopupReporter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            report(QStringLiteral("popup shown"));
+            tellParent(QStringLiteral("popup shown"));
         if (event->type() == QEvent::Hide)
-            report(QStringLiteral("popup hidden"));
+            tellParent(QStringLiteral("popup hidden"));
         return QObject::eventFilter(watched, event);
     }
 };
@@ -86,7 +78,7 @@ int printPreview(const QStringList&) {
         form.pageSize->view()->window()->installEventFilter(&popup);
         form.pageSize->setFocus();
         const int result = execModal(form);
-        report(QStringLiteral("closed %1").arg(result));
+        tellParent(QStringLiteral("closed %1").arg(result));
     }
     data.close();
     return 0;
@@ -105,7 +97,7 @@ int itemDialog(const QStringList&) {
         form.unit->setText(QStringLiteral("箱"));
         form.price->setText(QStringLiteral("120"));
         const int result = execModal(form);
-        report(QStringLiteral("closed %1").arg(result));
+        tellParent(QStringLiteral("closed %1").arg(result));
     }
     data.close();
     return 0;

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 const QString scenarioFlag = QStringLiteral("--real-window-scenario");
@@ -171,6 +173,11 @@ void RealDisplay::start(QProcess& process, const QString& program, const QString
 void RealDisplay::startScenario(QProcess& process, const QString& scenario, const QStringList& args,
                                 const QString& workingFolder) const {
     start(process, QCoreApplication::applicationFilePath(), QStringList{scenarioFlag, scenario} + args, workingFolder);
+}
+
+void tellParent(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
 }
 
 QString readChildLine(QProcess& process, int timeoutMs) {

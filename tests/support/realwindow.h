@@ -70,6 +70,8 @@ private:
 // it without its line break; empty when none came. A scenario reports what it
 // sees (for example where a row is on the screen, or a model's state) this way.
 QString readChildLine(QProcess& process, int timeoutMs = 20000);
+// The child's side: one line on its standard output, flushed at once.
+void tellParent(const QString& line);
 
 // True once the child has ended, within timeoutMs. Unlike
 // QProcess::waitForFinished it is also true when the child ended while the
