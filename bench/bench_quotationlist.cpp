@@ -13,6 +13,7 @@
 #include "gui/seams.h"
 #include "gui/stringgrid.h"
 #include "listbench.h"
+#include "quotationbenchfile.h"
 #include "quotations/quotationlistform.h"
 
 #include <QApplication>
@@ -31,78 +32,8 @@
 #include <string>
 
 namespace {
-constexpr int customerCount = 1000;
-constexpr int quotationCount = 50000;
-constexpr int headings = 5;
-constexpr int linesPerHeading = 3;
 // Matches 第12號, 第120號 .. 第129號 and none beyond: 11 customers of 1000.
 const char* const customerSearch = "第12";
-const QDateTime now(QDate(2024, 3, 15), QTime(17, 0));
-
-class BenchClock : public Clock {
-public:
-    QDateTime now() override { return ::now; }
-};
-
-struct DataFile {
-    QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("bench.zel"));
-    sqlite3* direct = nullptr;
-
-    DataFile() {
-        setClock(std::make_unique<BenchClock>());
-        registerSchema();
-        if (!mainDatabase.open(QStringLiteral("bench"), file))
-            std::abort();
-        std::vector<dbReference<Customer>> customers;
-        for (int i = 0; i < customerCount; ++i) {
-            Customer c;
-            c.name = QStringLiteral("陳記工程有限公司 第%1號").arg(i);
-            customers.push_back(insert(c));
-        }
-        std::mt19937 rng(11);
-        const std::int64_t last = dbDateTime::fromDateTime(now).stamp;
-        const std::int64_t span = std::int64_t(5) * 365 * 86400;
-        for (int i = 0; i < quotationCount; ++i) {
-            Quotation q;
-            for (int h = 0; h < headings; ++h) {
-                QuotationItem heading;
-                double sum = 0;
-                for (int l = 0; l < linesPerHeading; ++l) {
-                    QuotationItem item;
-                    item.description = QStringLiteral("油漆工程 %1-%2").arg(h).arg(l);
-                    item.unit = QStringLiteral("平方米");
-                    item.quantity = double(1 + rng() % 40);
-                    item.price = double(rng() % 100000) / 100;
-                    sum += item.quantity * item.price;
-                    heading.childs.push_back(insert(item));
-                }
-                heading.description = QStringLiteral("第%1部分").arg(h + 1);
-                heading.quantity = 1;
-                heading.price = sum;
-                q.quotationItems.push_back(insert(heading));
-            }
-            q.id = QString::number(2019000000 + i);
-            q.transDate = dbDateTime(last - span + span * i / quotationCount);
-            if (i % 7 != 0)
-                q.customer = customers[std::size_t(rng() % customerCount)];
-            q.title = QStringLiteral("裝修工程 %1").arg(i);
-            q.discount = i % 3 == 0 ? 12345.5 : 0;
-            insert(q);
-        }
-        mainDatabase.commit();
-        direct = openDirect(file);
-    }
-    ~DataFile() {
-        sqlite3_close(direct);
-        mainDatabase.close();
-    }
-};
-
-DataFile& dataFile() {
-    static DataFile f;
-    return f;
-}
 
 struct DirectRow {
     std::int64_t id;
@@ -156,17 +87,10 @@ std::vector<DirectRow> directSearch(sqlite3* db, std::int64_t from, std::int64_t
     return rows;
 }
 
-std::int64_t rangeStart(const QDate& from) {
-    return dbDateTime::fromDateTime(from.startOfDay()).stamp;
-}
-std::int64_t rangeEnd(const QDate& to) {
-    return dbDateTime::fromDateTime(QDateTime(to, QTime(23, 59, 59))).stamp;
-}
-
 // Both sides must list the same quotations, texts and amounts, in the same order.
 void checkSameRows(TQuotationListForm& form, const char* customerPart) {
-    const std::vector<DirectRow> direct =
-        directSearch(dataFile().direct, rangeStart(form.fromDate->date()), rangeEnd(form.toDate->date()), customerPart);
+    const std::vector<DirectRow> direct = directSearch(quotationBenchFile().direct, rangeStart(form.fromDate->date()),
+                                                       rangeEnd(form.toDate->date()), customerPart);
     const QString dateFormat = shortDateFormat();
     bool same = form.grid->rowCount() - 1 == int(direct.size()) && !direct.empty();
     for (int row = 1; same && row < form.grid->rowCount(); ++row) {
@@ -176,7 +100,7 @@ void checkSameRows(TQuotationListForm& form, const char* customerPart) {
                form.grid->cells(2, row) == QString::fromStdString(d.number) &&
                form.grid->cells(3, row) == QString::fromStdString(d.customer) &&
                form.grid->cells(4, row) == QString::fromStdString(d.title) &&
-               form.grid->cells(5, row) == formatFixed(d.amount, -1);
+               form.grid->cells(6, row) == formatFixed(d.amount, -1);
     }
     if (!same) {
         std::fprintf(stderr, "the list and the direct query differ\n");
@@ -187,7 +111,7 @@ void checkSameRows(TQuotationListForm& form, const char* customerPart) {
 // The list searched from `from` to today, by a part of the customer's name
 // when given, checked against the direct query first.
 void runList(benchmark::State& state, const QDate& from, const char* customerPart) {
-    dataFile();
+    quotationBenchFile();
     TQuotationListForm form;
     form.fromDate->setDate(from);
     form.customer->setText(QString::fromUtf8(customerPart ? customerPart : ""));
@@ -199,10 +123,10 @@ void runList(benchmark::State& state, const QDate& from, const char* customerPar
 }
 
 void runDirect(benchmark::State& state, const QDate& from, const char* customerPart) {
-    sqlite3* db = dataFile().direct;
+    sqlite3* db = quotationBenchFile().direct;
     std::size_t n = 0;
     for (auto _ : state) {
-        const auto rows = directSearch(db, rangeStart(from), rangeEnd(now.date()), customerPart);
+        const auto rows = directSearch(db, rangeStart(from), rangeEnd(benchNow.date()), customerPart);
         n = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -210,18 +134,18 @@ void runDirect(benchmark::State& state, const QDate& from, const char* customerP
 }
 
 // The default range, every quotation, and one customer's over five years.
-const QDate last30Days = now.date().addDays(-30);
-const QDate beforeAll = now.date().addYears(-6);
-const QDate fiveYears = now.date().addYears(-5);
+const QDate last30Days = benchNow.date().addDays(-30);
+const QDate beforeAll = benchNow.date().addYears(-6);
+const QDate fiveYears = benchNow.date().addYears(-5);
 
 // The memory of the grid filled with all 50,000 quotations; emptied between
 // fillings by a title search that finds nothing.
 void BM_SearchAllListMemory(benchmark::State& state) {
-    dataFile();
+    quotationBenchFile();
     TQuotationListForm form;
     form.fromDate->setDate(beforeAll);
     measureFilledGrid(
-        state, *form.grid, dataFile().direct, "Quotation",
+        state, *form.grid, quotationBenchFile().direct, "Quotation",
         [&form] {
             form.title->setText(QStringLiteral("沒有這個工程"));
             form.searchQuotations();
@@ -234,7 +158,7 @@ void BM_SearchAllListMemory(benchmark::State& state) {
 
 // What stays resident after the list of all quotations was open.
 void BM_SearchAllListLeftAfterClose(benchmark::State& state) {
-    dataFile();
+    quotationBenchFile();
     measureLeftAfterClose(state, [](const auto& whileOpen) {
         TQuotationListForm form;
         form.fromDate->setDate(beforeAll);

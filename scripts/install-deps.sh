@@ -18,6 +18,8 @@ set -eu
 # Keyring: QtKeychain and libsecret, which it loads at run time to reach the
 # desktop's Secret Service; for the tests a private D-Bus session bus with
 # gnome-keyring-daemon on it, and secret-tool to read back what was stored.
+# Statistics: Qt Charts draws the statistics window's charts (its CMake
+# files need those of Qt OpenGL).
 # Package: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file for CPack, the
 # icon renderer, and the checkers of the package and its desktop files.
 # Server mode: libpq (the PostgreSQL backend) and the server the tests start.
@@ -36,6 +38,7 @@ PACKAGES="
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
   qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring libsecret-tools
   libpq-dev postgresql
+  qt6-charts-dev libqt6opengl6-dev
 "
 
 missing=""

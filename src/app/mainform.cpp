@@ -16,6 +16,7 @@
 #include "maintenance/backupbusywindow.h"
 #include "maintenance/backupform.h"
 #include "quotations/quotationlistform.h"
+#include "quotations/statisticsform.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -50,6 +51,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     quotationAction = makeAction(QStringLiteral("報價單 F4"), Qt::Key_F4, &TMainForm::quotationActionExecute);
     systemAction = makeAction(QStringLiteral("資料庫維護 F5"), Qt::Key_F5, &TMainForm::systemActionExecute);
     exitAction = makeAction(QStringLiteral("退出 F12"), Qt::Key_F12, &TMainForm::exitActionExecute);
+    statisticsAction = addFormAction(this, QStringLiteral("統計 F6"), Qt::Key_F6, QStringLiteral("報價統計"));
+    connect(statisticsAction, &QAction::triggered, this, &TMainForm::statisticsActionExecute);
 
     const auto button = [this](QAction* action) {
         QPushButton* b = actionButton(action, this);
@@ -67,6 +70,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     backupButton = button(systemAction);
     backupButton->setFocusPolicy(Qt::NoFocus);
     BitBtn2 = button(quotationAction);
+    statisticsButton = button(statisticsAction);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
@@ -76,6 +80,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     grid->addWidget(backupButton, 1, 1);
     grid->addWidget(helpButton, 2, 0);
     grid->addWidget(exitButton, 2, 1);
+    grid->addWidget(statisticsButton, 3, 0, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
     layout->setSpacing(16);
@@ -87,6 +92,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setTabOrder(exitButton, addGeneralLedgerButton);
     setTabOrder(addGeneralLedgerButton, helpButton);
     setTabOrder(helpButton, BitBtn2);
+    setTabOrder(BitBtn2, statisticsButton);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(440, 300)));
@@ -289,6 +295,11 @@ void TMainForm::systemActionExecute() {
     // exit question or backup, and the program ends normally.
     if (mustEnd)
         close();
+}
+
+void TMainForm::statisticsActionExecute() {
+    TStatisticsForm form(this);
+    execModal(form);
 }
 
 void TMainForm::exitActionExecute() {

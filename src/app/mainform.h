@@ -19,12 +19,14 @@ public:
     QPushButton* helpButton;
     QPushButton* backupButton;
     QPushButton* BitBtn2;
+    QPushButton* statisticsButton;
 
     QAction* helpAction;
     QAction* productAction;
     QAction* customerAction;
     QAction* quotationAction;
     QAction* systemAction;
+    QAction* statisticsAction; // F6: 報價統計
     QAction* exitAction;
 
     // Runs the start-up in the current folder. False when the data file could
@@ -39,6 +41,7 @@ public:
     void customerActionExecute();
     void quotationActionExecute();
     void systemActionExecute();
+    void statisticsActionExecute();
     void exitActionExecute();
     // Lets the user put the business's own name in place of the sample name.
     void changeCompanyName();

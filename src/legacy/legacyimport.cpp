@@ -390,6 +390,9 @@ public:
             q.customer = remap(customerIds, q.customer);
             q.quotationItems = remapItems(itemIds, q.quotationItems);
         });
+        // The old program kept no status: the quotations start as an older
+        // file's do.
+        startQuotationStatuses(db);
         writeAll(db, columnWidths, notReferenced, counts, keep);
         writeAll(db, quotationConfigs, notReferenced, counts, keep);
         writeAll(db, backupRecords, notReferenced, counts, keep);

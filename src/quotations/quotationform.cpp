@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,6 +112,12 @@ QLayout* TQuotationForm::createHeaderArea() {
     remark->setTabChangesFocus(true);
     remark->setFixedHeight(60);
     company = new QLineEdit(QStringLiteral("地址: 　　　　　　 電話: 　　　　 傳真: "), this);
+    status = new QComboBox(this);
+    status->addItems(quotationStatusTexts());
+    statusChanged = new QLabel(this);
+    connect(status, &QComboBox::currentIndexChanged, this, &TQuotationForm::statusChosen);
+    // A new quotation is 未發出 from the moment it is made.
+    showStatus(QuotationStatus::New, dbDateTime::current());
 
     auto* header = new QGridLayout;
     header->addWidget(label("報價編號:", id), 0, 0);
@@ -122,7 +130,12 @@ QLayout* TQuotationForm::createHeaderArea() {
     header->addWidget(label("備註:", remark), 1, 0, Qt::AlignTop);
     header->addWidget(remark, 1, 1, 1, 6);
     header->addWidget(label("公司資料", company), 2, 0);
-    header->addWidget(company, 2, 1, 1, 6);
+    header->addWidget(company, 2, 1, 1, 3);
+    header->addWidget(label("狀態:", status), 2, 4, Qt::AlignRight);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status);
+    statusRow->addWidget(statusChanged);
+    header->addLayout(statusRow, 2, 5, 1, 2);
     header->setColumnStretch(3, 1);
     return header;
 }
@@ -207,7 +220,7 @@ void TQuotationForm::setUpKeyboard() {
         b->setDefault(false);
     }
     // The net amount follows the title, as it stands on the way to the tree.
-    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, title, discount, itemTree};
+    const QList<QWidget*> tabOrder{id, selectButton, transDate, remark, company, status, title, discount, itemTree};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     for (QWidget* w : std::initializer_list<QWidget*>{id, transDate, company, title, itemTree, discount})
@@ -262,6 +275,7 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
     remark->setPlainText(shownLines(record.remark));
     title->setText(record.title);
     discount->setText(formatFixed(record.discount, -1));
+    showStatus(quotationStatusOf(record.status), record.statusDate);
     items->loadQuotation(record);
     if (!items->tree().isEmpty()) {
         itemTree->expandAll();
@@ -274,7 +288,28 @@ void TQuotationForm::loadQuotation(const Quotation& record) {
 
 void TQuotationForm::storeQuotation(Quotation& record) const {
     storeHeader(document(), record);
+    record.status = static_cast<std::int8_t>(chosenStatus());
+    record.statusDate = statusDate_;
     items->storeQuotation(record);
+}
+
+QuotationStatus TQuotationForm::chosenStatus() const {
+    return quotationStatusOf(status->currentIndex());
+}
+
+void TQuotationForm::showStatus(QuotationStatus shown, dbDateTime changed) {
+    shownStatus_ = shown;
+    statusDate_ = changed;
+    const QSignalBlocker quiet(status); // shown, not chosen
+    status->setCurrentIndex(int(shown));
+    statusChanged->setText(changed.isValid() ? shortDateText(changed.localDate()) : QString());
+}
+
+// A status chosen by the user dates from today; choosing the one shown
+// changes nothing.
+void TQuotationForm::statusChosen() {
+    if (chosenStatus() != shownStatus_)
+        showStatus(chosenStatus(), dbDateTime::current());
 }
 
 void TQuotationForm::takeOver(const Quotation& record) {
@@ -499,10 +534,15 @@ QuotationDocument TQuotationForm::document() const {
 }
 
 // Nothing is stored: the quotation goes out as it stands in the editor,
-// after the checks a saving would make.
+// after the checks a saving would make. A message that went out makes it
+// 已發出 today (kept when the quotation is saved), unless it was already
+// accepted or lost.
 void TQuotationForm::mailActionExecute() {
-    if (const auto d = checkedDocument())
-        mailQuotation(this, *d, items->tree());
+    const auto d = checkedDocument();
+    if (!d || mailQuotation(this, *d, items->tree()) != MailResult::Sent)
+        return;
+    if (statusAfterSending(chosenStatus()) == QuotationStatus::Sent)
+        showStatus(QuotationStatus::Sent, dbDateTime::current());
 }
 
 // The printed quotation is laid out by the print preview, after the checks

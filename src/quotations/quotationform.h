@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "core/db/schema.h"
+#include "core/quotationstatus.h"
 #include "quotations/itemtreeview.h"
 #include "quotations/quotationdocument.h"
 
@@ -20,6 +21,7 @@ class ItemTreeModel;
 class CloseQuestion;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QDateTimeEdit;
 class QEvent;
 class QLabel;
@@ -62,6 +64,8 @@ public:
     bool passesSaveChecks() { return checkedDocument().has_value(); }
 
     dbReference<Customer> chosenCustomer() const { return customer_; }
+    QuotationStatus chosenStatus() const;
+    dbDateTime statusDate() const { return statusDate_; }
 
     // Header area.
     QLineEdit* id;       // letters forced to upper case
@@ -70,6 +74,8 @@ public:
     QDateTimeEdit* transDate;
     QPlainTextEdit* remark;
     QLineEdit* company;
+    QComboBox* status;     // 未發出, 已發出, 已接納, 不成功; a change dates it today
+    QLabel* statusChanged; // the day the status last changed
     // Item area.
     QLineEdit* title;
     QPushButton* addRootButton;
@@ -153,6 +159,12 @@ private:
     void discountEntered();
     bool readDiscount(double& value, bool report);
 
+    // Shows the status and the day it changed.
+    void showStatus(QuotationStatus status, dbDateTime changed);
+    void statusChosen();
+
     dbReference<Customer> customer_;
+    dbDateTime statusDate_;
+    QuotationStatus shownStatus_ = QuotationStatus::New;
     CloseQuestion* closeQuestion_ = nullptr;
 };

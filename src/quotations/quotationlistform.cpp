@@ -14,6 +14,7 @@
 #include "quotations/uppercasevalidator.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +26,8 @@
 namespace {
 
 constexpr int dateColumn = 1;
-constexpr int amountColumn = 5;
+constexpr int statusColumn = 5;
+constexpr int amountColumn = 6;
 constexpr int searchDays = 30;
 
 const QString noSelection = QStringLiteral("沒有選擇資料.");
@@ -69,9 +71,12 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
     id = searchField(Panel2);
     customer = searchField(Panel2);
     title = searchField(Panel2);
+    status = new QComboBox(Panel2);
+    status->addItem(QStringLiteral("所有"));
+    status->addItems(quotationStatusTexts());
     searchButton = new QPushButton(QStringLiteral("尋找"), Panel2);
-    const std::pair<const char*, QWidget*> fields[] = {
-        {"日期由:", fromDate}, {"至", toDate}, {"編號:", id}, {"客戶:", customer}, {"工程:", title}};
+    const std::pair<const char*, QWidget*> fields[] = {{"日期由:", fromDate}, {"至", toDate},   {"編號:", id},
+                                                       {"客戶:", customer},   {"工程:", title}, {"狀態:", status}};
     for (const auto& [text, field] : fields) {
         auto* label = new QLabel(QString::fromUtf8(text), Panel2);
         label->setBuddy(field);
@@ -81,10 +86,10 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
     searchBar->addWidget(searchButton);
 
     grid->setHeading({QStringLiteral("ID"), QStringLiteral("日期"), QStringLiteral("編號"), QStringLiteral("客戶名稱"),
-                      QStringLiteral("工程主題"), QStringLiteral("總金額")});
+                      QStringLiteral("工程主題"), QStringLiteral("狀態"), QStringLiteral("總金額")});
     grid->gridModel()->setColumnKinds(QuotationStore::listColumns());
     grid->setRightAligned(amountColumn);
-    grid->setColumnWidths({1, 80, 100, 200, 230, 80});
+    grid->setColumnWidths({1, 80, 100, 200, 230, 60, 80});
     // Every date shows whole: a two-digit month and day make the longest.
     grid->fitColumnToText(dateColumn, shortDateText(QDate(today.year(), 12, 28)));
     grid->verticalHeader()->setDefaultSectionSize(20);
@@ -94,13 +99,15 @@ TQuotationListForm::TQuotationListForm(QWidget* owner)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    const QList<QWidget*> tabOrder{fromDate, toDate, id, customer, title, searchButton, grid};
+    const QList<QWidget*> tabOrder{fromDate, toDate, id, customer, title, status, searchButton, grid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(searchButton, &QPushButton::clicked, this, &TQuotationListForm::searchQuotations);
     searchOnEnter({id, customer, title});
-    resize(780, 560);
+    // Choosing a status lists its quotations at once.
+    connect(status, &QComboBox::activated, this, &TQuotationListForm::searchQuotations);
+    resize(840, 560);
     connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TQuotationListForm::updateMailAction);
     connect(grid->gridModel(), &QAbstractItemModel::modelReset, this, &TQuotationListForm::updateMailAction);
@@ -125,6 +132,8 @@ void TQuotationListForm::searchQuotations() {
             break;
         }
     }
+    if (status->currentIndex() > 0)
+        filter.status = static_cast<QuotationStatus>(status->currentIndex() - 1);
     fillGrid([&filter](GridTable& table) { QuotationStore().list(filter, table); });
     mainDatabase.commit();
 }
@@ -208,7 +217,7 @@ void TQuotationListForm::printActionExecute() {
         total += parseNumberText(grid->cells(amountColumn, row));
     const QString note = QStringLiteral("由") + fromDate->text() + QStringLiteral("至") + toDate->text() +
                          QStringLiteral("   總金額: ") + formatFixed(total, -1);
-    printList(this, *grid, windowTitle(), note, 150, 4);
+    printList(this, *grid, windowTitle(), note, 150, statusColumn);
 }
 
 void TQuotationListForm::mailActionExecute() {
@@ -218,11 +227,20 @@ void TQuotationListForm::mailActionExecute() {
     const std::optional<Quotation> record = store.load(selectedQuotation());
     if (!record)
         return;
+    const dbReference<Quotation> selected = selectedQuotation();
     ItemTree tree;
     tree.assign(store.lines(*record));
-    mailQuotation(this, quotationDocument(*record, tree), tree);
-    // Keeps the settings changed in the e-mail window; nothing else is pending here.
+    const bool sent = mailQuotation(this, quotationDocument(*record, tree), tree) == MailResult::Sent;
+    // A message that went out marks the quotation sent today; a window
+    // merely opened and closed changes nothing.
+    if (sent)
+        store.markSent(selected, dbDateTime::current());
+    // Keeps the settings changed in the e-mail window and the status.
     mainDatabase.commit();
+    if (sent) {
+        searchQuotations();
+        selectRecordRow(selected.getOid());
+    }
 }
 
 void TQuotationListForm::updateMailAction() {

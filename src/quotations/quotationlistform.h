@@ -8,6 +8,7 @@
 #include "core/db/schema.h"
 #include "gui/listform.h"
 
+class QComboBox;
 class QDateEdit;
 class QLineEdit;
 
@@ -34,9 +35,10 @@ public:
     QLineEdit* id;       // upper case; Enter searches
     QLineEdit* customer; // upper case; Enter searches
     QLineEdit* title;    // upper case; Enter searches
+    QComboBox* status;   // "所有", then the four statuses; choosing one searches
     QPushButton* searchButton;
 
-    // Columns of grid: ID (hidden), 日期, 編號, 客戶名稱, 工程主題, 總金額.
+    // Columns of grid: ID (hidden), 日期, 編號, 客戶名稱, 工程主題, 狀態, 總金額.
 
     void insertActionExecute() override;
     void updateActionExecute() override;
@@ -44,7 +46,7 @@ public:
     void exportActionExecute() override;
     void printActionExecute() override;
 
-    QAction* mailAction; // F10: the selected quotation as a PDF in an e-mail
+    QAction* mailAction; // F10: the selected quotation as a PDF in an e-mail; once sent it is 已發出
     void mailActionExecute();
 
 protected:

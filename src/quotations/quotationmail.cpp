@@ -3,13 +3,14 @@
 #include "gui/dialogs.h"
 #include "mail/documentmail.h"
 
+#include <QDialog>
 #include <QTemporaryDir>
 
 QString quotationMailSubject(const QString& id, const QString& title) {
     return QStringLiteral("報價單 ") + id + QLatin1Char(' ') + title;
 }
 
-bool mailQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTree& tree) {
+MailResult mailQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTree& tree) {
     auto folder = std::make_unique<QTemporaryDir>();
     const QString name = documentFileName(fields.id + QLatin1Char(' ') + fields.title, QStringLiteral("pdf"));
     QString error;
@@ -20,8 +21,11 @@ bool mailQuotation(QWidget* owner, const QuotationDocument& fields, const ItemTr
         error = folder->errorString();
     if (!written) {
         showInfo(QStringLiteral("無法建立PDF檔案: ") + error, owner);
-        return false;
+        return MailResult::NotOpened;
     }
-    mailDocument(owner, fields.customer, quotationMailSubject(fields.id, fields.title), std::move(folder), name);
-    return true;
+    // The e-mail window closes with OK only after a message went out.
+    return mailDocument(owner, fields.customer, quotationMailSubject(fields.id, fields.title), std::move(folder),
+                        name) == QDialog::Accepted
+               ? MailResult::Sent
+               : MailResult::Closed;
 }

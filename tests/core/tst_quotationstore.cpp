@@ -92,7 +92,7 @@ QStringList listed(QuotationStore& store, const QuotationFilter& filter) {
     QStringList out;
     for (int row = 0; row < table.rowCount(); ++row)
         out << table.text(2, row) + QLatin1Char('|') + table.text(3, row) + QLatin1Char('|') + table.text(4, row) +
-                   QLatin1Char('|') + table.text(5, row);
+                   QLatin1Char('|') + table.text(6, row); // the amount, after the status
     return out;
 }
 

@@ -1,5 +1,6 @@
 // Importing the old program's data files: every fixture against the record
 // list FastDB itself produced, and damaged copies that must import nothing.
+#include "core/clock.h"
 #include "core/db/schema.h"
 #include "legacy/legacyimport.h"
 #include "legacy/zelreader.h"
@@ -235,6 +236,20 @@ private slots:
                     // an imported setup starts with it off.
                     if (t->name == QLatin1String("MailSetup") && f.name == QLatin1String("allowPlain")) {
                         QCOMPARE(rows[i].values[qsizetype(k)].toLongLong(), 0);
+                        continue;
+                    }
+                    // The status the old program did not keep: 已發出 for a
+                    // quotation dated before today, else 未發出, dated as the
+                    // quotation.
+                    if (t->name == QLatin1String("Quotation") && f.name == QLatin1String("status")) {
+                        const qint64 date = want.value(QLatin1String("transDate")).toInteger();
+                        const qint64 today = currentClock().now().date().startOfDay().toSecsSinceEpoch();
+                        QCOMPARE(rows[i].values[qsizetype(k)].toLongLong(), date < today ? 1 : 0);
+                        continue;
+                    }
+                    if (t->name == QLatin1String("Quotation") && f.name == QLatin1String("statusDate")) {
+                        QCOMPARE(rows[i].values[qsizetype(k)].toLongLong(),
+                                 want.value(QLatin1String("transDate")).toInteger());
                         continue;
                     }
                     const QJsonValue w = want.value(f.name);

@@ -306,7 +306,7 @@ void TestGridPrint::listWindowsPrint() {
     check(quotations, quotations.grid, QStringLiteral("報價單列表"),
           QStringLiteral("由") + quotations.fromDate->text() + QStringLiteral("至") + quotations.toDate->text() +
               QStringLiteral("   總金額: 2000.50"),
-          4, QStringLiteral("2024030003"));
+          5, QStringLiteral("2024030003")); // the status is the last text column
 }
 
 QTEST_MAIN(TestGridPrint)

@@ -424,9 +424,9 @@ void TestZelExcel::quotationListExport() {
     const QString date = list.grid->cells(1, 1);
     QVERIFY(!date.isEmpty());
     QCOMPARE(workbookSheets(file),
-             (QList<Rows>{{{date, "2024030003", "陳大文", "工程 14", "0.50"},
-                           {list.grid->cells(1, 2), "2024030002", "非客戶", "工程 8", "800.00"},
-                           {list.grid->cells(1, 3), "2024030001", "陳大文", "工程 1", "1200.00"}}}));
+             (QList<Rows>{{{date, "2024030003", "陳大文", "工程 14", "未發出", "0.50"},
+                           {list.grid->cells(1, 2), "2024030002", "非客戶", "工程 8", "未發出", "800.00"},
+                           {list.grid->cells(1, 3), "2024030001", "陳大文", "工程 1", "未發出", "1200.00"}}}));
     list.close();
 }
 

@@ -61,7 +61,7 @@ QString listed(const TQuotationListForm& form) {
 }
 
 QStringList gridRow(const TQuotationListForm& form, int row) {
-    return rowTexts(*form.grid, row, 6);
+    return rowTexts(*form.grid, row, 7);
 }
 
 int rowOf(const TQuotationListForm& form, const QString& id) {
@@ -188,22 +188,22 @@ void TestQuotationListForm::creation() {
     QCOMPARE(form.windowTitle(), QStringLiteral("報價單列表"));
     QCOMPARE(form.fromDate->date(), QDate(2024, 2, 14));
     QCOMPARE(form.toDate->date(), QDate(2024, 3, 15));
-    QCOMPARE(gridRow(form, 0), (QStringList{"ID", "日期", "編號", "客戶名稱", "工程主題", "總金額"}));
+    QCOMPARE(gridRow(form, 0), (QStringList{"ID", "日期", "編號", "客戶名稱", "工程主題", "狀態", "總金額"}));
     QCOMPARE(listed(form), QStringLiteral("Q100,Q101,A7"));
     QVERIFY(form.grid->headingFixed());
     QCOMPARE(form.selectedQuotation(), kitchen);
     // The sum of the top-level amounts; the net amount when above 0; no
     // customer shown as such; a removed customer by its name.
     QCOMPARE(gridRow(form, 1), (QStringList{QString::number(kitchen.getOid()), shortDate(QDate(2024, 3, 14)), "Q100",
-                                            "陳記工程", "廚房工程", "125.00"}));
-    QCOMPARE(gridRow(form, 2).mid(3), (QStringList{"非客戶", "浴室", "500.00"}));
-    QCOMPARE(gridRow(form, 3).mid(3), (QStringList{"李氏五金", "Office Q", "0"}));
+                                            "陳記工程", "廚房工程", "未發出", "125.00"}));
+    QCOMPARE(gridRow(form, 2).mid(3), (QStringList{"非客戶", "浴室", "未發出", "500.00"}));
+    QCOMPARE(gridRow(form, 3).mid(3), (QStringList{"李氏五金", "Office Q", "未發出", "0"}));
     QVERIFY(!mainDatabase.inTransaction()); // the search commits
 
     QVERIFY(form.grid->isColumnHidden(0));
-    const QList<int> widths{80, 100, 200, 230, 80};
+    const QList<int> widths{80, 100, 200, 230, 60, 80};
     QVERIFY(form.grid->columnWidth(1) >= widths[0]); // the date column fits its dates
-    for (int c = 2; c < 6; ++c)
+    for (int c = 2; c < 7; ++c)
         QCOMPARE(form.grid->columnWidth(c), widths[c - 1]);
     const QList<std::tuple<QAction*, QPushButton*, QString, int, QString>> actions{
         {form.insertAction, form.insertButton, "加入 F2", Qt::Key_F2, "加入資料"},
@@ -223,22 +223,22 @@ void TestQuotationListForm::creation() {
     QStringList labels;
     for (const QLabel* l : form.Panel2->findChildren<QLabel*>())
         labels << l->text();
-    QCOMPARE(labels, (QStringList{"日期由:", "至", "編號:", "客戶:", "工程:"}));
+    QCOMPARE(labels, (QStringList{"日期由:", "至", "編號:", "客戶:", "工程:", "狀態:"}));
     QCOMPARE(form.searchButton->text(), QStringLiteral("尋找"));
 
     // A large amount widens its column to show in full; the column never
     // narrows again by itself.
     storeQuotation("BIG", QDateTime(QDate(2024, 3, 1), QTime(9, 0)), {}, "", 987654321098.75, nullptr);
     form.searchQuotations();
-    const QModelIndex big = form.grid->gridModel()->index(rowOf(form, "BIG") - 1, 5);
+    const QModelIndex big = form.grid->gridModel()->index(rowOf(form, "BIG") - 1, 6);
     QCOMPARE(big.data().toString(), QStringLiteral("987654321098.75"));
-    const int fitted = form.grid->columnWidth(5);
+    const int fitted = form.grid->columnWidth(6);
     QVERIFY(fitted > 80);
     QVERIFY(fitted >= form.grid->sizeHintForIndex(big).width());
     QCOMPARE(form.grid->columnWidth(4), 230);
     mainDatabase.execute(QStringLiteral("delete from Quotation where id='BIG'"));
     form.searchQuotations();
-    QCOMPARE(form.grid->columnWidth(5), fitted);
+    QCOMPARE(form.grid->columnWidth(6), fitted);
 
     // An empty table lists the heading alone, not fixed.
     mainDatabase.execute(QStringLiteral("delete from Quotation"));
@@ -332,7 +332,7 @@ void TestQuotationListForm::addQuotations() {
         pressKey(form, Qt::Key_F2);
         QVERIFY(script.verifyDone());
         QCOMPARE(form.grid->cells(2, form.grid->selectedRow()), number);
-        QCOMPARE(form.grid->cells(5, form.grid->selectedRow()), QStringLiteral("100.00"));
+        QCOMPARE(form.grid->cells(6, form.grid->selectedRow()), QStringLiteral("100.00"));
     }
     mainDatabase.rollback(); // nothing is left pending: both are committed
     QCOMPARE(countRecords<Quotation>(), 2);
@@ -393,7 +393,7 @@ void TestQuotationListForm::changeQuotation() {
         });
         pressKey(*form.grid, Qt::Key_Return);
     }
-    QCOMPARE(form.grid->cells(5, rowOf(form, "Q100")), QStringLiteral("90.00"));
+    QCOMPARE(form.grid->cells(6, rowOf(form, "Q100")), QStringLiteral("90.00"));
     QCOMPARE(countRecords<QuotationItem>(), 4); // 3 of Q100 written anew, 1 of Q101
 
     // Another quotation's number: refused, shown again; Cancel then rolls back.

@@ -4,6 +4,7 @@
 #include "quotations/quotationform.h"
 #include "quotations/quotationlistform.h"
 
+#include "core/formatting.h"
 #include "core/stores/quotationstore.h"
 #include "gui/dialogs.h"
 #include "gui/stringgrid.h"
@@ -17,6 +18,7 @@
 #include "support/quotationbuilder.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -77,6 +79,7 @@ private slots:
     void fromListThroughServer();
     void notInSelectionMode();
     void fromEditorAsItStands();
+    void editorMarksSentOnlyWhenSent();
 
 private:
     QuotationFixture fixture_;
@@ -104,10 +107,12 @@ void TestQuotationMail::fromListThroughServer() {
         c->email = QStringLiteral("chan@test.example");
         c.update();
     }
-    storeQuotation(QStringLiteral("Q-2024-001"), QStringLiteral("九龍灣寫字樓裝修"), fixture_.chan);
+    const dbReference<Quotation> stored =
+        storeQuotation(QStringLiteral("Q-2024-001"), QStringLiteral("九龍灣寫字樓裝修"), fixture_.chan);
 
     TQuotationListForm list;
     showAsModal(list);
+    QCOMPARE(list.grid->cells(5, list.grid->selectedRow()), QStringLiteral("未發出"));
     QCOMPARE(list.mailAction->text(), QStringLiteral("電郵報價 F10"));
     QCOMPARE(list.mailButton->toolTip(), QStringLiteral("以PDF電郵報價單給客戶"));
     QVERIFY(list.mailAction->isEnabled());
@@ -133,6 +138,13 @@ void TestQuotationMail::fromListThroughServer() {
     QVERIFY(script.verifyDone());
     QVERIFY(!attached.isEmpty());
     QVERIFY(!QFile::exists(attached));
+    // Sent: the quotation is 已發出 as of now, committed, and listed so.
+    QVERIFY(!mainDatabase.inTransaction());
+    const std::optional<Quotation> sent = QuotationStore().load(stored);
+    QCOMPARE(int(sent->status), int(QuotationStatus::Sent));
+    QCOMPARE(sent->statusDate.stamp, dbDateTime::fromDateTime((*fixture_.clock)->current).stamp);
+    QCOMPARE(list.selectedQuotation(), stored);
+    QCOMPARE(list.grid->cells(5, list.grid->selectedRow()), QStringLiteral("已發出"));
 
     const QList<QJsonObject> received = server.messages();
     QCOMPARE(received.size(), 1);
@@ -229,12 +241,65 @@ void TestQuotationMail::fromEditorAsItStands() {
     pressKey(editor, Qt::Key_F10);
     QVERIFY(script.verifyDone());
     QVERIFY(editor.isVisible());
+    QCOMPARE(editor.status->currentText(), QStringLiteral("未發出")); // closed without sending
     QVERIFY(!attached.isEmpty());
     QVERIFY(!QFile::exists(attached));
     editor.reject();
     mainDatabase.rollback();
     QVERIFY(record.at(stored));
     QCOMPARE(record->title, QStringLiteral("原來的工程"));
+}
+
+// A message sent from the editor makes the quotation 已發出 on that day, in
+// the editor (stored with the quotation); a quotation already accepted stays
+// so. A status chosen by hand is dated the day it is chosen.
+void TestQuotationMail::editorMarksSentOnlyWhenSent() {
+    LocalSmtpServer server;
+    QVERIFY(server.isRunning());
+    storeServer(server.port());
+    {
+        zelvoCursor<Customer> c(dbCursorForUpdate);
+        QVERIFY(c.at(fixture_.chan));
+        c->email = QStringLiteral("chan@test.example");
+        c.update();
+    }
+    const dbReference<Quotation> stored =
+        storeQuotation(QStringLiteral("Q-2024-003"), QStringLiteral("外牆維修"), fixture_.chan);
+    TQuotationForm editor;
+    editor.loadQuotation(*QuotationStore().load(stored));
+    QCOMPARE(editor.status->currentText(), QStringLiteral("未發出"));
+    showAsModal(editor);
+    const auto send = [&] {
+        ModalScript script;
+        script.expect<TEmailForm>([](TEmailForm& form) {
+            form.sendButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isSending(), 30000);
+        });
+        script.expect<TYesNoForm>([](TYesNoForm& f) { pressKey(f, Qt::Key_F4); });
+        pressKey(editor, Qt::Key_F10);
+        QVERIFY(script.verifyDone());
+    };
+
+    (*fixture_.clock)->current = QDateTime(QDate(2024, 3, 18), QTime(9, 15));
+    send();
+    QCOMPARE(editor.status->currentText(), QStringLiteral("已發出"));
+    QCOMPARE(editor.statusChanged->text(), shortDateText(QDate(2024, 3, 18)));
+    Quotation record = *QuotationStore().load(stored);
+    QCOMPARE(int(record.status), int(QuotationStatus::New)); // nothing stored until saved
+    editor.storeQuotation(record);
+    QCOMPARE(int(record.status), int(QuotationStatus::Sent));
+    QCOMPARE(record.statusDate.stamp, dbDateTime::fromDateTime((*fixture_.clock)->current).stamp);
+
+    (*fixture_.clock)->current = QDateTime(QDate(2024, 3, 25), QTime(16, 0));
+    editor.status->setCurrentIndex(int(QuotationStatus::Accepted));
+    QCOMPARE(editor.statusChanged->text(), shortDateText(QDate(2024, 3, 25)));
+    (*fixture_.clock)->current = QDateTime(QDate(2024, 3, 28), QTime(16, 0));
+    send();
+    QCOMPARE(editor.status->currentText(), QStringLiteral("已接納"));
+    QCOMPARE(editor.statusChanged->text(), shortDateText(QDate(2024, 3, 25)));
+    QCOMPARE(server.messages().size(), 2);
+    editor.reject();
+    mainDatabase.rollback();
 }
 
 QTEST_MAIN(TestQuotationMail)

@@ -1,5 +1,8 @@
 #include "core/db/schema.h"
 
+#include "core/clock.h"
+#include "core/quotationstatus.h"
+
 // Each descriptor lists its fields in the declared order; the stored table
 // has its columns in the same order.
 
@@ -88,6 +91,8 @@ const dbTableDescriptor& dbTable<Quotation>::descriptor() {
                                          dbField("remark", &Quotation::remark),
                                          dbField("title", &Quotation::title),
                                          dbField("discount", &Quotation::discount),
+                                         dbField("status", &Quotation::status),
+                                         dbField("statusDate", &Quotation::statusDate),
                                      },
                                      false};
     return d;
@@ -229,6 +234,15 @@ void mailSetupAllowPlain(zelvoDatabase& db) {
 void importSetupTable(zelvoDatabase&) {}
 } // namespace
 
+// Also the layout step of version 3, which adds the columns before it runs.
+void startQuotationStatuses(zelvoDatabase& db) {
+    const QDate today = currentClock().now().date();
+    const dbDateTime startOfToday = dbDateTime::fromDateTime(today.startOfDay());
+    db.execute(QStringLiteral("update Quotation set status=case when transDate < ? then ? else ? end,"
+                              " statusDate=transDate"),
+               {startOfToday, int(QuotationStatus::Sent), int(QuotationStatus::New)});
+}
+
 void registerSchema() {
     zelvoDatabase::registerTable(dbTable<ProductCategory>::descriptor());
     zelvoDatabase::registerTable(dbTable<Unit>::descriptor());
@@ -245,6 +259,7 @@ void registerSchema() {
     zelvoDatabase::registerTable(dbTable<PrintPreviewSetup>::descriptor());
     zelvoDatabase::registerTable(dbTable<AboutConfig>::descriptor());
     zelvoDatabase::registerVersionStep(2, &mailSetupAllowPlain);
+    zelvoDatabase::registerVersionStep(3, &startQuotationStatuses);
     zelvoDatabase::registerTable(dbTable<ImportSetup>::descriptor());
     zelvoDatabase::registerVersionStep(4, &importSetupTable);
 }

@@ -57,7 +57,9 @@ struct Quotation {
     dbArray<dbReference<QuotationItem>> quotationItems; // 0 = blank line, 1 = page break
     QString remark;
     QString title;
-    double discount = 0; // net amount after discount; 0 = none
+    double discount = 0;    // net amount after discount; 0 = none
+    std::int8_t status = 0; // QuotationStatus (core/quotationstatus.h)
+    dbDateTime statusDate;  // when the status last changed
 };
 
 struct TreeColumnWidth {
@@ -161,6 +163,13 @@ ZQ_DECLARE_TABLE(PrintPreviewSetup)
 ZQ_DECLARE_TABLE(AboutConfig)
 ZQ_DECLARE_TABLE(ImportSetup)
 #undef ZQ_DECLARE_TABLE
+
+// Gives every stored quotation its first status, for quotations made before
+// statuses existed (layout version 3, and the import of an old program's
+// file): one dated before today (by the clock seam) was presumably sent and
+// is 已發出, one of today or later 未發出; either status dates from the
+// quotation's own date.
+void startQuotationStatuses(zelvoDatabase& db);
 
 // Registers the tables and the layout version steps with the
 // database layer; the open creates and evolves exactly these. Safe to call

@@ -182,8 +182,8 @@ QuotationLines QuotationStore::line(dbReference<QuotationItem> reference) const 
 }
 
 std::vector<GridColumn> QuotationStore::listColumns() {
-    return {GridColumn::Id,         GridColumn::SharedText, GridColumn::Text,
-            GridColumn::SharedText, GridColumn::Text,       GridColumn::PlainAmount};
+    return {GridColumn::Id,   GridColumn::SharedText, GridColumn::Text,       GridColumn::SharedText,
+            GridColumn::Text, GridColumn::SharedText, GridColumn::PlainAmount};
 }
 
 // One statement for the quotations of the range (through the index on
@@ -191,9 +191,13 @@ std::vector<GridColumn> QuotationStore::listColumns() {
 // amount then come from their top-level lines, each found by its identifier.
 void QuotationStore::list(const QuotationFilter& filter, GridTable& table) const {
     QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
-                                 " q.quotationItems from Quotation q left join Customer c on c.oid=q.customer"
+                                 " q.quotationItems, q.status from Quotation q left join Customer c on c.oid=q.customer"
                                  " where (q.transDate between ? and ?)");
     dbParams params{filter.from, filter.to};
+    if (filter.status) {
+        sql += QStringLiteral(" and q.status=?");
+        params.emplace_back(int(*filter.status));
+    }
     switch (filter.field) {
     case QuotationFilter::Field::Id:
         sql += QStringLiteral(" and ") + dbLikeCondition(QStringLiteral("q.id"));
@@ -209,6 +213,8 @@ void QuotationStore::list(const QuotationFilter& filter, GridTable& table) const
     }
     if (filter.field != QuotationFilter::Field::None)
         params.emplace_back(dbLikeContains(filter.text));
+    // The four status texts, made once.
+    const QStringList statusTexts = quotationStatusTexts();
     sql += QStringLiteral(" order by q.transDate desc, q.oid desc");
 
     db_.beginIfNeeded();
@@ -237,7 +243,9 @@ void QuotationStore::list(const QuotationFilter& filter, GridTable& table) const
         else
             table.appendShared(3, 0, noCustomer);
         table.appendText(4, row.utf8(5));
-        table.appendAmount(5, amount);
+        const QuotationStatus status = quotationStatusOf(row.integer(8));
+        table.appendShared(5, int(status), statusTexts[int(status)]);
+        table.appendAmount(6, amount);
         table.endRow();
     });
 }
@@ -251,6 +259,58 @@ double QuotationStore::listAmount(const Quotation& record) const {
         items.push_back(r.getOid());
     db_.beginIfNeeded();
     return topLevelSum(db_, items);
+}
+
+bool QuotationStore::setStatus(dbReference<Quotation> quotation, QuotationStatus status, dbDateTime changed) {
+    if (db_.queryInt(QStringLiteral("select exists(select 1 from Quotation where oid=?)"), {quotation}) == 0)
+        return false;
+    db_.execute(QStringLiteral("update Quotation set status=?, statusDate=? where oid=?"),
+                {int(status), changed, quotation});
+    return true;
+}
+
+std::optional<QuotationStatus> QuotationStore::markSent(dbReference<Quotation> quotation, dbDateTime sent) {
+    std::optional<QuotationStatus> stored;
+    db_.beginIfNeeded();
+    db_.forEachRow(QStringLiteral("select status from Quotation where oid=?"), {quotation},
+                   [&stored](const dbRow& row) { stored = quotationStatusOf(row.integer(0)); });
+    if (!stored)
+        return stored;
+    const QuotationStatus next = statusAfterSending(*stored);
+    if (next == QuotationStatus::Sent)
+        setStatus(quotation, next, sent);
+    return next;
+}
+
+// One statement for the quotations of the range, through the index on
+// transDate; the amounts of those without a net amount then come from their
+// top-level lines, as the list finds them. A customer's name is read once.
+QuotationFacts QuotationStore::facts(dbDateTime from, dbDateTime to, oid_t category) const {
+    QString sql = QStringLiteral("select q.transDate, q.status, q.discount, q.quotationItems, c.oid, c.name, c.removed"
+                                 " from Quotation q left join Customer c on c.oid=q.customer"
+                                 " where (q.transDate between ? and ?)");
+    dbParams params{from, to};
+    if (category != 0) {
+        sql += QStringLiteral(" and c.category=?");
+        params.emplace_back(std::int64_t(category));
+    }
+    sql += QStringLiteral(" order by q.transDate, q.oid");
+    QuotationFacts out;
+    db_.beginIfNeeded();
+    db_.forEachRow(sql, params, [&](const dbRow& row) {
+        QuotationFact& f = out.quotations.emplace_back();
+        f.transDate = dbDateTime(row.integer(0));
+        f.status = quotationStatusOf(row.integer(1));
+        f.amount = row.real(2);
+        if (!(f.amount > 0))
+            f.amount = topLevelSum(db_, row.oids(3));
+        if (!row.isNull(4)) {
+            f.customer = row.integer(4);
+            if (!out.customers.contains(f.customer))
+                out.customers.emplace(f.customer, QuotationCustomer{row.text(5), QString(), row.integer(6) != 0});
+        }
+    });
+    return out;
 }
 
 void QuotationStore::stageLines(const QuotationLines& lines, Quotation& record) {

@@ -9,13 +9,22 @@
 #include "core/db/database.h"
 #include "core/db/schema.h"
 #include "core/gridtable.h"
+#include "core/quotationstatus.h"
 
 #include <QDate>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+// The customer as a quotation names and addresses it.
+struct QuotationCustomer {
+    QString name;
+    QString email;
+    bool removed = false;
+};
 
 struct QuotationFilter {
     dbDateTime from; // inclusive
@@ -23,6 +32,20 @@ struct QuotationFilter {
     // At most one text criterion, matched literally as a part of the field.
     enum class Field { None, Id, CustomerName, Title } field = Field::None;
     QString text;
+    std::optional<QuotationStatus> status; // none: every status
+};
+
+// What the statistics read of one quotation.
+struct QuotationFact {
+    dbDateTime transDate;
+    oid_t customer = 0; // 0: no customer, or its record is gone
+    QuotationStatus status = QuotationStatus::New;
+    double amount = 0; // as the list shows it (listAmount)
+};
+struct QuotationFacts {
+    std::vector<QuotationFact> quotations; // in date order
+    // The name and removed mark of every customer the quotations name.
+    std::unordered_map<oid_t, QuotationCustomer> customers;
 };
 
 // One entry of a quotation's body as stored, in display order: each entry
@@ -45,13 +68,6 @@ struct QuotationLine {
 };
 using QuotationLines = std::vector<QuotationLine>;
 
-// The customer as a quotation names and addresses it.
-struct QuotationCustomer {
-    QString name;
-    QString email;
-    bool removed = false;
-};
-
 class QuotationStore {
 public:
     explicit QuotationStore(zelvoDatabase& db = mainDatabase) : db_(db) {}
@@ -68,13 +84,25 @@ public:
     QuotationLines line(dbReference<QuotationItem> reference) const;
 
     // The list's columns: identifier, date (short format), number, customer
-    // name ("非客戶" for none), title, amount (formatFixed, 2 decimals).
+    // name ("非客戶" for none), title, status, amount (formatFixed, 2 decimals).
     static std::vector<GridColumn> listColumns();
     // Appends the quotations of the filter to the table, newest first.
     void list(const QuotationFilter& filter, GridTable& table) const;
     // The amount a list shows: the net amount when above 0, else the sum of
     // the stored top-level amounts (markers count nothing).
     double listAmount(const Quotation& record) const;
+
+    // Sets the status and the day it changed; false, writing nothing, when
+    // the quotation is gone.
+    bool setStatus(dbReference<Quotation> quotation, QuotationStatus status, dbDateTime changed);
+    // After the quotation was e-mailed: the status statusAfterSending gives,
+    // dated `sent` when it is 已發出; none when the quotation is gone.
+    std::optional<QuotationStatus> markSent(dbReference<Quotation> quotation, dbDateTime sent);
+
+    // The quotations dated from `from` to `to` (inclusive), with their
+    // status and amount; of one customer category only when category is not
+    // 0 (then quotations without a customer are left out).
+    QuotationFacts facts(dbDateTime from, dbDateTime to, oid_t category = 0) const;
 
     // Writes the lines as new records into record.quotationItems and deletes
     // the records the array held before (new before old, so that a new line
