@@ -238,7 +238,10 @@ void importSetupTable(zelvoDatabase&) {}
 void startQuotationStatuses(zelvoDatabase& db) {
     const QDate today = currentClock().now().date();
     const dbDateTime startOfToday = dbDateTime::fromDateTime(today.startOfDay());
-    db.execute(QStringLiteral("update Quotation set status=case when transDate < ? then ? else ? end,"
+    // The casts give the server the status's type; it cannot infer one from a
+    // parameter that only a case expression takes.
+    db.execute(QStringLiteral("update Quotation set status=case when transDate < ? then cast(? as bigint)"
+                              " else cast(? as bigint) end,"
                               " statusDate=transDate"),
                {startOfToday, int(QuotationStatus::Sent), int(QuotationStatus::New)});
 }
