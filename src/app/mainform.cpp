@@ -1,7 +1,10 @@
 #include "app/mainform.h"
 
+#include "core/passwordstore.h"
+
 #include "catalogue/productlistform.h"
 #include "core/db/schema.h"
+#include "core/passwordstore.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "core/stores/cataloguestore.h"
@@ -211,17 +214,29 @@ bool TMainForm::openServerDatabase(const QString& base, const QString& connectio
         showInfo(QStringLiteral("資料庫開啟錯誤.\n") + error, this);
         return false;
     }
-    // A server that trusts the seat, or a password kept for libpq, needs no
-    // question; otherwise the password is asked once, and never stored in
-    // the connection file.
+    // A server that trusts the seat, or a password kept for libpq or in the
+    // desktop's keyring, needs no question; otherwise the password is asked,
+    // kept in the keyring where there is one, and never written to the
+    // connection file. A kept password the server no longer takes is asked
+    // again.
+    const QString key = passwordKey(connectionFile, QStringLiteral("server.password"));
+    bool fromKeyring = false;
+    if (connection->password.isEmpty())
+        if (const std::optional<QString> kept = passwordStore().read(key); kept && !kept->isEmpty()) {
+            connection->password = *kept;
+            fromKeyring = true;
+        }
     bool opened = mainDatabase.openServer(base, *connection);
-    if (!opened && mainDatabase.openError() == dbOpenError::LoginRefused && connection->password.isEmpty()) {
+    bool asked = false;
+    if (!opened && mainDatabase.openError() == dbOpenError::LoginRefused &&
+        (connection->password.isEmpty() || fromKeyring)) {
         QString password;
         if (!inputPassword(QStringLiteral("請輸入資料庫使用者 %1 的密碼:").arg(connection->user), password, this)) {
             exitCode_ = 1;
             return false;
         }
         connection->password = password;
+        asked = true;
         opened = mainDatabase.openServer(base, *connection);
     }
     if (!opened) {
@@ -229,6 +244,8 @@ bool TMainForm::openServerDatabase(const QString& base, const QString& connectio
         showInfo(serverOpenErrorMessage(mainDatabase.openError(), *connection), this);
         return false;
     }
+    if (asked)
+        passwordStore().write(key, connection->password); // without a keyring nothing is kept
     return true;
 }
 

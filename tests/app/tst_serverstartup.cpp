@@ -4,6 +4,7 @@
 // line saying what failed, and exit code 1. Skips without the test server.
 #include "app/mainform.h"
 #include "core/db/schema.h"
+#include "core/passwordstore.h"
 #include "core/startfolder.h"
 #include "core/startup.h"
 #include "gui/dialogs.h"
@@ -118,6 +119,48 @@ private slots:
         QFile f(folder.connectionFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // With a keyring the password is asked at the first start only: it is
+    // kept there (never in the connection file), a later start opens without
+    // a question, and a kept password the server no longer takes is asked again.
+    void serverPasswordIsKeptInTheKeyring() {
+        ScopedKeyring keyring;
+        ServerStartFolder folder;
+        dbServerConnection c = folder.server.serverConnection();
+        TestDataFile::serverQuery(QStringLiteral("postgres"),
+                                  QStringLiteral("alter database %1 owner to zq_password").arg(c.database));
+        c.user = QStringLiteral("zq_password");
+        writeConnection(folder.connectionFile(), c);
+        const QString key = passwordKey(folder.connectionFile(), QStringLiteral("server.password"));
+        const QString question = QStringLiteral("請輸入資料庫使用者 zq_password 的密碼:");
+        const auto start = [](ModalScript& script) {
+            TMainForm form;
+            const bool opened = form.startUp();
+            QVERIFY(script.verifyDone());
+            QVERIFY(opened);
+            mainDatabase.close();
+        };
+        {
+            ModalScript script;
+            expectInput(script, question, QStringLiteral("zq-secret"));
+            start(script);
+        }
+        QCOMPARE(keyring->entries[key], QStringLiteral("zq-secret"));
+        {
+            ModalScript script; // no question
+            start(script);
+        }
+        keyring->entries[key] = QStringLiteral("outdated");
+        {
+            ModalScript script;
+            expectInput(script, question, QStringLiteral("zq-secret"));
+            start(script);
+        }
+        QCOMPARE(keyring->entries[key], QStringLiteral("zq-secret"));
+        QFile f(folder.connectionFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("zq-secret"));
     }
 
     void failuresSayWhatFailed_data() {
