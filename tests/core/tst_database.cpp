@@ -253,6 +253,29 @@ private slots:
         QCOMPARE(c->name, QStringLiteral("u1"));
     }
 
+    // A removed record's texts leave the file's bytes with it, not only its
+    // index: a data file and its backups keep nothing the user deleted.
+    void removedTextsLeaveTheFile() {
+        if (server)
+            QSKIP("the server keeps its own files");
+        const QByteArray mark = "REMOVED-CUSTOMER-7f3a";
+        Customer c;
+        c.name = QString::fromLatin1(mark);
+        c.address = QString::fromLatin1(mark + " street");
+        const auto ref = insert(c);
+        insert(Customer{}); // another record on the same page
+        mainDatabase.commit();
+        dbCursor<Customer> upd(dbCursorForUpdate);
+        QVERIFY(upd.at(ref));
+        upd.remove();
+        mainDatabase.commit();
+        mainDatabase.close();
+        QFile file(fileIn(*dir));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(mark));
+        QVERIFY(reopen());
+    }
+
     void removedReferenceWithBothCursors() {
         const auto ref = insert(Unit{QStringLiteral("箱"), 1});
         dbCursor<Unit> upd(dbCursorForUpdate);

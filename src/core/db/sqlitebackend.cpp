@@ -350,7 +350,11 @@ bool SqliteBackend::reopenForReading() {
 
 const char* SqliteBackend::connectionSettings() {
     // 32 MB of page cache: a catalogue of 100,000 products stays in memory.
-    return "pragma journal_mode=DELETE; pragma synchronous=FULL; pragma foreign_keys=OFF; pragma cache_size=-32000";
+    // What a removal or a change frees inside a page is zeroed (at no extra
+    // writes), so a deleted customer or a password moved to the keyring does
+    // not linger in the file and in its backups.
+    return "pragma journal_mode=DELETE; pragma synchronous=FULL; pragma foreign_keys=OFF; pragma cache_size=-32000;"
+           " pragma secure_delete=FAST";
 }
 
 void SqliteBackend::configure() {
