@@ -63,22 +63,7 @@ std::vector<DirectRow> directSearch(sqlite3* db, std::int64_t from, std::int64_t
         sqlite3_bind_text(st, 3, pattern.c_str(), int(pattern.size()), SQLITE_STATIC);
     std::vector<DirectRow> rows;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        double amount = sqlite3_column_double(st, 5);
-        if (!(amount > 0)) {
-            amount = 0;
-            const auto* items = static_cast<const unsigned char*>(sqlite3_column_blob(st, 6));
-            const int n = sqlite3_column_bytes(st, 6) / 8;
-            for (int k = 0; k < n; ++k) {
-                std::int64_t oid = 0;
-                std::memcpy(&oid, items + 8 * k, 8); // little-endian, as stored
-                if (oid < 2)
-                    continue;
-                sqlite3_bind_int64(lookup, 1, oid);
-                if (sqlite3_step(lookup) == SQLITE_ROW)
-                    amount += sqlite3_column_double(lookup, 0);
-                sqlite3_reset(lookup);
-            }
-        }
+        const double amount = directQuotationAmount(st, 5, 6, lookup);
         rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), columnString(st, 2),
                         columnString(st, 3), columnString(st, 4), amount});
     }

@@ -64,22 +64,7 @@ DirectTotals directStatistics(sqlite3* db, std::int64_t from, std::int64_t to) {
     sqlite3_bind_int64(st, 2, to);
     DirectTotals t;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        double amount = sqlite3_column_double(st, 2);
-        if (!(amount > 0)) {
-            amount = 0;
-            const auto* items = static_cast<const unsigned char*>(sqlite3_column_blob(st, 3));
-            const int n = sqlite3_column_bytes(st, 3) / 8;
-            for (int k = 0; k < n; ++k) {
-                std::int64_t oid = 0;
-                std::memcpy(&oid, items + 8 * k, 8); // little-endian, as stored
-                if (oid < 2)
-                    continue;
-                sqlite3_bind_int64(lookup, 1, oid);
-                if (sqlite3_step(lookup) == SQLITE_ROW)
-                    amount += sqlite3_column_double(lookup, 0);
-                sqlite3_reset(lookup);
-            }
-        }
+        const double amount = directQuotationAmount(st, 2, 3, lookup);
         const time_t stamp = time_t(sqlite3_column_int64(st, 0));
         tm local{};
         localtime_r(&stamp, &local);

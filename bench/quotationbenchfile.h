@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -100,4 +101,27 @@ inline std::int64_t rangeStart(const QDate& from) {
 }
 inline std::int64_t rangeEnd(const QDate& to) {
     return dbDateTime::fromDateTime(QDateTime(to, QTime(23, 59, 59))).stamp;
+}
+
+// A quotation's amount as the list shows it, read straight from SQLite: the
+// stored net amount, or else the sum of its top-level lines (the item array
+// in column itemsColumn, markers 0 and 1 skipped), each looked up by lookup.
+inline double directQuotationAmount(sqlite3_stmt* st, int amountColumn, int itemsColumn, sqlite3_stmt* lookup) {
+    double amount = sqlite3_column_double(st, amountColumn);
+    if (amount > 0)
+        return amount;
+    amount = 0;
+    const auto* items = static_cast<const unsigned char*>(sqlite3_column_blob(st, itemsColumn));
+    const int n = sqlite3_column_bytes(st, itemsColumn) / 8;
+    for (int k = 0; k < n; ++k) {
+        std::int64_t oid = 0;
+        std::memcpy(&oid, items + 8 * k, 8); // little-endian, as stored
+        if (oid < 2)
+            continue;
+        sqlite3_bind_int64(lookup, 1, oid);
+        if (sqlite3_step(lookup) == SQLITE_ROW)
+            amount += sqlite3_column_double(lookup, 0);
+        sqlite3_reset(lookup);
+    }
+    return amount;
 }
