@@ -234,11 +234,8 @@ void TestRealWindowKeys::enterInMainWindow() {
     const QString folder = tmp.filePath(QStringLiteral("Quote"));
     QVERIFY(QDir().mkpath(folder));
     QProcess app;
-    display.start(app, QStringLiteral(ZQ_APP_BINARY), {}, folder);
-    const QString mainWindow = display.waitForWindow(QStringLiteral("報價系統 - ") + folder);
+    const QString mainWindow = display.startProgram(app, QStringLiteral(ZQ_APP_BINARY), folder);
     QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
-    for (int i = 0; i < 100 && !QFile::exists(folder + QStringLiteral("/Quote.zel")); ++i)
-        QTest::qWait(100);
     for (const char* key : {"Return", "KP_Enter"}) {
         display.activate(mainWindow);
         display.key(QString::fromLatin1(key));

@@ -1,7 +1,9 @@
 #include "realwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -159,6 +161,17 @@ void RealDisplay::drag(const QString& windowId, int fromX, int fromY, int toX, i
     QTest::qWait(200);
     mouseUp();
     QTest::qWait(200);
+}
+
+QString RealDisplay::startProgram(QProcess& process, const QString& binary, const QString& folder) const {
+    start(process, binary, {}, folder);
+    const QString mainWindow = waitForWindow(QStringLiteral("報價系統 - ") + folder);
+    if (mainWindow.isEmpty())
+        return {};
+    const QString dataFile = folder + QLatin1Char('/') + QDir(folder).dirName() + QStringLiteral(".zel");
+    for (int i = 0; i < 100 && !QFile::exists(dataFile); ++i)
+        QTest::qWait(100);
+    return mainWindow;
 }
 
 void RealDisplay::start(QProcess& process, const QString& program, const QStringList& args,

@@ -54,6 +54,10 @@ public:
     // Starts a child process on the display: the program itself or any command.
     void start(QProcess& process, const QString& program, const QStringList& args = {},
                const QString& workingFolder = QString()) const;
+    // Starts the program in a start folder of its own (named "Quote") and
+    // returns its main window once the window shows and the data file exists;
+    // empty when the window never appeared.
+    QString startProgram(QProcess& process, const QString& binary, const QString& folder) const;
     // Starts a scenario of this test executable (see RealWindowScenarios) in
     // a child process on the display.
     void startScenario(QProcess& process, const QString& scenario, const QStringList& args = {},
