@@ -326,7 +326,7 @@ void BM_StoreQuotation(benchmark::State& state, bool onServer) {
         const auto saved = store.save(q);
         db.commit();
         state.PauseTiming();
-        store.remove(*saved);
+        store.remove(saved);
         db.commit();
         state.ResumeTiming();
     }

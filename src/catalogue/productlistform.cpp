@@ -147,10 +147,12 @@ void TProductListForm::updateActionExecute() {
         editorClosed(0);
         return;
     }
-    // The editor leaves the position alone: the product keeps its place.
-    std::optional<Product> product = store.load(selected);
-    if (product && editor.storeProduct(*product))
-        store.save(*product, selected);
+    // The editor leaves the position alone: the product keeps its place. The
+    // product is the one read: one that another seat changed or removed
+    // since is refused as it is saved.
+    Product product = *current;
+    if (editor.storeProduct(product))
+        store.save(product, selected);
     editorClosed(selected.getOid());
 }
 

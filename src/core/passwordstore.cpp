@@ -31,5 +31,7 @@ std::unique_ptr<PasswordStore> setPasswordStore(std::unique_ptr<PasswordStore> s
 }
 
 QString passwordKey(const QString& dataFile, const QString& setting) {
-    return QFileInfo(dataFile).absoluteFilePath() + QLatin1Char('#') + setting;
+    // A server's location ("postgresql://...") is already whole.
+    const QString where = dataFile.contains(QLatin1String("://")) ? dataFile : QFileInfo(dataFile).absoluteFilePath();
+    return where + QLatin1Char('#') + setting;
 }

@@ -35,5 +35,6 @@ std::unique_ptr<PasswordStore> setPasswordStore(std::unique_ptr<PasswordStore> s
 
 // The key of one setting's password of one data file: the file's absolute
 // path and the setting ("/home/office/Quote/Quote.zel#MailSetup.password"),
-// so that two data files keep two passwords.
+// so that two data files keep two passwords. A database on a server is named
+// by its location ("postgresql://office@db1:5432/quote#MailSetup.password").
 QString passwordKey(const QString& dataFile, const QString& setting);

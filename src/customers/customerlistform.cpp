@@ -140,9 +140,9 @@ void TCustomerListForm::updateActionExecute() {
     editor.loadCustomer(*stored);
     bool written = false;
     while (execModal(editor) == QDialog::Accepted) {
-        std::optional<Customer> customer = store.load(chosen);
-        if (!customer)
-            break;
+        // The customer as it was read: one that another seat changed or
+        // removed since is refused as it is saved.
+        std::optional<Customer> customer = stored;
         // Only a changed address is looked for among the other customers.
         const QString address = editor.emailAddress();
         if (address != customer->email && !address.isEmpty() && store.emailExists(address) &&
@@ -176,7 +176,7 @@ void TCustomerListForm::deleteActionExecute() {
         showInfo(QStringLiteral("客戶有報價記錄, 不能刪除."), this);
         return;
     }
-    store.remove(chosen);
+    store.remove(chosen, customer->rowVersion);
     searchAfterRemoval(row);
     mainDatabase.commit();
 }

@@ -4,7 +4,7 @@
 #include "core/passwordstore.h"
 
 QString mailPasswordKey() {
-    return passwordKey(mainDatabase.fileName(), QStringLiteral("MailSetup.password"));
+    return passwordKey(mainDatabase.location(), QStringLiteral("MailSetup.password"));
 }
 
 QString loadMailPassword(const MailSetup& stored) {

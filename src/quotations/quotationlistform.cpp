@@ -141,22 +141,27 @@ void TQuotationListForm::searchQuotations() {
 // The editor composes the quotation; this window checks the number, writes
 // it and commits, and rolls back at the end, which discards whatever a
 // cancelled editor left pending. A number already taken goes back to the
-// editor with everything still entered.
+// editor with everything still entered; the proposed number, taken by
+// another seat meanwhile, gives way to the next free one.
 void TQuotationListForm::insertActionExecute() {
     QuotationStore store;
     TQuotationForm editor(this);
-    if (const auto number = store.nextNumber(currentClock().now().date()))
-        editor.setNumber(*number);
+    const QDate today = currentClock().now().date();
+    const QString proposal = store.nextNumber(today).value_or(QString());
+    editor.setNumber(proposal);
     mainDatabase.commit();
     oid_t stored = 0;
     while (execModal(editor) == QDialog::Accepted) {
-        if (store.numberTaken(editor.number())) {
+        const std::optional<QString> number = store.claimNumber(editor.number(), proposal, today);
+        if (!number) {
+            mainDatabase.rollback(); // no other seat waits on this one while the editor is open
             showInfo(numberTaken, this);
             continue;
         }
+        editor.setNumber(*number);
         Quotation record;
         editor.storeQuotation(record);
-        stored = store.save(record)->getOid();
+        stored = store.save(record).getOid();
         break;
     }
     editorClosed(stored);
@@ -176,16 +181,20 @@ void TQuotationListForm::updateActionExecute() {
     editor.loadQuotation(*current);
     oid_t stored = 0;
     while (execModal(editor) == QDialog::Accepted) {
-        std::optional<Quotation> record = store.load(selected);
-        if (!record)
-            break;
+        // The quotation as it was read: one that another seat changed or
+        // removed since is refused as it is saved.
+        Quotation record = *current;
         // The quotation may keep its own number.
-        if (editor.number() != record->id && store.numberTaken(editor.number())) {
-            showInfo(numberTaken, this);
-            continue;
+        if (editor.number() != record.id) {
+            store.lockNumbers();
+            if (store.numberTaken(editor.number())) {
+                mainDatabase.rollback();
+                showInfo(numberTaken, this);
+                continue;
+            }
         }
-        editor.storeQuotation(*record);
-        store.save(*record, selected);
+        editor.storeQuotation(record);
+        store.save(record, selected);
         stored = selected.getOid();
         break;
     }
@@ -202,7 +211,7 @@ void TQuotationListForm::deleteActionExecute() {
     }
     if (!askYesNo(QStringLiteral("刪除報價編號 '") + record->id + QStringLiteral("' 嗎?"), this))
         return;
-    store.remove(selected);
+    store.remove(selected, record->rowVersion);
     searchAfterRemoval(grid->selectedRow());
 }
 

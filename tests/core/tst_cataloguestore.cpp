@@ -107,9 +107,11 @@ void TestCatalogueStore::productReadsBackAsSaved() {
     QCOMPARE(store.save(p, ref), ref);
     QCOMPARE(fields(*store.load(ref)), fields(p));
 
-    // A product that is gone is neither updated nor brought back.
+    // A product that is gone is neither updated nor brought back: the save
+    // is refused as that of a product another seat changed.
     QVERIFY(store.remove(secondRef));
-    QVERIFY(store.save(second, secondRef).isNull());
+    mainDatabase.commit();
+    QVERIFY_THROWS_EXCEPTION(dbException, store.save(second, secondRef));
     QVERIFY(!store.load(secondRef).has_value());
     QCOMPARE(store.list(ProductFilter{}).rowCount(), 1);
 }

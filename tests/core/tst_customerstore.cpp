@@ -2,12 +2,14 @@
 // saved, the list's filters take the user's text literally and its order
 // and counts, no customer with quotations is removed, the exact e-mail
 // look-up, and the customer categories.
+#include "core/errortext.h"
 #include "core/stores/customerstore.h"
 #include "lookupcases.h"
 #include "support/testdatafile.h"
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +39,19 @@ Customer customer(const char* name, dbReference<CustomerCategory> category, std:
     return c;
 }
 
+// The text the user is shown when the action refuses a record changed
+// since it was read; empty when the action went through.
+QString refusal(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const dbException& e) {
+        if (e.getErrCode() != dbRecordChanged)
+            throw;
+        return exceptionText(e);
+    }
+    return QString();
+}
+
 void addQuotation(dbReference<Customer> customer) {
     Quotation q;
     q.id = QStringLiteral("Q%1").arg(customer.getOid());
@@ -53,6 +68,7 @@ private slots:
     void init();
     void cleanup();
     void customerReadsBackAsSaved();
+    void customerChangedSinceReadIsRefused();
     void list_data();
     void list();
     void removeRefusedWhileInUse();
@@ -98,9 +114,38 @@ void TestCustomerStore::customerReadsBackAsSaved() {
 
     // A customer that is gone is neither updated nor brought back.
     QVERIFY(store.remove(ref));
-    QVERIFY(store.save(c, ref).isNull());
+    mainDatabase.commit();
+    QCOMPARE(refusal([&] { store.save(c, ref); }), QStringLiteral("記錄已被其他使用者更改, 請重新開啟."));
     QVERIFY(!store.load(ref).has_value());
     QCOMPARE(store.list(CustomerFilter{}).rowCount(), 0);
+}
+
+// Each save counts the change; a customer saved or removed as it was read
+// before the last change is refused, and the whole transaction with it.
+void TestCustomerStore::customerChangedSinceReadIsRefused() {
+    CustomerStore store;
+    const dbReference<Customer> ref = store.save(customer("陳記", {}, 1700000000));
+    mainDatabase.commit();
+    Customer read = *store.load(ref);
+    QCOMPARE(read.rowVersion, 0);
+    Customer other = read;
+    other.name = QStringLiteral("乙");
+    QCOMPARE(refusal([&] { store.save(other, ref); }), QString());
+    mainDatabase.commit();
+    QCOMPARE(store.load(ref)->rowVersion, 1);
+
+    // Written before the refusal in the same transaction: undone with it.
+    store.categories().add(QStringLiteral("新類別"));
+    read.name = QStringLiteral("甲");
+    QCOMPARE(refusal([&] { store.save(read, ref); }), QStringLiteral("記錄已被其他使用者更改, 請重新開啟."));
+    QVERIFY(!mainDatabase.inTransaction());
+    QVERIFY(!store.categories().nameTaken(QStringLiteral("新類別")));
+    QCOMPARE(store.load(ref)->name, QStringLiteral("乙"));
+
+    QVERIFY(!refusal([&] { store.remove(ref, 0); }).isEmpty());
+    QVERIFY(store.load(ref));
+    QCOMPARE(refusal([&] { QVERIFY(store.remove(ref, 1)); }), QString());
+    QVERIFY(!store.load(ref));
 }
 
 void TestCustomerStore::list_data() {

@@ -345,7 +345,7 @@ private slots:
         mainDatabase.commit();
         mainDatabase.close();
         QCOMPARE(rawQuery(file, "select group_concat(name) from pragma_table_info('Unit')"),
-                 QStringLiteral("oid,name,oldColumn,position"));
+                 QStringLiteral("oid,name,oldColumn,position,rowVersion"));
         QCOMPARE(rawQuery(file, "select group_concat(oldColumn) from Unit"), QStringLiteral("9"));
         // A missing table is created.
         rawExec(file, "drop table Mail");

@@ -11,6 +11,7 @@ class TestPrintSettingsStore : public QObject {
     Q_OBJECT
 private slots:
     void settingsAreWrittenOverAndKept();
+    void eachSeatKeepsItsOwnWidthsAndPaper();
 };
 
 void TestPrintSettingsStore::settingsAreWrittenOverAndKept() {
@@ -55,6 +56,40 @@ void TestPrintSettingsStore::settingsAreWrittenOverAndKept() {
     mainDatabase.rollback();
     QCOMPARE(store.quotationConfig()->company, QStringLiteral("新公司"));
     QCOMPARE(int(store.previewSetup()->pageSize), 4);
+}
+
+// Seats of one server database: the column widths and the paper are each
+// seat's own, starting from those the data file had (no seat's); the print
+// options are the company's, one for all.
+void TestPrintSettingsStore::eachSeatKeepsItsOwnWidthsAndPaper() {
+    TestDataFile file;
+    QVERIFY(file.isOpen());
+    PrintSettingsStore store;
+    mainDatabase.setSeat(QString());
+    store.save(TreeColumnWidth{470, 80, 50, 80, 80});
+    store.save(PrintPreviewSetup{1, 297, 210});
+    store.save(QuotationConfig{QStringLiteral("公司"), true, false, true, false});
+    mainDatabase.commit();
+
+    mainDatabase.setSeat(QStringLiteral("甲"));
+    QCOMPARE(store.columnWidths()->col0, 470);
+    store.save(TreeColumnWidth{300, 3, 3, 1, 2});
+    store.save(PrintPreviewSetup{4, 100.5, 50.25});
+    store.save(QuotationConfig{QStringLiteral("新公司"), true, false, true, false});
+    mainDatabase.setSeat(QStringLiteral("乙"));
+    QCOMPARE(store.columnWidths()->col0, 470);
+    QCOMPARE(int(store.previewSetup()->pageSize), 1);
+    QCOMPARE(store.quotationConfig()->company, QStringLiteral("新公司"));
+    store.save(TreeColumnWidth{200, 3, 3, 1, 2});
+    mainDatabase.commit();
+
+    const std::pair<const char*, int> seats[] = {{"甲", 300}, {"乙", 200}, {"", 470}};
+    for (const auto& [seat, col0] : seats) {
+        mainDatabase.setSeat(QString::fromUtf8(seat));
+        QCOMPARE(store.columnWidths()->col0, col0);
+    }
+    mainDatabase.setSeat(QStringLiteral("甲"));
+    QCOMPARE(store.previewSetup()->pageWidth, 50.25);
 }
 
 QTEST_GUILESS_MAIN(TestPrintSettingsStore)

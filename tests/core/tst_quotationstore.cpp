@@ -140,15 +140,15 @@ void TestQuotationStore::savedQuotationComesBackWithItsBody() {
     Quotation q = quotation(QStringLiteral("Q'1"), at(2024, 3, 15), chan_, QStringLiteral("觀塘 \"寫字樓\""), 1000.5);
     q.remark = QStringLiteral("第一行\r\n'第二行'");
     store.stageLines(sampleBody(), q);
-    const auto ref = store.save(q);
-    QVERIFY(ref && !ref->isNull());
+    const dbReference<Quotation> ref = store.save(q);
+    QVERIFY(!ref.isNull());
     QVERIFY(store.customerInUse(chan_));
     QVERIFY(!store.customerInUse(gone_));
     mainDatabase.commit();
     file_->close();
     QVERIFY(file_->reopen());
 
-    const std::optional<Quotation> loaded = store.load(*ref);
+    const std::optional<Quotation> loaded = store.load(ref);
     QVERIFY(loaded);
     QCOMPARE(loaded->id, q.id);
     QCOMPARE(loaded->title, q.title);
@@ -174,7 +174,7 @@ void TestQuotationStore::savingAgainAndRemovingLeaveNoLineBehind() {
     QuotationStore store;
     Quotation q = quotation(QStringLiteral("Q2"), at(2024, 3, 15), chan_, QStringLiteral("工程"));
     store.stageLines(sampleBody(), q);
-    const dbReference<Quotation> ref = *store.save(q);
+    const dbReference<Quotation> ref = store.save(q);
     const Quotation first = *store.load(ref);
 
     // Changed as the editor does it: the new body staged into the stored
@@ -183,7 +183,7 @@ void TestQuotationStore::savingAgainAndRemovingLeaveNoLineBehind() {
     changed.title = QStringLiteral("新工程");
     const QuotationLines body{line(0, QStringLiteral("只一行"), 1, 9.99)};
     store.stageLines(body, changed);
-    QCOMPARE(store.save(changed, ref), std::optional<dbReference<Quotation>>(ref));
+    QCOMPARE(store.save(changed, ref), ref);
     const Quotation second = *store.load(ref);
     QCOMPARE(second.title, QStringLiteral("新工程"));
     QCOMPARE(outline(store.lines(second)), outline(body));
@@ -198,7 +198,19 @@ void TestQuotationStore::savingAgainAndRemovingLeaveNoLineBehind() {
     QVERIFY_THROWS_EXCEPTION(dbException, store.lines(second));
     QVERIFY(!store.customerInUse(chan_));
     store.remove(ref); // gone already: nothing happens
-    QVERIFY(!store.save(changed, ref));
+    // Saving a quotation that is gone is refused, its staged lines undone.
+    const std::int64_t lines = mainDatabase.queryInt(QStringLiteral("select count(*) from QuotationItem"));
+    Quotation again = changed;
+    again.quotationItems.clear();
+    store.stageLines(body, again);
+    QVERIFY(mainDatabase.queryInt(QStringLiteral("select count(*) from QuotationItem")) > lines);
+    try {
+        store.save(again, ref);
+        QFAIL("a quotation that is gone was saved");
+    } catch (const dbException& e) {
+        QCOMPARE(e.getErrCode(), dbRecordChanged);
+    }
+    QCOMPARE(mainDatabase.queryInt(QStringLiteral("select count(*) from QuotationItem")), lines);
 }
 
 // Damaged data may list a line twice or under itself: it is read once, and

@@ -72,6 +72,16 @@ public:
     // See zelvoDatabase::commitApart.
     virtual void commitApart(const std::function<void()>& writes) = 0;
     virtual oid_t lastInsertId() const = 0;
+    // The number of rows the last insert, update or delete changed.
+    virtual std::int64_t changedRows() const = 0;
+    // Makes the seats that add quotations wait for each other until the open
+    // transaction ends, so that each finds the numbers the others stored.
+    // One seat per data file needs no lock.
+    virtual void lockQuotationNumbers() {}
+    // The clause that ends a select which keeps the rows it reads from being
+    // removed by other seats until the transaction ends (" for share"); none
+    // where one seat writes at a time.
+    virtual QString sharedRowLock() const { return QString(); }
     virtual void releaseCachedPages() {}
     [[noreturn]] virtual void raise(int code, const QString& context) = 0;
 

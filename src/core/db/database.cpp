@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +30,13 @@ namespace {
 // here, prefixed with the layer's name.
 void logMessage(const QString& message) {
     std::fprintf(stderr, "zelvoDatabase: %s\n", qPrintable(message));
+}
+
+// The user's login name on this computer.
+QString loginName() {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
 bool isDamage(int rc) {
@@ -168,13 +178,22 @@ const dbTableSql& dbTableSql::of(const dbTableDescriptor& t) {
     for (const auto& f : t.fields) {
         names << f.name;
         marks << QStringLiteral("?");
-        sets << f.name + QStringLiteral("=?");
+        if (f.name == QLatin1String(dbRowVersionField))
+            s.rowVersion = int(names.size()) - 1;
+        else
+            sets << f.name + QStringLiteral("=?");
+    }
+    QString versionCondition;
+    if (s.rowVersion >= 0) {
+        sets << QStringLiteral("%1=%1+1").arg(QLatin1String(dbRowVersionField));
+        versionCondition = QStringLiteral(" and %1=?").arg(QLatin1String(dbRowVersionField));
     }
     s.columns = QStringLiteral("oid,") + names.join(QLatin1Char(','));
     s.insert = QStringLiteral("insert into %1(%2) values(%3)")
                    .arg(t.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    s.update = QStringLiteral("update %1 set %2 where oid=?").arg(t.name, sets.join(QLatin1Char(',')));
-    s.remove = QStringLiteral("delete from %1 where oid=?").arg(t.name);
+    s.update =
+        QStringLiteral("update %1 set %2 where oid=?").arg(t.name, sets.join(QLatin1Char(','))) + versionCondition;
+    s.remove = QStringLiteral("delete from %1 where oid=?").arg(t.name) + versionCondition;
     s.selectPrefix = QStringLiteral("select %1 from %2").arg(s.columns, t.name);
     s.selectById = s.selectPrefix + QStringLiteral(" where oid=?");
     return cache.emplace(&t, std::move(s)).first->second;
@@ -199,6 +218,8 @@ bool zelvoDatabase::open(const QString& name, const QString& file) {
         return false;
     sqlite_ = backend.get();
     backend_ = std::move(backend);
+    location_ = file;
+    seat_.clear();
     return finishOpen([this] { return sqlite_->finishOpen(); });
 }
 
@@ -210,6 +231,11 @@ bool zelvoDatabase::openServer(const QString& name, const dbServerConnection& co
     if (openError_ != dbOpenError::None)
         return false;
     backend_ = std::move(backend);
+    location_ = QStringLiteral("postgresql://%1@%2:%3/%4")
+                    .arg(connection.user, connection.host)
+                    .arg(connection.port)
+                    .arg(connection.database);
+    seat_ = loginName();
     return finishOpen([] { return true; });
 }
 
@@ -254,6 +280,10 @@ dbPageCheck zelvoDatabase::lastPageCheck() const {
 
 QString zelvoDatabase::fileName() const {
     return sqlite_ ? sqlite_->fileName() : QString();
+}
+
+QString zelvoDatabase::location() const {
+    return backend_ ? location_ : QString();
 }
 
 dbBackend& zelvoDatabase::backend() {
@@ -406,6 +436,21 @@ bool zelvoDatabase::inTransaction() const {
 
 oid_t zelvoDatabase::lastInsertId() const {
     return backend_ ? backend_->lastInsertId() : 0;
+}
+
+void zelvoDatabase::requireChangedRow() {
+    if (backend().changedRows() == 0)
+        raiseRecordChanged();
+}
+
+void zelvoDatabase::raiseRecordChanged() {
+    rollback();
+    throw dbException(dbRecordChanged, QStringLiteral("記錄已被其他使用者更改, 請重新開啟."));
+}
+
+void zelvoDatabase::lockQuotationNumbers() {
+    beginIfNeeded();
+    backend().lockQuotationNumbers();
 }
 
 void zelvoDatabase::beginIfNeeded() {

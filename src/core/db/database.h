@@ -25,6 +25,9 @@ struct dbServerConnection;
 // reached through dbCursor. Every other code is an SQLite result code
 // (SQLITE_CORRUPT and so on).
 constexpr int dbCursorMisuse = 0;
+// The code of the refusal of an update or removal whose record another seat
+// changed or removed since it was read; nothing of the transaction is kept.
+constexpr int dbRecordChanged = -1;
 
 // Raised by every database error that ends the action in progress.
 class dbException : public std::exception {
@@ -95,7 +98,16 @@ public:
     virtual ~dbFieldAccess() = default;
     virtual void bind(const void* record, dbStatement& stmt, int index) const = 0;
     virtual void read(void* record, const dbStatement& stmt, int column) const = 0;
+    // The value of an integer field, and setting it: for the row version.
+    virtual std::int64_t integer(const void* record) const = 0;
+    virtual void setInteger(void* record, std::int64_t value) const = 0;
 };
+
+// The field that counts the changes of a record: every update through a
+// cursor adds one to it, and an update or removal finds its record only
+// while the count is still the one the record was read with. A record that
+// another seat changed or removed since is refused (dbRecordChanged).
+inline constexpr const char* dbRowVersionField = "rowVersion";
 
 struct dbFieldDescriptor {
     QString name;
@@ -163,6 +175,16 @@ template <class R, class M> struct MemberField final : dbFieldAccess {
             for (oid_t o : oids)
                 v.emplace_back(o);
         }
+    }
+    std::int64_t integer(const void* record) const override {
+        if constexpr (std::is_integral_v<M>)
+            return static_cast<std::int64_t>(static_cast<const R*>(record)->*member);
+        else
+            return 0;
+    }
+    void setInteger(void* record, std::int64_t value) const override {
+        if constexpr (std::is_integral_v<M>)
+            static_cast<R*>(record)->*member = static_cast<M>(value);
     }
 };
 
@@ -294,6 +316,15 @@ public:
     bool isServer() const { return backend_ != nullptr && sqlite_ == nullptr; }
     bool isReadOnly() const;
     QString fileName() const; // the data file; empty on a server
+    // Where the data is, to tell two databases apart: the data file, or
+    // "postgresql://user@host:port/database" for a server.
+    QString location() const;
+    // The key of this seat's own settings (column widths, paper, mail
+    // setup): empty for a data file, which one seat uses at a time; on a
+    // server the user's login name on this computer. setSeat() names
+    // another (several people sharing one login, tests).
+    const QString& seat() const { return seat_; }
+    void setSeat(const QString& seat) { seat_ = seat; }
     // Rolls back whatever is pending, then closes. A file that opened whole,
     // that only this program wrote since and in which no damage showed is
     // recorded as closed cleanly (the destructor does the same).
@@ -356,6 +387,15 @@ public:
     void forEachRow(const QString& sql, const dbParams& params, const std::function<void(const dbRow&)>& onRow);
     void beginIfNeeded();
     oid_t lastInsertId() const;
+    // After an update or removal that finds its record only at the version
+    // read: when it found none, rolls the transaction back and raises
+    // dbRecordChanged.
+    void requireChangedRow();
+    // Rolls the transaction back and raises dbRecordChanged: the record an
+    // update or removal was meant for is not as it was read.
+    [[noreturn]] void raiseRecordChanged();
+    // See dbBackend::lockQuotationNumbers; begins the transaction if needed.
+    void lockQuotationNumbers();
     [[noreturn]] void raise(int rc, const QString& context = QString());
     // Drops the cached pages of the data file that no statement uses.
     void releaseCachedPages();
@@ -375,12 +415,18 @@ private:
 
     std::unique_ptr<dbBackend> backend_;
     SqliteBackend* sqlite_ = nullptr; // the backend, when it is a data file
+    QString location_;
+    QString seat_;
     dbOpenError openError_ = dbOpenError::None;
 };
 
 extern zelvoDatabase mainDatabase;
 
 // SQL texts of a table, derived from its descriptor once.
+// With a row version field, the update sets every other field, counts the
+// change and finds its record only at the version read:
+// "update T set name=?,rowVersion=rowVersion+1 where oid=? and rowVersion=?",
+// and the removal likewise: "delete from T where oid=? and rowVersion=?".
 struct dbTableSql {
     QString columns;      // "oid,name,position"
     QString insert;       // "insert into T(name,position) values(?,?)"
@@ -388,6 +434,7 @@ struct dbTableSql {
     QString remove;       // "delete from T where oid=?"
     QString selectPrefix; // "select oid,name,position from T"
     QString selectById;   // selectPrefix + " where oid=?"
+    int rowVersion = -1;  // the index of the row version field; -1: none
     static const dbTableSql& of(const dbTableDescriptor& t);
 };
 
@@ -466,30 +513,54 @@ public:
         return true;
     }
 
+    // Stores `record` in place of the current record. With a row version,
+    // the record's version is the one it was read with: a record changed or
+    // removed by another seat since is refused (dbRecordChanged, the
+    // transaction rolled back); stored, it carries the next version.
     void update() {
         requireCurrent();
         if (type_ != dbCursorForUpdate)
             throw dbException(dbCursorMisuse);
         const dbTableDescriptor& t = dbTable<T>::descriptor();
+        const dbTableSql& sql = dbTableSql::of(t);
         db_.beginIfNeeded();
-        dbStatement* stmt = db_.prepareStatic(dbTableSql::of(t).update);
+        dbStatement* stmt = db_.prepareStatic(sql.update);
         int i = 1;
-        for (const auto& f : t.fields)
-            f.access->bind(&record, *stmt, i++);
-        stmt->bindInt(i, rows_[current_].first);
-        db_.step(stmt);
+        for (int k = 0; k < int(t.fields.size()); ++k)
+            if (k != sql.rowVersion)
+                t.fields[std::size_t(k)].access->bind(&record, *stmt, i++);
+        stmt->bindInt(i++, rows_[current_].first);
+        if (sql.rowVersion >= 0) {
+            const dbFieldAccess& version = *t.fields[std::size_t(sql.rowVersion)].access;
+            version.bind(&record, *stmt, i);
+            db_.step(stmt);
+            db_.requireChangedRow();
+            version.setInteger(&record, version.integer(&record) + 1);
+        } else {
+            db_.step(stmt);
+        }
         rows_[current_].second = record;
     }
 
     // Removes the current record; the next record (if any) becomes current.
+    // With a row version, the version of `record` must still be the stored
+    // one, as for update().
     void remove() {
         requireCurrent();
         if (type_ != dbCursorForUpdate)
             throw dbException(dbCursorMisuse);
+        const dbTableDescriptor& t = dbTable<T>::descriptor();
+        const dbTableSql& sql = dbTableSql::of(t);
         db_.beginIfNeeded();
-        dbStatement* stmt = db_.prepareStatic(dbTableSql::of(dbTable<T>::descriptor()).remove);
+        dbStatement* stmt = db_.prepareStatic(sql.remove);
         stmt->bindInt(1, rows_[current_].first);
-        db_.step(stmt);
+        if (sql.rowVersion >= 0) {
+            t.fields[std::size_t(sql.rowVersion)].access->bind(&record, *stmt, 2);
+            db_.step(stmt);
+            db_.requireChangedRow();
+        } else {
+            db_.step(stmt);
+        }
         rows_.erase(rows_.begin() + current_);
         if (hasCurrent())
             record = rows_[current_].second;
@@ -501,6 +572,7 @@ public:
             throw dbException(dbCursorMisuse);
         while (!rows_.empty()) {
             current_ = 0;
+            record = rows_[0].second;
             remove();
         }
     }

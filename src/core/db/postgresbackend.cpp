@@ -212,8 +212,12 @@ private:
             backend_.raiseResult(r, QString()); // clears r
         result_ = r;
         rows_ = PQntuples(r);
-        if (writes_)
+        if (writes_) {
             backend_.noteWrite();
+            // "UPDATE 3": the rows the command changed.
+            const char* changed = PQcmdTuples(r);
+            backend_.setChangedRows(changed && *changed ? parseInt(changed, int(std::strlen(changed))) : 0);
+        }
         if (returnsId_ && rows_ > 0)
             backend_.setLastInsertId(parseInt(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)));
     }
@@ -483,6 +487,15 @@ void PostgresBackend::rollback() {
     cache_->resetAll();
     run("rollback");
     wrote_ = false;
+}
+
+// A lock of the transaction, on a key of its own beside the layout's: the
+// server releases it at the commit or roll back, also of a seat whose
+// connection breaks.
+void PostgresBackend::lockQuotationNumbers() {
+    if (!inTransaction())
+        begin();
+    run("select pg_advisory_xact_lock(1516596305, 1)");
 }
 
 // With nothing written in the open transaction, the writes are committed in

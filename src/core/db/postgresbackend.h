@@ -32,6 +32,9 @@ public:
     void rollback() override;
     void commitApart(const std::function<void()>& writes) override;
     oid_t lastInsertId() const override { return lastInsertId_; }
+    std::int64_t changedRows() const override { return changedRows_; }
+    void lockQuotationNumbers() override;
+    QString sharedRowLock() const override { return QStringLiteral(" for share"); }
     [[noreturn]] void raise(int code, const QString& context) override;
 
     void beginLayoutChange() override;
@@ -56,6 +59,7 @@ private:
     [[noreturn]] void raiseResult(pg_result* result, const QString& context);
     void noteWrite() { wrote_ = true; }
     void setLastInsertId(oid_t oid) { lastInsertId_ = oid; }
+    void setChangedRows(std::int64_t rows) { changedRows_ = rows; }
 
     dbServerConnection connection_;
     pg_conn* conn_ = nullptr;
@@ -66,5 +70,6 @@ private:
     pg_conn* apartConn_ = nullptr;
     std::unique_ptr<Cache> apartCache_;
     oid_t lastInsertId_ = 0;
+    std::int64_t changedRows_ = 0;
     bool wrote_ = false; // the open transaction has written
 };

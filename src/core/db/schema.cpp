@@ -11,6 +11,7 @@ const dbTableDescriptor& dbTable<ProductCategory>::descriptor() {
                                      {
                                          dbField("name", &ProductCategory::name),
                                          dbField("position", &ProductCategory::position),
+                                         dbField(dbRowVersionField, &ProductCategory::rowVersion),
                                      },
                                      false};
     return d;
@@ -21,6 +22,7 @@ const dbTableDescriptor& dbTable<Unit>::descriptor() {
                                      {
                                          dbField("name", &Unit::name),
                                          dbField("position", &Unit::position),
+                                         dbField(dbRowVersionField, &Unit::rowVersion),
                                      },
                                      false};
     return d;
@@ -34,6 +36,7 @@ const dbTableDescriptor& dbTable<Product>::descriptor() {
                                          dbField("category", &Product::category, "ProductCategory"),
                                          dbField("unit", &Product::unit, "Unit"),
                                          dbField("position", &Product::position),
+                                         dbField(dbRowVersionField, &Product::rowVersion),
                                      },
                                      false};
     return d;
@@ -44,6 +47,7 @@ const dbTableDescriptor& dbTable<CustomerCategory>::descriptor() {
                                      {
                                          dbField("name", &CustomerCategory::name),
                                          dbField("position", &CustomerCategory::position),
+                                         dbField(dbRowVersionField, &CustomerCategory::rowVersion),
                                      },
                                      false};
     return d;
@@ -62,6 +66,7 @@ const dbTableDescriptor& dbTable<Customer>::descriptor() {
                                          dbField("removed", &Customer::removed),
                                          dbField("category", &Customer::category, "CustomerCategory"),
                                          dbField("lastUpdate", &Customer::lastUpdate),
+                                         dbField(dbRowVersionField, &Customer::rowVersion),
                                      },
                                      false};
     return d;
@@ -76,6 +81,7 @@ const dbTableDescriptor& dbTable<QuotationItem>::descriptor() {
                                          dbField("childs", &QuotationItem::childs, "QuotationItem"),
                                          dbField("description", &QuotationItem::description),
                                          dbField("unit", &QuotationItem::unit),
+                                         dbField(dbRowVersionField, &QuotationItem::rowVersion),
                                      },
                                      true};
     return d;
@@ -93,6 +99,7 @@ const dbTableDescriptor& dbTable<Quotation>::descriptor() {
                                          dbField("discount", &Quotation::discount),
                                          dbField("status", &Quotation::status),
                                          dbField("statusDate", &Quotation::statusDate),
+                                         dbField(dbRowVersionField, &Quotation::rowVersion),
                                      },
                                      false};
     return d;
@@ -106,6 +113,7 @@ const dbTableDescriptor& dbTable<TreeColumnWidth>::descriptor() {
                                          dbField("col2", &TreeColumnWidth::col2),
                                          dbField("col3", &TreeColumnWidth::col3),
                                          dbField("col4", &TreeColumnWidth::col4),
+                                         dbField("seat", &TreeColumnWidth::seat),
                                      },
                                      false};
     return d;
@@ -155,6 +163,7 @@ const dbTableDescriptor& dbTable<Mail>::descriptor() {
                                          dbField("body", &Mail::body),
                                          dbField("html", &Mail::html),
                                          dbField("attachment", &Mail::attachment),
+                                         dbField(dbRowVersionField, &Mail::rowVersion),
                                      },
                                      false};
     return d;
@@ -177,6 +186,7 @@ const dbTableDescriptor& dbTable<MailSetup>::descriptor() {
                                          dbField("attachment", &MailSetup::attachment),
                                          dbField("dns", &MailSetup::dns),
                                          dbField("allowPlain", &MailSetup::allowPlain),
+                                         dbField("seat", &MailSetup::seat),
                                      },
                                      false};
     return d;
@@ -188,6 +198,7 @@ const dbTableDescriptor& dbTable<PrintPreviewSetup>::descriptor() {
                                          dbField("pageSize", &PrintPreviewSetup::pageSize),
                                          dbField("pageHeight", &PrintPreviewSetup::pageHeight),
                                          dbField("pageWidth", &PrintPreviewSetup::pageWidth),
+                                         dbField("seat", &PrintPreviewSetup::seat),
                                      },
                                      false};
     return d;
@@ -232,6 +243,15 @@ void mailSetupAllowPlain(zelvoDatabase& db) {
 // just created empty; a file of this version is one that may hold it, so an
 // older program refuses the file instead of dropping the remembered choices.
 void importSetupTable(zelvoDatabase&) {}
+// Layout version 5: the business tables count the changes of each record
+// (rowVersion) and the settings of each seat are kept apart (seat); the
+// layout evolution has added both columns, at 0 and empty. On a server,
+// where several seats add quotations at once, a quotation number is stored
+// once only: the database refuses a second.
+void rowVersionsAndSeats(zelvoDatabase& db) {
+    if (db.isServer())
+        db.execute(QStringLiteral("create unique index if not exists QuotationNumber on Quotation(id)"));
+}
 } // namespace
 
 // Also the layout step of version 3, which adds the columns before it runs.
@@ -265,4 +285,5 @@ void registerSchema() {
     zelvoDatabase::registerVersionStep(3, &startQuotationStatuses);
     zelvoDatabase::registerTable(dbTable<ImportSetup>::descriptor());
     zelvoDatabase::registerVersionStep(4, &importSetupTable);
+    zelvoDatabase::registerVersionStep(5, &rowVersionsAndSeats);
 }

@@ -8,11 +8,13 @@
 struct ProductCategory {
     QString name; // unique within the table
     std::int32_t position = 0;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct Unit {
     QString name; // unique within the table
     std::int32_t position = 0;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct Product {
@@ -21,11 +23,13 @@ struct Product {
     dbReference<ProductCategory> category;
     dbReference<Unit> unit;
     std::int32_t position = 0;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct CustomerCategory {
     QString name; // unique within the table
     std::int32_t position = 0;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct Customer {
@@ -39,6 +43,7 @@ struct Customer {
     bool removed = false; // the user's "已被刪除" mark
     dbReference<CustomerCategory> category;
     dbDateTime lastUpdate;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct QuotationItem {
@@ -48,6 +53,7 @@ struct QuotationItem {
     dbArray<dbReference<QuotationItem>> childs; // 0 = blank line, 1 = page break
     QString description;
     QString unit;
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct Quotation {
@@ -57,9 +63,10 @@ struct Quotation {
     dbArray<dbReference<QuotationItem>> quotationItems; // 0 = blank line, 1 = page break
     QString remark;
     QString title;
-    double discount = 0;    // net amount after discount; 0 = none
-    std::int8_t status = 0; // QuotationStatus (core/quotationstatus.h)
-    dbDateTime statusDate;  // when the status last changed
+    double discount = 0;         // net amount after discount; 0 = none
+    std::int8_t status = 0;      // QuotationStatus (core/quotationstatus.h)
+    dbDateTime statusDate;       // when the status last changed
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct TreeColumnWidth {
@@ -68,6 +75,7 @@ struct TreeColumnWidth {
     std::int16_t col2 = 0;
     std::int16_t col3 = 0;
     std::int16_t col4 = 0;
+    QString seat{}; // whose settings: the seat (zelvoDatabase::seat()) or empty
 };
 
 struct QuotationConfig {
@@ -100,7 +108,8 @@ struct Mail {
     QString greetingTail;
     QString body;
     bool html = false;
-    QString attachment; // paths joined by CR LF
+    QString attachment;          // paths joined by CR LF
+    std::int32_t rowVersion = 0; // see dbRowVersionField
 };
 
 struct MailSetup {
@@ -118,12 +127,14 @@ struct MailSetup {
     QString attachment;
     QString dns;
     bool allowPlain = false; // "容許不加密連線": a login may go over a connection without TLS
+    QString seat{};          // whose settings: the seat (zelvoDatabase::seat()) or empty
 };
 
 struct PrintPreviewSetup {
     std::int8_t pageSize = 0;
     double pageHeight = 0;
     double pageWidth = 0;
+    QString seat{}; // whose settings: the seat (zelvoDatabase::seat()) or empty
 };
 
 struct AboutConfig {

@@ -518,6 +518,10 @@ oid_t SqliteBackend::lastInsertId() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
+std::int64_t SqliteBackend::changedRows() const {
+    return sqlite3_changes64(db_);
+}
+
 void SqliteBackend::begin() {
     if (!db_)
         throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));

@@ -40,6 +40,7 @@ public:
     void rollback() override;
     void commitApart(const std::function<void()>& writes) override;
     oid_t lastInsertId() const override;
+    std::int64_t changedRows() const override;
     void releaseCachedPages() override;
     [[noreturn]] void raise(int code, const QString& context) override;
 

@@ -77,16 +77,18 @@ dbReference<Product> CatalogueStore::save(const Product& product, dbReference<Pr
     }
     zelvoCursor<Product> cursor(dbCursorForUpdate, db_);
     if (!cursor.at(ref))
-        return {};
+        db_.raiseRecordChanged();
     cursor.record = product;
     cursor.update();
     return ref;
 }
 
-bool CatalogueStore::remove(dbReference<Product> ref) {
+bool CatalogueStore::remove(dbReference<Product> ref, std::optional<std::int32_t> readVersion) {
     zelvoCursor<Product> cursor(dbCursorForUpdate, db_);
     if (!cursor.at(ref))
         return false;
+    if (readVersion)
+        cursor.record.rowVersion = *readVersion;
     cursor.remove();
     return true;
 }

@@ -42,12 +42,14 @@ public:
     // With a null reference: inserts the product below every product of
     // every category, so that it is listed last in its own category (its
     // position is the store's to choose). Otherwise updates that product,
-    // position included. Returns the product's reference; null when the
-    // product to update is gone.
+    // position included, as it was read (its rowVersion): a product another
+    // seat changed or removed since is refused (dbRecordChanged, the
+    // transaction rolled back). Returns the product's reference.
     dbReference<Product> save(const Product& product, dbReference<Product> ref = {});
-    // Removes the product; false when it is gone. Quotations keep their own
+    // Removes the product; false when it is gone. With the version it was
+    // read at, one changed since is refused as by save(). Quotations keep their own
     // copy of each line, so no quotation holds a product back.
-    bool remove(dbReference<Product> ref);
+    bool remove(dbReference<Product> ref, std::optional<std::int32_t> readVersion = std::nullopt);
     // Exchanges the positions of two products; false (nothing changed) when
     // either is gone.
     bool swapPositions(dbReference<Product> a, dbReference<Product> b);

@@ -82,7 +82,7 @@ dbReference<Customer> CustomerStore::save(const Customer& customer, dbReference<
         return insert(customer, db_);
     zelvoCursor<Customer> cursor(dbCursorForUpdate, db_);
     if (!cursor.at(ref))
-        return {};
+        db_.raiseRecordChanged();
     cursor.record = customer;
     cursor.update();
     return ref;
@@ -92,11 +92,20 @@ bool CustomerStore::inUse(dbReference<Customer> ref) const {
     return db_.queryInt(QStringLiteral("select exists(select 1 from Quotation where customer=?)"), {ref}) != 0;
 }
 
-bool CustomerStore::remove(dbReference<Customer> ref) {
+bool CustomerStore::remove(dbReference<Customer> ref, std::optional<std::int32_t> readVersion) {
     zelvoCursor<Customer> cursor(dbCursorForUpdate, db_);
     if (!cursor.at(ref) || inUse(ref))
         return false;
+    if (readVersion)
+        cursor.record.rowVersion = *readVersion;
     cursor.remove();
+    // Another seat may have stored a quotation for the customer meanwhile:
+    // its save held the customer, so the removal waited for its commit and
+    // now sees it. The removal is then undone with the transaction.
+    if (inUse(ref)) {
+        db_.rollback();
+        return false;
+    }
     return true;
 }
 

@@ -43,13 +43,16 @@ public:
     GridTable list(const CustomerFilter& filter) const;
 
     // With a null reference inserts the customer, otherwise updates that
-    // customer. Returns its reference; null when the customer to update is
-    // gone.
+    // customer, as it was read (its rowVersion): a customer another seat
+    // changed or removed since is refused (dbRecordChanged, the transaction
+    // rolled back). Returns its reference.
     dbReference<Customer> save(const Customer& customer, dbReference<Customer> ref = {});
     // Whether any quotation refers to the customer.
     bool inUse(dbReference<Customer> ref) const;
     // Removes the customer; false (nothing removed) when it is gone or in use.
-    bool remove(dbReference<Customer> ref);
+    // With the version it was read at, one changed since is refused as by
+    // save().
+    bool remove(dbReference<Customer> ref, std::optional<std::int32_t> readVersion = std::nullopt);
 
     // Whether some customer has exactly this e-mail address.
     bool emailExists(const QString& email) const;

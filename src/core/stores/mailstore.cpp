@@ -1,24 +1,15 @@
 #include "core/stores/mailstore.h"
 
+#include "core/stores/seatsettings.h"
+
 MailStore::MailStore(zelvoDatabase& db) : db_(db) {}
 
 std::optional<MailSetup> MailStore::loadSetup() {
-    dbCursor<MailSetup> cursor(dbCursorViewOnly, db_);
-    if (cursor.select() == 0)
-        return std::nullopt;
-    return cursor.record;
+    return loadSeatRecord<MailSetup>(db_);
 }
 
 void MailStore::saveSetup(const MailSetup& setup) {
-    db_.commitApart([&] {
-        dbCursor<MailSetup> cursor(dbCursorForUpdate, db_);
-        if (cursor.select() == 0) {
-            insert(setup, db_);
-            return;
-        }
-        cursor.record = setup;
-        cursor.update();
-    });
+    db_.commitApart([&] { saveSeatRecord(db_, setup); });
 }
 
 QList<MailStore::Preset> MailStore::list() {

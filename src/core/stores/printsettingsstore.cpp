@@ -1,5 +1,7 @@
 #include "core/stores/printsettingsstore.h"
 
+#include "core/stores/seatsettings.h"
+
 namespace {
 template <class T> std::optional<T> firstRecord(zelvoDatabase& db) {
     dbCursor<T> cursor(dbCursorViewOnly, db);
@@ -20,7 +22,7 @@ template <class T> void updateOrInsert(zelvoDatabase& db, const T& record) {
 } // namespace
 
 std::optional<TreeColumnWidth> PrintSettingsStore::columnWidths() const {
-    return firstRecord<TreeColumnWidth>(db_);
+    return loadSeatRecord<TreeColumnWidth>(db_);
 }
 
 std::optional<QuotationConfig> PrintSettingsStore::quotationConfig() const {
@@ -28,11 +30,11 @@ std::optional<QuotationConfig> PrintSettingsStore::quotationConfig() const {
 }
 
 std::optional<PrintPreviewSetup> PrintSettingsStore::previewSetup() const {
-    return firstRecord<PrintPreviewSetup>(db_);
+    return loadSeatRecord<PrintPreviewSetup>(db_);
 }
 
 void PrintSettingsStore::save(const TreeColumnWidth& widths) {
-    updateOrInsert(db_, widths);
+    saveSeatRecord(db_, widths);
 }
 
 void PrintSettingsStore::save(const QuotationConfig& config) {
@@ -40,8 +42,5 @@ void PrintSettingsStore::save(const QuotationConfig& config) {
 }
 
 void PrintSettingsStore::save(const PrintPreviewSetup& setup) {
-    dbCursor<PrintPreviewSetup> cursor(dbCursorForUpdate, db_);
-    if (cursor.select() > 0)
-        cursor.remove();
-    insert(setup, db_);
+    saveSeatRecord(db_, setup);
 }

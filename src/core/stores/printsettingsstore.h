@@ -14,7 +14,8 @@ public:
     explicit PrintSettingsStore(zelvoDatabase& db = mainDatabase) : db_(db) {}
 
     // Each: the stored record (the first, should a file hold more); none
-    // before the first save.
+    // before the first save. The column widths and the paper are the seat's
+    // own (core/stores/seatsettings.h); the print options the company's.
     std::optional<TreeColumnWidth> columnWidths() const;
     std::optional<QuotationConfig> quotationConfig() const;
     std::optional<PrintPreviewSetup> previewSetup() const;
@@ -22,7 +23,6 @@ public:
     // Each: updates the stored record, or inserts the first.
     void save(const TreeColumnWidth& widths);
     void save(const QuotationConfig& config);
-    // The paper replaces whatever record was there.
     void save(const PrintPreviewSetup& setup);
 
 private:

@@ -322,23 +322,44 @@ void QuotationStore::stageLines(const QuotationLines& lines, Quotation& record) 
     record.quotationItems = std::move(items);
 }
 
-std::optional<dbReference<Quotation>> QuotationStore::save(const Quotation& record, dbReference<Quotation> quotation) {
+dbReference<Quotation> QuotationStore::save(const Quotation& record, dbReference<Quotation> quotation) {
+    holdCustomer(record.customer);
     if (quotation.isNull())
         return insert(record, db_);
     zelvoCursor<Quotation> stored(dbCursorForUpdate, db_);
     if (!stored.at(quotation))
-        return std::nullopt;
+        db_.raiseRecordChanged();
     stored.record = record;
     stored.update();
     return quotation;
 }
 
-void QuotationStore::remove(dbReference<Quotation> quotation) {
+// A customer that another seat removes at the same moment would leave the
+// quotation naming no one: the customer's record is held until the commit
+// (a removal waits for it, then finds the customer in use), and one removed
+// already refuses the save.
+void QuotationStore::holdCustomer(dbReference<Customer> customer) {
+    if (customer.isNull())
+        return;
+    bool held = false;
+    db_.beginIfNeeded();
+    db_.forEachRow(QStringLiteral("select oid from Customer where oid=?") + db_.backend().sharedRowLock(), {customer},
+                   [&held](const dbRow&) { held = true; });
+    if (!held)
+        db_.raiseRecordChanged();
+}
+
+void QuotationStore::remove(dbReference<Quotation> quotation, std::optional<std::int32_t> readVersion) {
     zelvoCursor<Quotation> record(dbCursorForUpdate, db_);
     if (!record.at(quotation))
         return;
-    removeLines(record->quotationItems);
+    if (readVersion)
+        record->rowVersion = *readVersion;
+    // The record first: a quotation changed since is refused before any of
+    // its lines goes.
+    const dbArray<dbReference<QuotationItem>> lines = record->quotationItems;
     record.remove();
+    removeLines(lines);
 }
 
 dbReference<QuotationItem> QuotationStore::storeLine(const QuotationLines& lines, std::size_t first) {
@@ -388,6 +409,19 @@ std::optional<QString> QuotationStore::nextNumber(const QDate& today) const {
 
 bool QuotationStore::numberTaken(const QString& id) const {
     return db_.queryInt(QStringLiteral("select exists(select 1 from Quotation where id=?)"), {id}) != 0;
+}
+
+void QuotationStore::lockNumbers() {
+    db_.lockQuotationNumbers();
+}
+
+std::optional<QString> QuotationStore::claimNumber(const QString& wanted, const QString& proposal, const QDate& today) {
+    lockNumbers();
+    if (!numberTaken(wanted))
+        return wanted;
+    if (proposal.isEmpty() || wanted != proposal)
+        return std::nullopt;
+    return nextNumber(today);
 }
 
 bool QuotationStore::customerInUse(dbReference<Customer> customer) const {

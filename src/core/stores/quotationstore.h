@@ -111,11 +111,14 @@ public:
     void stageLines(const QuotationLines& lines, Quotation& record);
     // Inserts the record (a null reference) or updates the stored one, its
     // lines as the record lists them (staged before); returns its reference.
-    // None, writing nothing, when the quotation to update is gone.
-    std::optional<dbReference<Quotation>> save(const Quotation& record, dbReference<Quotation> quotation = {});
+    // The record to update is the one read (its rowVersion): a quotation
+    // another seat changed or removed since is refused (dbRecordChanged),
+    // and the transaction, staged lines included, rolled back.
+    dbReference<Quotation> save(const Quotation& record, dbReference<Quotation> quotation = {});
     // Removes the quotation with every line record of its body; nothing when
-    // it is gone.
-    void remove(dbReference<Quotation> quotation);
+    // it is gone. With the version it was read at, one changed since is
+    // refused as by save().
+    void remove(dbReference<Quotation> quotation, std::optional<std::int32_t> readVersion = std::nullopt);
     // Writes one line with the lines under it (the following entries of a
     // deeper level) as new records; the reference an array lists for it (0
     // and 1 for the markers).
@@ -131,6 +134,16 @@ public:
     std::optional<QString> nextNumber(const QDate& today) const;
     // Whether a quotation has this number.
     bool numberTaken(const QString& id) const;
+    // Seats that store a quotation number wait here for each other until
+    // the transaction that stores it ends (nothing to wait for in a data
+    // file), so each sees the numbers the others stored. Begins the
+    // transaction if needed; its commit or roll back releases the wait.
+    void lockNumbers();
+    // The number a new quotation is stored with, after lockNumbers(): the
+    // wanted number when no quotation has it; when another seat took it
+    // meanwhile and it is the number that was proposed, the next free one;
+    // none when the user's own number is taken.
+    std::optional<QString> claimNumber(const QString& wanted, const QString& proposal, const QDate& today);
     // Whether a quotation is made out to the customer.
     bool customerInUse(dbReference<Customer> customer) const;
     // The customer's name and address, a removed one included; none when
@@ -142,6 +155,8 @@ public:
     std::optional<QuotationItem> productLine(dbReference<Product> product) const;
 
 private:
+    void holdCustomer(dbReference<Customer> customer);
+
     zelvoDatabase& db_;
 };
 
