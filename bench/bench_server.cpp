@@ -5,6 +5,7 @@
 // list with its quotation counts, the product list, and storing a
 // quotation of 2,000 lines. The server is started for the run on 127.0.0.1
 // (scripts/test-pgserver.sh) and stopped at its end.
+#include "core/db/postgresbackend.h"
 #include "core/db/schema.h"
 #include "core/gridtable.h"
 #include "core/stores/cataloguestore.h"
@@ -99,6 +100,13 @@ QuotationLines bigQuotation() {
     return lines;
 }
 
+void check(PGresult* r, ExecStatusType expected) {
+    if (PQresultStatus(r) != expected) {
+        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+        std::abort();
+    }
+}
+
 // The server of the run, a database on it and a data file, both seeded
 // alike; the direct side's own connection to the server.
 struct Fixture {
@@ -138,6 +146,16 @@ struct Fixture {
         direct = PQconnectdb(info.constData());
         if (PQstatus(direct) != CONNECTION_OK)
             std::abort();
+        // The program's session settings, so that the two sides differ only
+        // in the program's own work.
+        PGresult* settings = PQexec(direct, PostgresBackend::sessionSettings());
+        check(settings, PGRES_COMMAND_OK);
+        PQclear(settings);
+        // The statistics the server's own upkeep gathers soon after a large
+        // change, made now: both sides then run on the same plans every run.
+        PGresult* analyze = PQexec(direct, "analyze");
+        check(analyze, PGRES_COMMAND_OK);
+        PQclear(analyze);
     }
     ~Fixture() {
         PQfinish(direct);
@@ -151,13 +169,6 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture f;
     return f;
-}
-
-void check(PGresult* r, ExecStatusType expected) {
-    if (PQresultStatus(r) != expected) {
-        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        std::abort();
-    }
 }
 
 void prepareDirect(PGconn* c, const char* name, const char* sql) {
@@ -196,22 +207,30 @@ struct DirectQuotation {
     std::string number;
     std::string customer;
     std::string title;
+    int status;
     double amount;
 };
 
+// The list's one statement as a programmer would write it on libpq: the
+// server sums the top-level lines of a quotation without a net amount, in
+// the order of its body.
 void BM_QuotationListDirect(benchmark::State& state) {
     PGconn* c = fixture().direct;
     prepareDirect(c, "list",
-                  "select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount, q.quotationItems"
+                  "select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
+                  " case when q.discount > 0 then 0 else coalesce((select sum(i.quantity*i.price order by t.n)"
+                  " from unnest(q.quotationItems) with ordinality t(item, n)"
+                  " join QuotationItem i on i.oid=t.item), 0) end, q.status"
                   " from Quotation q left join Customer c on c.oid=q.customer where (q.transDate between $1 and $2)"
                   " order by q.transDate desc, q.oid desc");
-    prepareDirect(c, "amount", "select quantity*price from QuotationItem where oid=$1");
     for (auto _ : state) {
         std::vector<DirectQuotation> rows;
         const char* range[] = {"0", "1099511627776"};
         PGresult* r = PQexecPrepared(c, "list", 2, range, nullptr, nullptr, 0);
         check(r, PGRES_TUPLES_OK);
-        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+        const int n = PQntuples(r);
+        rows.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
             DirectQuotation q;
             q.id = std::atoll(PQgetvalue(r, i, 0));
             q.date = std::atoll(PQgetvalue(r, i, 1));
@@ -219,29 +238,9 @@ void BM_QuotationListDirect(benchmark::State& state) {
             q.customer = PQgetisnull(r, i, 3) ? "非客戶" : PQgetvalue(r, i, 4);
             q.title = PQgetvalue(r, i, 5);
             q.amount = number(r, i, 6);
-            if (!(q.amount > 0)) {
-                // "{12,13,...}": the amounts of the top-level lines.
-                const std::string items = PQgetvalue(r, i, 7);
-                const char* p = items.c_str();
-                while (*p) {
-                    if (*p >= '0' && *p <= '9') {
-                        char* end = nullptr;
-                        const long long oid = std::strtoll(p, &end, 10);
-                        if (oid >= 2) {
-                            const std::string text = std::to_string(oid);
-                            const char* v[] = {text.c_str()};
-                            PGresult* a = PQexecPrepared(c, "amount", 1, v, nullptr, nullptr, 0);
-                            check(a, PGRES_TUPLES_OK);
-                            if (PQntuples(a) > 0)
-                                q.amount += number(a, 0, 0);
-                            PQclear(a);
-                        }
-                        p = end;
-                    } else {
-                        ++p;
-                    }
-                }
-            }
+            if (!(q.amount > 0))
+                q.amount = number(r, i, 7);
+            q.status = std::atoi(PQgetvalue(r, i, 8));
             rows.push_back(std::move(q));
         }
         PQclear(r);
@@ -270,12 +269,19 @@ void BM_CustomerListDirect(benchmark::State& state) {
     for (auto _ : state) {
         PGresult* r = PQexecPrepared(c, "customers", 0, nullptr, nullptr, nullptr, 0);
         check(r, PGRES_TUPLES_OK);
-        std::vector<std::string> names;
-        for (int i = 0, n = PQntuples(r); i < n; ++i)
-            names.emplace_back(PQgetvalue(r, i, 3));
+        // Every column the list shows, as the program keeps them.
+        std::vector<std::string> texts;
+        std::vector<std::int64_t> numbers;
+        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+            numbers.push_back(std::atoll(PQgetvalue(r, i, 0)));
+            for (int column = 2; column <= 5; ++column)
+                texts.emplace_back(PQgetvalue(r, i, column));
+            numbers.push_back(std::atoll(PQgetvalue(r, i, 6)));
+        }
         PQclear(r);
-        if (int(names.size()) != customerCount)
+        if (int(numbers.size()) != 2 * customerCount)
             std::abort();
+        benchmark::DoNotOptimize(texts.data());
     }
 }
 
@@ -304,12 +310,19 @@ void BM_ProductListDirect(benchmark::State& state) {
         }
         PGresult* r = PQexecPrepared(c, "productlist", 0, nullptr, nullptr, nullptr, 0);
         check(r, PGRES_TUPLES_OK);
+        // Every column the list shows, as the program keeps them.
         std::vector<std::string> names;
-        for (int i = 0, n = PQntuples(r); i < n; ++i)
+        std::vector<double> prices;
+        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+            benchmark::DoNotOptimize(std::atoll(PQgetvalue(r, i, 0)) + std::atoll(PQgetvalue(r, i, 1)) +
+                                     std::atoll(PQgetvalue(r, i, 3)));
             names.emplace_back(PQgetvalue(r, i, 2));
+            prices.push_back(number(r, i, 4));
+        }
         PQclear(r);
         if (int(names.size()) != productCount)
             std::abort();
+        benchmark::DoNotOptimize(prices.data());
     }
 }
 
@@ -338,8 +351,8 @@ void BM_StoreQuotationDirect(benchmark::State& state) {
                   "insert into QuotationItem(price,quantity,product,childs,description,unit)"
                   " values($1,$2,$3,$4,$5,$6) returning oid");
     prepareDirect(c, "quotation",
-                  "insert into Quotation(transDate,id,customer,quotationItems,remark,title,discount)"
-                  " values($1,$2,$3,$4,$5,$6,$7) returning oid");
+                  "insert into Quotation(transDate,id,customer,quotationItems,remark,title,discount,status,statusDate)"
+                  " values($1,$2,$3,$4,$5,$6,$7,$8,$9) returning oid");
     const QuotationLines lines = bigQuotation();
     std::vector<std::string> descriptions;
     for (const auto& l : lines)
@@ -384,8 +397,8 @@ void BM_StoreQuotationDirect(benchmark::State& state) {
         }
         flushHeading();
         top += '}';
-        const char* v[] = {"-1", "BIG", nullptr, top.c_str(), "", "", "0"};
-        PGresult* r = PQexecPrepared(c, "quotation", 7, v, nullptr, nullptr, 0);
+        const char* v[] = {"-1", "BIG", nullptr, top.c_str(), "", "", "0", "0", "-1"};
+        PGresult* r = PQexecPrepared(c, "quotation", 9, v, nullptr, nullptr, 0);
         check(r, PGRES_TUPLES_OK);
         const std::string oid = PQgetvalue(r, 0, 0);
         PQclear(r);

@@ -214,7 +214,7 @@ void TestQuotationStore::savingAgainAndRemovingLeaveNoLineBehind() {
 }
 
 // Damaged data may list a line twice or under itself: it is read once, and
-// a missing record stops the load.
+// a missing record stops the load; the amount counts what is stored.
 void TestQuotationStore::damagedBodyIsReadOnceOrRefused() {
     QuotationStore store;
     Quotation q;
@@ -229,6 +229,22 @@ void TestQuotationStore::damagedBodyIsReadOnceOrRefused() {
     QVERIFY_THROWS_EXCEPTION(dbException, store.lines(missing));
     QCOMPARE(store.line(dbReference<QuotationItem>(1)).size(), std::size_t(1));
     QVERIFY_THROWS_EXCEPTION(dbException, store.removeLines({dbReference<QuotationItem>(4711)}));
+
+    // Its amount counts each top-level entry as stored, in the list, the
+    // statistics and for the record alike: the line twice, a missing line
+    // and the markers nothing.
+    Quotation damaged = quotation(QStringLiteral("D1"), at(2024, 3, 1), {}, QStringLiteral("損壞"));
+    damaged.quotationItems = {a, dbReference<QuotationItem>(0), a, dbReference<QuotationItem>(1),
+                              dbReference<QuotationItem>(4711)};
+    store.save(damaged);
+    QuotationFilter march;
+    march.from = at(2024, 3, 1, 0);
+    march.to = at(2024, 3, 31, 0);
+    QCOMPARE(listed(store, march), QStringList{QStringLiteral("D1|非客戶|損壞|4.00")});
+    const QuotationFacts facts = store.facts(march.from, march.to);
+    QCOMPARE(facts.quotations.size(), std::size_t(1));
+    QCOMPARE(facts.quotations.front().amount, 4.0);
+    QCOMPARE(store.listAmount(damaged), 4.0);
 }
 
 void TestQuotationStore::listFilters_data() {

@@ -16,12 +16,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -230,11 +228,9 @@ void TestRealWindowKeys::enterInItemDialog() {
 // The program itself: Enter on the focused 項目設定 F2 opens the product
 // list, as Space does; so does the keypad's Enter once it is closed again.
 void TestRealWindowKeys::enterInMainWindow() {
-    QTemporaryDir tmp;
-    const QString folder = tmp.filePath(QStringLiteral("Quote"));
-    QVERIFY(QDir().mkpath(folder));
+    const TestDataFile start(QStringLiteral("Quote"), TestDataFile::Folder::Named, TestDataFile::Open::Later);
     QProcess app;
-    const QString mainWindow = display.startProgram(app, QStringLiteral(ZQ_APP_BINARY), folder);
+    const QString mainWindow = display.startProgram(app, QStringLiteral(ZQ_APP_BINARY), start);
     QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
     for (const char* key : {"Return", "KP_Enter"}) {
         display.activate(mainWindow);

@@ -126,11 +126,9 @@ void TestStatisticsWindowKeys::functionKeys() {
 
 // The program itself: F6 opens the statistics window, F12 closes it.
 void TestStatisticsWindowKeys::f6InMainWindow() {
-    QTemporaryDir tmp;
-    const QString folder = tmp.filePath(QStringLiteral("Quote"));
-    QVERIFY(QDir().mkpath(folder));
+    const TestDataFile start(QStringLiteral("Quote"), TestDataFile::Folder::Named, TestDataFile::Open::Later);
     QProcess app;
-    const QString mainWindow = display.startProgram(app, QStringLiteral(ZQ_APP_BINARY), folder);
+    const QString mainWindow = display.startProgram(app, QStringLiteral(ZQ_APP_BINARY), start);
     QVERIFY2(!mainWindow.isEmpty(), "the main window never appeared");
     display.activate(mainWindow);
     display.key(QStringLiteral("F6"));

@@ -1,5 +1,7 @@
 #include "realwindow.h"
 
+#include "support/testdatafile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,13 +165,16 @@ void RealDisplay::drag(const QString& windowId, int fromX, int fromY, int toX, i
     QTest::qWait(200);
 }
 
-QString RealDisplay::startProgram(QProcess& process, const QString& binary, const QString& folder) const {
+QString RealDisplay::startProgram(QProcess& process, const QString& binary, const TestDataFile& startFolder) const {
+    const QString folder = startFolder.path();
+    if (TestDataFile::onServer())
+        TestDataFile::writeConnectionFile(startFolder.filePath(startFolder.name() + QStringLiteral(".zelconn")),
+                                          startFolder.serverConnection());
     start(process, binary, {}, folder);
     const QString mainWindow = waitForWindow(QStringLiteral("報價系統 - ") + folder);
-    if (mainWindow.isEmpty())
-        return {};
-    const QString dataFile = folder + QLatin1Char('/') + QDir(folder).dirName() + QStringLiteral(".zel");
-    for (int i = 0; i < 100 && !QFile::exists(dataFile); ++i)
+    if (mainWindow.isEmpty() || TestDataFile::onServer())
+        return mainWindow;
+    for (int i = 0; i < 100 && !QFile::exists(startFolder.dataFile()); ++i)
         QTest::qWait(100);
     return mainWindow;
 }

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 
+class TestDataFile;
+
 class RealDisplay {
 public:
     // Starts Xvfb (1024×768, 24 bits) and openbox; error() says what failed.
@@ -54,10 +56,13 @@ public:
     // Starts a child process on the display: the program itself or any command.
     void start(QProcess& process, const QString& program, const QStringList& args = {},
                const QString& workingFolder = QString()) const;
-    // Starts the program in a start folder of its own (named "Quote") and
-    // returns its main window once the window shows and the data file exists;
-    // empty when the window never appeared.
-    QString startProgram(QProcess& process, const QString& binary, const QString& folder) const;
+    // Starts the program in the start folder of `start` (a Named one the
+    // test has not opened) and returns its main window once the window shows
+    // and the program has made its data file; empty when the window never
+    // appeared. On the server backend the start folder holds a connection
+    // file to start's own server database instead, which the program lays
+    // out before its window shows.
+    QString startProgram(QProcess& process, const QString& binary, const TestDataFile& start) const;
     // Starts a scenario of this test executable (see RealWindowScenarios) in
     // a child process on the display.
     void startScenario(QProcess& process, const QString& scenario, const QStringList& args = {},

@@ -318,11 +318,19 @@ PGconn* connectTo(const dbServerConnection& c) {
         // The server's notices (an index that exists already) are not the user's concern.
         PQsetNoticeProcessor(
             conn, [](void*, const char*) {}, nullptr);
-        PQclear(PQexec(conn, "set client_min_messages = warning"));
+        PQclear(PQexec(conn, PostgresBackend::sessionSettings()));
     }
     return conn;
 }
 } // namespace
+
+const char* PostgresBackend::sessionSettings() {
+    // The server compiles a statement it thinks costly (a list of thousands
+    // of quotations with their amounts) to machine code before running it,
+    // on every run: that takes longer than the run itself. The program's
+    // statements are all short.
+    return "set client_min_messages = warning; set jit = off";
+}
 
 dbOpenError PostgresBackend::open(const dbServerConnection& c) {
     close();

@@ -51,6 +51,9 @@ public:
     // an insert returns the identifier it chose. Texts in quotes are left
     // as they are.
     static QString translate(const QString& sql, int* parameterCount = nullptr);
+    // The settings of every connection of the program, as SQL; a
+    // benchmark's hand-written side applies the same.
+    static const char* sessionSettings();
 
 private:
     class Statement;

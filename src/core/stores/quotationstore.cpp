@@ -138,6 +138,31 @@ double topLevelSum(zelvoDatabase& db, const std::vector<oid_t>& items) {
     return sum;
 }
 
+// The column of a list's statement from which the amount of a quotation
+// without a net amount comes (the quotation is "q"). On a data file it is
+// the body, and each top-level line is looked up: a lookup costs next to
+// nothing there. On a server every statement is a round trip, so the
+// server sums the top-level lines in the list's own statement, line by
+// line in the order of the body as topLevelSum adds them (a line listed
+// twice counts twice, a missing one and the markers nothing): both give the
+// same number.
+QString bodyAmountColumn(const zelvoDatabase& db) {
+    if (!db.isServer())
+        return QStringLiteral("q.quotationItems");
+    return QStringLiteral("case when q.discount > 0 then 0 else coalesce((select sum(i.quantity*i.price order by t.n)"
+                          " from unnest(q.quotationItems) with ordinality t(item, n)"
+                          " join QuotationItem i on i.oid=t.item), 0) end");
+}
+
+// The amount a list shows of a row: the net amount when above 0, else the
+// sum of the top-level lines, from the column bodyAmountColumn gives.
+double rowAmount(zelvoDatabase& db, const dbRow& row, int net, int body) {
+    const double amount = row.real(net);
+    if (amount > 0)
+        return amount;
+    return db.isServer() ? row.real(body) : topLevelSum(db, row.oids(body));
+}
+
 bool isWholeNumber(const QString& text) {
     if (text.isEmpty())
         return false;
@@ -188,11 +213,12 @@ std::vector<GridColumn> QuotationStore::listColumns() {
 
 // One statement for the quotations of the range (through the index on
 // transDate) with their customers' names; the amounts of those without a net
-// amount then come from their top-level lines, each found by its identifier.
+// amount come from their top-level lines (see bodyAmountColumn).
 void QuotationStore::list(const QuotationFilter& filter, GridTable& table) const {
-    QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount,"
-                                 " q.quotationItems, q.status from Quotation q left join Customer c on c.oid=q.customer"
-                                 " where (q.transDate between ? and ?)");
+    QString sql = QStringLiteral("select q.oid, q.transDate, q.id, q.customer, c.name, q.title, q.discount, %1,"
+                                 " q.status from Quotation q left join Customer c on c.oid=q.customer"
+                                 " where (q.transDate between ? and ?)")
+                      .arg(bodyAmountColumn(db_));
     dbParams params{filter.from, filter.to};
     if (filter.status) {
         sql += QStringLiteral(" and q.status=?");
@@ -232,9 +258,7 @@ void QuotationStore::list(const QuotationFilter& filter, GridTable& table) const
             day = rowDay;
             dayText = day.toString(dateFormat);
         }
-        double amount = row.real(6);
-        if (!(amount > 0))
-            amount = topLevelSum(db_, row.oids(7));
+        const double amount = rowAmount(db_, row, 6, 7);
         table.appendId(0, row.integer(0));
         table.appendShared(1, day.toJulianDay(), dayText);
         table.appendText(2, row.utf8(2));
@@ -283,12 +307,13 @@ std::optional<QuotationStatus> QuotationStore::markSent(dbReference<Quotation> q
 }
 
 // One statement for the quotations of the range, through the index on
-// transDate; the amounts of those without a net amount then come from their
+// transDate; the amounts of those without a net amount come from their
 // top-level lines, as the list finds them. A customer's name is read once.
 QuotationFacts QuotationStore::facts(dbDateTime from, dbDateTime to, oid_t category) const {
-    QString sql = QStringLiteral("select q.transDate, q.status, q.discount, q.quotationItems, c.oid, c.name, c.removed"
+    QString sql = QStringLiteral("select q.transDate, q.status, q.discount, %1, c.oid, c.name, c.removed"
                                  " from Quotation q left join Customer c on c.oid=q.customer"
-                                 " where (q.transDate between ? and ?)");
+                                 " where (q.transDate between ? and ?)")
+                      .arg(bodyAmountColumn(db_));
     dbParams params{from, to};
     if (category != 0) {
         sql += QStringLiteral(" and c.category=?");
@@ -301,9 +326,7 @@ QuotationFacts QuotationStore::facts(dbDateTime from, dbDateTime to, oid_t categ
         QuotationFact& f = out.quotations.emplace_back();
         f.transDate = dbDateTime(row.integer(0));
         f.status = quotationStatusOf(row.integer(1));
-        f.amount = row.real(2);
-        if (!(f.amount > 0))
-            f.amount = topLevelSum(db_, row.oids(3));
+        f.amount = rowAmount(db_, row, 2, 3);
         if (!row.isNull(4)) {
             f.customer = row.integer(4);
             if (!out.customers.contains(f.customer))
