@@ -50,4 +50,8 @@ public:
     // skip it. True when the archive was read to its end without a fault
     // (damaged data, a missing or truncated volume) and every write succeeded.
     bool Restore(const QString& archivePath, const std::function<class QIODevice*(const QString&)>& open);
+
+    // The stored name of the archive's first entry, read from its header
+    // alone; empty when the archive cannot be read that far.
+    QString FirstEntryName(const QString& archivePath);
 };

@@ -21,17 +21,6 @@
 #include <QTest>
 
 namespace {
-void writeConnection(const QString& path, const dbServerConnection& c) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(QStringLiteral("host=%1\nport=%2\ndatabase=%3\nuser=%4\nsslmode=disable\n")
-                .arg(c.host)
-                .arg(c.port)
-                .arg(c.database, c.user)
-                .toUtf8());
-}
-
 // A start folder named Quote, made current; the server database its
 // connection file names is made fresh and dropped at the end.
 struct ServerStartFolder {
@@ -60,7 +49,7 @@ private slots:
     // data file appears in the start folder, and the data stay on the server.
     void connectionFileOpensTheServersDatabase() {
         ServerStartFolder folder;
-        writeConnection(folder.connectionFile(), folder.server.serverConnection());
+        TestDataFile::writeConnectionFile(folder.connectionFile(), folder.server.serverConnection());
         {
             ScopedShell shell; // the greeting of a new database opens the help, where there is one
             TMainForm form;
@@ -102,7 +91,7 @@ private slots:
         TestDataFile::serverQuery(QStringLiteral("postgres"),
                                   QStringLiteral("alter database %1 owner to zq_password").arg(c.database));
         c.user = QStringLiteral("zq_password");
-        writeConnection(folder.connectionFile(), c);
+        TestDataFile::writeConnectionFile(folder.connectionFile(), c);
         const QByteArray before = [&] {
             QFile f(folder.connectionFile());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -131,7 +120,7 @@ private slots:
         TestDataFile::serverQuery(QStringLiteral("postgres"),
                                   QStringLiteral("alter database %1 owner to zq_password").arg(c.database));
         c.user = QStringLiteral("zq_password");
-        writeConnection(folder.connectionFile(), c);
+        TestDataFile::writeConnectionFile(folder.connectionFile(), c);
         const QString key = passwordKey(folder.connectionFile(), QStringLiteral("server.password"));
         const QString question = QStringLiteral("請輸入資料庫使用者 zq_password 的密碼:");
         const auto start = [](ModalScript& script) {
@@ -194,7 +183,7 @@ private slots:
         } else if (kind == QLatin1String("incomplete")) {
             c.user.clear();
         }
-        writeConnection(folder.connectionFile(), c);
+        TestDataFile::writeConnectionFile(folder.connectionFile(), c);
         if (kind == QLatin1String("port")) {
             QFile f(folder.connectionFile());
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -64,6 +64,17 @@ QString TestDataFile::serverQuery(const QString& database, const QString& sql) {
     return out;
 }
 
+void TestDataFile::writeConnectionFile(const QString& path, const dbServerConnection& c) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(QStringLiteral("host=%1\nport=%2\ndatabase=%3\nuser=%4\nsslmode=disable\n")
+                .arg(c.host)
+                .arg(c.port)
+                .arg(c.database, c.user)
+                .toUtf8());
+}
+
 TestDataFile::TestDataFile(const QString& name, Folder folder, Open open)
     : name_(name), start_(folder == Folder::Named ? dir_.filePath(name) : dir_.path()) {
     registerSchema();

@@ -54,6 +54,9 @@ public:
     // Runs SQL on the test server's database, outside the program's layer;
     // the first column of the first row.
     static QString serverQuery(const QString& database, const QString& sql);
+    // Writes a start folder's <name>.zelconn naming the connection's server
+    // and database (without its password).
+    static void writeConnectionFile(const QString& path, const dbServerConnection& connection);
 
 private:
     QTemporaryDir dir_;

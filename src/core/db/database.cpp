@@ -209,6 +209,7 @@ bool zelvoDatabase::openServer(const QString& name, const dbServerConnection& co
     openError_ = backend->open(connection);
     if (openError_ != dbOpenError::None)
         return false;
+    postgres_ = backend.get();
     backend_ = std::move(backend);
     return finishOpen([] { return true; });
 }
@@ -241,6 +242,7 @@ void zelvoDatabase::close() {
             sqlite_->close();
         backend_.reset();
         sqlite_ = nullptr;
+        postgres_ = nullptr;
     }
 }
 
@@ -254,6 +256,14 @@ dbPageCheck zelvoDatabase::lastPageCheck() const {
 
 QString zelvoDatabase::fileName() const {
     return sqlite_ ? sqlite_->fileName() : QString();
+}
+
+dbServerConnection zelvoDatabase::serverConnection() const {
+    return postgres_ ? postgres_->connection() : dbServerConnection();
+}
+
+int zelvoDatabase::otherSessions() {
+    return postgres_ ? postgres_->otherSessions() : 0;
 }
 
 dbBackend& zelvoDatabase::backend() {

@@ -294,6 +294,13 @@ public:
     bool isServer() const { return backend_ != nullptr && sqlite_ == nullptr; }
     bool isReadOnly() const;
     QString fileName() const; // the data file; empty on a server
+    // On a server: where the database is, with the password it was opened
+    // with. Empty on a data file.
+    dbServerConnection serverConnection() const;
+    // On a server: how many connections besides this program's own are open
+    // to the database (other seats at work). 0 on a data file, which only
+    // one copy of the program may open.
+    int otherSessions();
     // Rolls back whatever is pending, then closes. A file that opened whole,
     // that only this program wrote since and in which no damage showed is
     // recorded as closed cleanly (the destructor does the same).
@@ -374,7 +381,8 @@ private:
     void evolveTable(const dbTableDescriptor& t);
 
     std::unique_ptr<dbBackend> backend_;
-    SqliteBackend* sqlite_ = nullptr; // the backend, when it is a data file
+    SqliteBackend* sqlite_ = nullptr;     // the backend, when it is a data file
+    PostgresBackend* postgres_ = nullptr; // the backend, when it is a server
     dbOpenError openError_ = dbOpenError::None;
 };
 
