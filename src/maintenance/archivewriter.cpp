@@ -58,8 +58,9 @@ bool ArchiveWriter::writeServer(const QList<TBackupFile::Entry>& entries, const 
         if (!dump || !counts || !dumpServerDatabase(connection, dump->fileName(), counts->fileName(), progress))
             return false;
         // The dump comes first: a restore tells the archive's kind by it.
+        // pg_dump has compressed it already.
         entries.prepend({counts->fileName(), databaseName + serverCountsSuffix});
-        entries.prepend({dump->fileName(), databaseName + serverDumpSuffix});
+        entries.prepend({dump->fileName(), databaseName + serverDumpSuffix, false});
         files.push_back(std::move(dump));
         files.push_back(std::move(counts));
         return true;

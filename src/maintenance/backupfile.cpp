@@ -227,6 +227,9 @@ bool TBackupFile::Backup(const QList<Entry>& entries, const QString& archivePath
         QFile source(e.source);
         if (!source.open(QIODevice::ReadOnly))
             return false;
+        if ((e.compress ? archive_write_zip_set_compression_deflate(a.get())
+                        : archive_write_zip_set_compression_store(a.get())) != ARCHIVE_OK)
+            return false;
         std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), e.storedName.toUtf8().constData());
         archive_entry_set_filetype(entry.get(), AE_IFREG);

@@ -343,12 +343,14 @@ bool dumpServerDatabase(const dbServerConnection& c, const QString& dumpFile, co
         return false;
     }
     TableProgress tableProgress(*tables, progress);
-    const bool dumped =
-        runProgram(QStringLiteral("pg_dump"),
-                   {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--verbose"),
-                    QStringLiteral("--snapshot=") + QString::fromUtf8(PQgetvalue(snapshot.get(), 0, 0)),
-                    QStringLiteral("--file=") + dumpFile},
-                   environmentFor(c), tableProgress);
+    // The fastest compression, as the archives use: a dump at a higher
+    // level takes about twice as long for a quarter less.
+    const bool dumped = runProgram(QStringLiteral("pg_dump"),
+                                   {QStringLiteral("--format=custom"), QStringLiteral("--compress=1"),
+                                    QStringLiteral("--no-password"), QStringLiteral("--verbose"),
+                                    QStringLiteral("--snapshot=") + QString::fromUtf8(PQgetvalue(snapshot.get(), 0, 0)),
+                                    QStringLiteral("--file=") + dumpFile},
+                                   environmentFor(c), tableProgress);
     execute(conn.get(), "commit");
     if (dumped && progress)
         progress(100);
