@@ -6,6 +6,7 @@
 // quotation of 2,000 lines. The server is started for the run on 127.0.0.1
 // (scripts/test-pgserver.sh) and stopped at its end.
 #include "core/db/postgresbackend.h"
+#include "benchserver.h"
 #include "core/db/schema.h"
 #include "core/gridtable.h"
 #include "core/stores/cataloguestore.h"
@@ -110,39 +111,22 @@ void check(PGresult* r, ExecStatusType expected) {
 // The server of the run, a database on it and a data file, both seeded
 // alike; the direct side's own connection to the server.
 struct Fixture {
-    QString serverFolder = QStringLiteral("/tmp/zq-bench-pgserver-%1").arg(::getpid());
+    BenchServer run;
     QTemporaryDir dir;
     zelvoDatabase server;
     zelvoDatabase file;
     PGconn* direct = nullptr;
 
-    static int script(const QString& action, const QString& folder) {
-        const QByteArray command = QStringLiteral("%1/scripts/test-pgserver.sh %2 %3")
-                                       .arg(QStringLiteral(ZQ_SOURCE_DIR), action, folder)
-                                       .toUtf8();
-        return std::system(command.constData());
-    }
     Fixture() {
         registerSchema();
-        if (script(QStringLiteral("start"), serverFolder) != 0)
-            std::abort();
-        QFile portFile(serverFolder + QStringLiteral("/port"));
-        if (!portFile.open(QIODevice::ReadOnly))
-            std::abort();
-        const int port = portFile.readAll().trimmed().toInt();
-        dbServerConnection c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = port;
-        c.database = QStringLiteral("postgres");
-        c.user = QStringLiteral("postgres");
-        c.sslMode = QStringLiteral("disable");
-        if (!server.openServer(QStringLiteral("bench"), c) ||
+        if (!server.openServer(QStringLiteral("bench"), run.connection(QStringLiteral("postgres"))) ||
             !file.open(QStringLiteral("bench"), dir.filePath(QStringLiteral("bench.zel"))))
             std::abort();
         seed(server);
         seed(file);
-        const QByteArray info =
-            QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=postgres sslmode=disable").arg(port).toUtf8();
+        const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=postgres sslmode=disable")
+                                    .arg(run.port)
+                                    .toUtf8();
         direct = PQconnectdb(info.constData());
         if (PQstatus(direct) != CONNECTION_OK)
             std::abort();
@@ -161,7 +145,6 @@ struct Fixture {
         PQfinish(direct);
         server.close();
         file.close();
-        script(QStringLiteral("stop"), serverFolder);
     }
     zelvoDatabase& db(bool onServer) { return onServer ? server : file; }
 };

@@ -152,10 +152,9 @@ bool TMainForm::startUp() {
     }
     showCompanyName(companyName);
     mainDatabase.commit();
-    // The automatic backups keep their counter in the data file; a file
+    // The automatic backups keep their counter in the database; a file
     // opened for reading cannot record it, so they wait for a writable one.
-    // A server's database is backed up by the server's own means.
-    if (!mainDatabase.isReadOnly() && !mainDatabase.isServer())
+    if (!mainDatabase.isReadOnly())
         runAutomaticBackup(false);
     startUpDone_ = true;
     return true;
@@ -335,7 +334,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     hide();
     for (QAction* a : actions())
         a->setEnabled(false);
-    if (!mainDatabase.isReadOnly() && !mainDatabase.isServer())
+    if (!mainDatabase.isReadOnly())
         runAutomaticBackup(true);
     mainDatabase.commit();
     event->accept();

@@ -1,18 +1,30 @@
 #include "maintenance/archivewriter.h"
 
 #include "core/db/database.h"
+#include "core/db/serverbackup.h"
+#include "maintenance/archivecontents.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryFile>
 #include <QThread>
 
-#include <memory>
-
 namespace {
 
-// The share of the progress bar the copy of the data file takes; writing the
-// archive, which compresses it, takes the rest.
+// The share of the progress bar taking the database takes; writing the
+// archive, which compresses it, takes the rest. A data file's copy is quick;
+// pg_dump reads and compresses the whole database itself.
 constexpr int copyShare = 20;
+constexpr int dumpShare = 70;
+
+// A new, empty temporary file; null when it cannot be made.
+std::unique_ptr<QTemporaryFile> temporaryFile(const QString& nameTemplate) {
+    auto file = std::make_unique<QTemporaryFile>(nameTemplate);
+    if (!file->open())
+        return nullptr;
+    file->close();
+    return file;
+}
 
 } // namespace
 
@@ -20,9 +32,46 @@ ArchiveWriter::ArchiveWriter(TBackupFile& events, QObject* parent) : QObject(par
 
 bool ArchiveWriter::write(const QList<TBackupFile::Entry>& entries, const QString& archivePath,
                           const QString& dataFile) {
+    return run(entries, archivePath, copyShare, [dataFile](auto& entries, Temporaries& files, const auto& progress) {
+        for (TBackupFile::Entry& e : entries) {
+            if (e.source != dataFile)
+                continue;
+            if (files.empty()) {
+                auto copy = temporaryFile(dataFile + QStringLiteral(".copy-XXXXXX"));
+                if (!copy || !zelvoDatabase::copyDataFile(dataFile, copy->fileName(), progress))
+                    return false;
+                files.push_back(std::move(copy));
+            }
+            e.source = files.front()->fileName();
+        }
+        return true;
+    });
+}
+
+bool ArchiveWriter::writeServer(const QList<TBackupFile::Entry>& entries, const QString& archivePath,
+                                const dbServerConnection& connection, const QString& databaseName,
+                                const QString& workFolder) {
+    return run(entries, archivePath, dumpShare, [&](auto& entries, Temporaries& files, const auto& progress) {
+        const QString base = QDir(workFolder).filePath(databaseName);
+        auto dump = temporaryFile(base + serverDumpSuffix + QStringLiteral("-XXXXXX"));
+        auto counts = temporaryFile(base + serverCountsSuffix + QStringLiteral("-XXXXXX"));
+        if (!dump || !counts || !dumpServerDatabase(connection, dump->fileName(), counts->fileName(), progress))
+            return false;
+        // The dump comes first: a restore tells the archive's kind by it.
+        // pg_dump has compressed it already.
+        entries.prepend({counts->fileName(), databaseName + serverCountsSuffix});
+        entries.prepend({dump->fileName(), databaseName + serverDumpSuffix, false});
+        files.push_back(std::move(dump));
+        files.push_back(std::move(counts));
+        return true;
+    });
+}
+
+bool ArchiveWriter::run(const QList<TBackupFile::Entry>& entries, const QString& archivePath, int takeShare,
+                        const Take& take) {
     reported_ = -1;
     bool ok = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] { ok = work(entries, archivePath, dataFile); }));
+    std::unique_ptr<QThread> worker(QThread::create([&] { ok = work(entries, archivePath, takeShare, take); }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -33,29 +82,17 @@ bool ArchiveWriter::write(const QList<TBackupFile::Entry>& entries, const QStrin
     return ok;
 }
 
-bool ArchiveWriter::work(QList<TBackupFile::Entry> entries, const QString& archivePath, const QString& dataFile) {
+bool ArchiveWriter::work(QList<TBackupFile::Entry> entries, const QString& archivePath, int takeShare,
+                         const Take& take) {
     report(QString(), 0);
-    QTemporaryFile copy(dataFile + QStringLiteral(".copy-XXXXXX"));
-    bool copied = false;
-    for (TBackupFile::Entry& e : entries) {
-        if (e.source != dataFile)
-            continue;
-        if (!copied) {
-            if (!copy.open())
-                return false;
-            copy.close();
-            if (!zelvoDatabase::copyDataFile(dataFile, copy.fileName(),
-                                             [this](int percent) { report(QString(), percent * copyShare / 100); }))
-                return false;
-            copied = true;
-        }
-        e.source = copy.fileName();
-    }
+    Temporaries files;
+    if (!take(entries, files, [this, takeShare](int percent) { report(QString(), percent * takeShare / 100); }))
+        return false;
 
     TBackupFile archive;
     archive.MaxSize = events_.MaxSize;
-    archive.OnProgress = [this](const QString& name, int percent) {
-        report(name, copyShare + percent * (100 - copyShare) / 100);
+    archive.OnProgress = [this, takeShare](const QString& name, int percent) {
+        report(name, takeShare + percent * (100 - takeShare) / 100);
     };
     archive.OnNeedDisk = [this, &archive](int disk) {
         // Asked on the caller's thread; this one waits for the answer.

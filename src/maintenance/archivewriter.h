@@ -4,11 +4,18 @@
 // backup that runs without a window.
 #pragma once
 
+#include "core/db/backend.h"
 #include "maintenance/backupfile.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
 
 class ArchiveWriter : public QObject {
     Q_OBJECT
@@ -25,13 +32,25 @@ public:
     // this runs. Returns once the archive is written or has failed; true when
     // it was written.
     bool write(const QList<TBackupFile::Entry>& entries, const QString& archivePath, const QString& dataFile);
+    // The same for a database on a server: the archive holds its dump and
+    // the rows of its tables (archivecontents.h) under the database's name,
+    // written first into temporary files in workFolder, and then the entries.
+    bool writeServer(const QList<TBackupFile::Entry>& entries, const QString& archivePath,
+                     const dbServerConnection& connection, const QString& databaseName, const QString& workFolder);
 
 signals:
-    // Percent of the whole run, the copy first, then the archive.
+    // Percent of the whole run: taking the database first, then the archive.
     void progress(int percent);
 
 private:
-    bool work(QList<TBackupFile::Entry> entries, const QString& archivePath, const QString& dataFile);
+    using Temporaries = std::vector<std::unique_ptr<QTemporaryFile>>;
+    // Takes what the archive is to hold into temporary files and points the
+    // entries at them; progress in percent.
+    using Take = std::function<bool(QList<TBackupFile::Entry>& entries, Temporaries& files,
+                                    const std::function<void(int)>& progress)>;
+
+    bool run(const QList<TBackupFile::Entry>& entries, const QString& archivePath, int takeShare, const Take& take);
+    bool work(QList<TBackupFile::Entry> entries, const QString& archivePath, int takeShare, const Take& take);
     void report(const QString& fileName, int percent);
 
     TBackupFile& events_;

@@ -35,7 +35,7 @@ QString dataFilePath() {
     return pathInFolder(startFolder(), mainDatabase.databaseName + QStringLiteral(".zel"));
 }
 
-bool archiveDataFile(TBackupFile& events, const QStringList& files, const QString& archivePath) {
+bool writeBackupArchive(TBackupFile& events, const QStringList& files, const QString& archivePath) {
     mainDatabase.commit();
     mainDatabase.beginSharedTransaction();
     mainDatabase.touchDataFile();
@@ -46,10 +46,16 @@ bool archiveDataFile(TBackupFile& events, const QStringList& files, const QStrin
         for (const QString& file : files)
             entries.append({file, QFileInfo(file).fileName()});
         ArchiveWriter writer(events);
-        ok = writer.write(entries, archivePath, dataFilePath());
+        ok = mainDatabase.isServer() ? writer.writeServer(entries, archivePath, mainDatabase.serverConnection(),
+                                                          mainDatabase.databaseName, startFolder())
+                                     : writer.write(entries, archivePath, dataFilePath());
     }
     mainDatabase.commit();
     return ok;
+}
+
+QStringList archivedFiles() {
+    return mainDatabase.isServer() ? QStringList() : QStringList{dataFilePath()};
 }
 
 bool AutomaticBackup::archive(const QString& archivePath) {
@@ -65,7 +71,7 @@ bool AutomaticBackup::archive(const QString& archivePath) {
         if (onProgress)
             onProgress(percent);
     };
-    return archiveDataFile(events_, {dataFilePath()}, archivePath);
+    return writeBackupArchive(events_, archivedFiles(), archivePath);
 }
 
 void AutomaticBackup::writeArchives(const QStringList& folders, const QString& name) {

@@ -1,9 +1,11 @@
-// The automatic backups, without a window: an archive of the data file at the
+// The automatic backups, without a window: an archive of the database at the
 // first start of each day and, when the user asked for it, one at every exit.
 // Archives are numbered from the counter both runs share, which wraps at the
 // number of archives kept, so that old archives are written over in turn.
-// The settings are read from the data file's BackupRecord; the caller shows
-// the progress and the messages through the callbacks.
+// The settings are read from the database's BackupRecord (on a server, one
+// for the whole office: the first seat to start on a day writes its daily
+// archive); the caller shows the progress and the messages through the
+// callbacks.
 #pragma once
 
 #include "maintenance/backupfile.h"
@@ -15,14 +17,19 @@
 
 class zelvoDatabase;
 
-// Writes one archive at archivePath of the files (the data file among them,
-// read from a whole copy of it) through `events`: its MaxSize for the first
-// volume, OnNeedDisk and OnProgress. What is pending is committed first, a
-// read transaction holds the data file still while it is copied, and is
-// committed again at the end. An existing archive of that name is replaced
-// only once the new one is whole. False when the archive could not be
-// written, or when its path names a file the program needs.
-bool archiveDataFile(TBackupFile& events, const QStringList& files, const QString& archivePath);
+// Writes one archive at archivePath of the database and the files through
+// `events`: its MaxSize for the first volume, OnNeedDisk and OnProgress. What
+// is pending is committed first. A data file is read from a whole copy of it,
+// taken while a read transaction holds it still; a server's database from a
+// dump of one snapshot of it, while the other seats work on (see
+// archivecontents.h). An existing archive of that name is replaced only once
+// the new one is whole. False when the archive could not be written, or when
+// its path names a file the program needs.
+bool writeBackupArchive(TBackupFile& events, const QStringList& files, const QString& archivePath);
+
+// The files every backup archives beside the database: the data file when
+// the database is one; none for a server's.
+QStringList archivedFiles();
 
 // The data file of the open database: <start folder>/<database name>.zel.
 QString dataFilePath();

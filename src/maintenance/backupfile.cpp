@@ -160,6 +160,22 @@ la_ssize_t readVolumes(archive*, void* context, const void** data) {
     return static_cast<VolumeReader*>(context)->read(data);
 }
 
+// A reader of the archive's volumes; null when there is no archive there.
+std::unique_ptr<archive, ReadArchiveDeleter> openForReading(VolumeReader& volumes) {
+    if (!volumes.exists())
+        return nullptr;
+    std::unique_ptr<archive, ReadArchiveDeleter> a(archive_read_new());
+    if (!a || archive_read_support_format_zip_streamable(a.get()) != ARCHIVE_OK ||
+        archive_read_open(a.get(), &volumes, nullptr, &readVolumes, nullptr) != ARCHIVE_OK)
+        return nullptr;
+    return a;
+}
+
+QString storedNameOf(archive_entry* entry) {
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    return QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
+}
+
 int percentOf(qint64 part, qint64 whole) {
     return whole > 0 ? int(std::min<qint64>(100, part * 100 / whole)) : 100;
 }
@@ -211,6 +227,9 @@ bool TBackupFile::Backup(const QList<Entry>& entries, const QString& archivePath
         QFile source(e.source);
         if (!source.open(QIODevice::ReadOnly))
             return false;
+        if ((e.compress ? archive_write_zip_set_compression_deflate(a.get())
+                        : archive_write_zip_set_compression_store(a.get())) != ARCHIVE_OK)
+            return false;
         std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), e.storedName.toUtf8().constData());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -239,11 +258,8 @@ bool TBackupFile::Backup(const QList<Entry>& entries, const QString& archivePath
 
 bool TBackupFile::Restore(const QString& archivePath, const std::function<QIODevice*(const QString&)>& open) {
     VolumeReader volumes(archivePath);
-    if (!volumes.exists())
-        return false;
-    std::unique_ptr<archive, ReadArchiveDeleter> a(archive_read_new());
-    if (!a || archive_read_support_format_zip_streamable(a.get()) != ARCHIVE_OK ||
-        archive_read_open(a.get(), &volumes, nullptr, &readVolumes, nullptr) != ARCHIVE_OK)
+    std::unique_ptr<archive, ReadArchiveDeleter> a = openForReading(volumes);
+    if (!a)
         return false;
     if (OnProgress)
         OnProgress(QString(), 0);
@@ -256,8 +272,7 @@ bool TBackupFile::Restore(const QString& archivePath, const std::function<QIODev
         if (rc != ARCHIVE_OK)
             return false;
         any = true;
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        const QString name = QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
+        const QString name = storedNameOf(entry);
         QIODevice* target = open(name);
         for (;;) {
             const void* block = nullptr;
@@ -278,4 +293,13 @@ bool TBackupFile::Restore(const QString& archivePath, const std::function<QIODev
     }
     // A file that is no zip archive at all ends at once, with no entry.
     return any && archive_read_close(a.get()) == ARCHIVE_OK;
+}
+
+QString TBackupFile::FirstEntryName(const QString& archivePath) {
+    VolumeReader volumes(archivePath);
+    std::unique_ptr<archive, ReadArchiveDeleter> a = openForReading(volumes);
+    archive_entry* entry = nullptr;
+    if (!a || archive_read_next_header(a.get(), &entry) != ARCHIVE_OK)
+        return QString();
+    return storedNameOf(entry);
 }

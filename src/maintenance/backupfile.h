@@ -25,8 +25,9 @@ std::int64_t volumeLimitFor(const QString& path);
 class TBackupFile {
 public:
     struct Entry {
-        QString source;     // the file read
-        QString storedName; // its name in the archive
+        QString source;       // the file read
+        QString storedName;   // its name in the archive
+        bool compress = true; // false: stored as it is (a file compressed already)
     };
 
     // Bytes per volume; 0 or less: no limit. Read when each volume begins,
@@ -39,7 +40,7 @@ public:
     std::function<void(const QString& fileName, int percent)> OnProgress;
 
     // Writes the entries into a zip archive at archivePath (deflate, fastest
-    // level), continued in volumePath(volumeBaseNameOf(archivePath), n) when
+    // level, unless an entry is to be stored as it is), continued in volumePath(volumeBaseNameOf(archivePath), n) when
     // MaxSize is reached. Every volume is written to a temporary file and
     // renamed into place only when the whole archive is written: a failure
     // leaves no volume behind. True on success.
@@ -50,4 +51,8 @@ public:
     // skip it. True when the archive was read to its end without a fault
     // (damaged data, a missing or truncated volume) and every write succeeded.
     bool Restore(const QString& archivePath, const std::function<class QIODevice*(const QString&)>& open);
+
+    // The stored name of the archive's first entry, read from its header
+    // alone; empty when the archive cannot be read that far.
+    QString FirstEntryName(const QString& archivePath);
 };

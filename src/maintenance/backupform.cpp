@@ -7,6 +7,7 @@
 #include "gui/dialogs.h"
 #include "gui/formactions.h"
 #include "gui/seams.h"
+#include "maintenance/archivecontents.h"
 #include "maintenance/automaticbackup.h"
 #include "maintenance/backupschedule.h"
 #include "maintenance/backuptarget.h"
@@ -57,6 +58,10 @@ public:
 };
 
 } // namespace
+
+QString otherSeatsMessage() {
+    return QStringLiteral("其他使用者正在使用資料庫, 請他們先離開程式再修復.");
+}
 
 bool askForDisk(int disk, QWidget* owner) {
     TYesNoForm form(owner);
@@ -195,7 +200,7 @@ TBackupForm::TBackupForm(QWidget* owner) : QDialog(owner) {
 
     loadSettings();
     mainDatabase.commit();
-    FileListBox1 = QStringList{dataFilePath()};
+    FileListBox1 = archivedFiles();
     NoButton->setFocus();
 }
 
@@ -218,7 +223,7 @@ bool TBackupForm::archiveDatabase(const QString& archivePath) {
     volumeBaseName = volumeBaseNameOf(archivePath);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    const bool ok = archiveDataFile(BackupFile1, FileListBox1, archivePath);
+    const bool ok = writeBackupArchive(BackupFile1, FileListBox1, archivePath);
     if (!ok)
         showInfo(QStringLiteral("備份失敗."), this);
     ProgressBar1->hide();
@@ -247,7 +252,7 @@ void TBackupForm::backupClick() {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     volumeBaseName = volumeBaseNameOf(chosen);
-    const bool ok = archiveDataFile(BackupFile1, FileListBox1, chosen);
+    const bool ok = writeBackupArchive(BackupFile1, FileListBox1, chosen);
     ProgressBar1->hide();
     busy.restore();
     showInfo(ok ? QStringLiteral("備份完成.") : QStringLiteral("備份失敗."), this);
@@ -272,6 +277,12 @@ void TBackupForm::restoreClick() {
         showInfo(QStringLiteral("檔案不存在."), this);
         return;
     }
+    // An archive of the other kind of database is refused, and a server's
+    // database others are at work on is left alone, before anything closes.
+    if (const QString refusal = restoreRefusal(chosen); !refusal.isEmpty()) {
+        showInfo(refusal, this);
+        return;
+    }
     if (!confirmWarning(QStringLiteral("修復會取代現有的資料庫, 確定嗎?"), this, true))
         return;
 
@@ -279,17 +290,48 @@ void TBackupForm::restoreClick() {
     BackupFile1.MaxSize = 0;
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    // Whatever is pending is committed before the file is closed.
+    // Whatever is pending is committed before the database is closed.
     mainDatabase.beginSharedTransaction();
-    const QString dataFile = dataFilePath();
-    mainDatabase.close();
-    const bool ok = restoreDataFile(BackupFile1, chosen, dataFile, mainDatabase.databaseName + QStringLiteral(".zel"));
+    QString message = QStringLiteral("修復失敗. 請重新執行程式.");
+    if (mainDatabase.isServer()) {
+        mainDatabase.commit();
+        const dbServerConnection connection = mainDatabase.serverConnection();
+        mainDatabase.close();
+        switch (restoreServerArchive(BackupFile1, chosen, connection, mainDatabase.databaseName, startFolder())) {
+        case ServerRestoreResult::Restored:
+            message = QStringLiteral("修復完成. 請重新執行程式.");
+            break;
+        case ServerRestoreResult::InUse:
+            message += QLatin1Char('\n') + otherSeatsMessage();
+            break;
+        case ServerRestoreResult::Failed:
+            break;
+        }
+    } else {
+        const QString dataFile = dataFilePath();
+        mainDatabase.close();
+        if (restoreDataFile(BackupFile1, chosen, dataFile, mainDatabase.databaseName + dataFileSuffix))
+            message = QStringLiteral("修復完成. 請重新執行程式.");
+    }
     ProgressBar1->hide();
     busy.restore();
-    showInfo(ok ? QStringLiteral("修復完成. 請重新執行程式.") : QStringLiteral("修復失敗. 請重新執行程式."), this);
-    // The data file is closed: the program ends without saving anything more.
+    showInfo(message, this);
+    // The database is closed: the program ends without saving anything more.
     programMustEnd_ = true;
     QDialog::reject();
+}
+
+QString TBackupForm::restoreRefusal(const QString& archivePath) {
+    const ArchiveKind kind = archiveKindOf(archivePath);
+    if (mainDatabase.isServer()) {
+        if (kind == ArchiveKind::DataFile)
+            return QStringLiteral("這個備份檔案是單機資料檔的備份, 不能修復到伺服器資料庫.");
+        if (mainDatabase.otherSessions() > 0)
+            return otherSeatsMessage();
+    } else if (kind == ArchiveKind::ServerDatabase) {
+        return QStringLiteral("這個備份檔案是伺服器資料庫的備份, 不能修復到單機資料檔.");
+    }
+    return QString();
 }
 
 void TBackupForm::chooseFolder(QLineEdit* target) {

@@ -1,6 +1,7 @@
-// "備份": the database maintenance window. Backs the data file up into an
-// archive and restores it by hand, and keeps the settings of the automatic
-// backups (which run without a window, see automaticbackup.h).
+// "備份": the database maintenance window. Backs the database (a data file, or
+// a server's) up into an archive and restores it by hand, and keeps the
+// settings of the automatic backups (which run without a window, see
+// automaticbackup.h).
 #pragma once
 
 #include "maintenance/backupfile.h"
@@ -21,6 +22,10 @@ class QWidget;
 // "請輸入磁碟片#n" with 取消 and 確定: whether the user has the next volume
 // ready.
 bool askForDisk(int disk, QWidget* owner);
+
+// A server's database cannot be restored while other seats are connected to
+// it: what the user is told then.
+QString otherSeatsMessage();
 
 class TBackupForm : public QDialog {
     Q_OBJECT
@@ -56,14 +61,14 @@ public:
 
     TBackupFile BackupFile1;
     QString volumeBaseName;   // the archive being written, up to its name's first "."
-    QStringList FileListBox1; // what every backup archives: the data file
+    QStringList FileListBox1; // what every backup archives: the data file; on a server its dump instead
 
-    // Writes one archive of the data file at archivePath; shows "備份失敗."
+    // Writes one archive of the database at archivePath; shows "備份失敗."
     // when it cannot. True on success.
     bool archiveDatabase(const QString& archivePath);
 
-    // After a restore, successful or not, the program has to end: the data
-    // file was closed. The window has closed itself without saving.
+    // After a restore, successful or not, the program has to end: the
+    // database was closed. The window has closed itself without saving.
     bool programMustEnd() const { return programMustEnd_; }
 
     void backupClick();
@@ -83,6 +88,10 @@ private:
     bool settingsValid();
     void saveSettings();
     bool needDisk(int disk);
+    // Why the archive cannot be restored into the open database (empty when
+    // it can): it holds the other kind of database, or other seats are at
+    // work on the server's.
+    QString restoreRefusal(const QString& archivePath);
     void chooseFolder(QLineEdit* target);
 
     bool programMustEnd_ = false;

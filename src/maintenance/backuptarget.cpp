@@ -49,6 +49,8 @@ bool isProgramFile(const QString& archivePath, const QString& startFolder, const
     for (const char* picture : {"signature.bmp", "signature.png", "chop.bmp", "chop.png"})
         if (name == QLatin1String(picture))
             return true;
-    // Start-up's search for a data file takes any of these.
-    return name.endsWith(QStringLiteral(".zel"), Qt::CaseInsensitive);
+    // Start-up's search for a data file, or for a server's connection file,
+    // takes any of these.
+    return name.endsWith(QStringLiteral(".zel"), Qt::CaseInsensitive) ||
+           name.endsWith(QStringLiteral(".zelconn"), Qt::CaseInsensitive);
 }

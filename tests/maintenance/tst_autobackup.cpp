@@ -1,11 +1,14 @@
-// The automatic backups at start and exit on real data files, run by the
+// The automatic backups at start and exit on real databases, run by the
 // service without any window: the daily test by calendar day, the shared
 // counter and its rotation, the folders with the start folder as fallback;
-// and the main window's two calls with its busy window.
+// and the main window's two calls with its busy window. The same on a data
+// file and on a server's database (ZQ_TEST_BACKEND=postgres), whose archives
+// hold its dump.
 #include "backupfixture.h"
 
 #include "app/mainform.h"
 #include "gui/dialogs.h"
+#include "maintenance/archivecontents.h"
 #include "maintenance/automaticbackup.h"
 #include "maintenance/backupbusywindow.h"
 #include "support/modalscript.h"
@@ -24,12 +27,17 @@ QStringList archivesIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.zbf")}, QDir::Files, QDir::Name);
 }
 
-// The counter as committed to the file, read by a connection of its own.
-int committedCounter(const QString& dataFile) {
+// The counter as committed to the database, read by a connection of its own.
+int committedCounter(const TestDataFile& data) {
+    if (TestDataFile::onServer())
+        return TestDataFile::serverQuery(data.serverConnection().database,
+                                         QStringLiteral("select lastBackup from BackupRecord"))
+            .toInt();
     sqlite3* db = nullptr;
     sqlite3_stmt* s = nullptr;
     int n = -1;
-    if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+    if (sqlite3_open_v2(QFile::encodeName(data.dataFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
         sqlite3_prepare_v2(db, "select lastBackup from BackupRecord", -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW)
         n = sqlite3_column_int(s, 0);
@@ -38,8 +46,11 @@ int committedCounter(const QString& dataFile) {
     return n;
 }
 
+// A whole zip archive of the database of the backend in use.
 bool validArchive(const QString& path) {
-    return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path}) == 0;
+    const ArchiveKind kind = TestDataFile::onServer() ? ArchiveKind::ServerDatabase : ArchiveKind::DataFile;
+    return QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path}) == 0 &&
+           archiveKindOf(path) == kind;
 }
 
 const QDateTime today(QDate(2024, 3, 15), QTime(10, 30));
@@ -55,12 +66,17 @@ BackupRecord dailySettings(int lastBackup, int total) {
     return r;
 }
 
-// Runs a main window in the start folder: its start-up, then its close.
+// Runs a main window in the start folder: its start-up, then its close. On
+// the server the start folder gets the connection file that names the
+// test's database.
 class MainWindowRun {
 public:
-    explicit MainWindowRun(const QString& start) : previous_(QDir::currentPath()) {
+    explicit MainWindowRun(const TestDataFile& data) : previous_(QDir::currentPath()) {
         mainDatabase.close();
-        QDir::setCurrent(start);
+        if (TestDataFile::onServer())
+            TestDataFile::writeConnectionFile(data.filePath(data.name() + QStringLiteral(".zelconn")),
+                                              data.serverConnection());
+        QDir::setCurrent(data.path());
     }
     ~MainWindowRun() { QDir::setCurrent(previous_); }
 
@@ -84,7 +100,7 @@ private slots:
         ScopedClock clock(today);
         ScopedShell shell;
         {
-            MainWindowRun run(folder.path());
+            MainWindowRun run(folder);
             TMainForm main;
             QVERIFY(main.startUp());
             QCOMPARE(archivesIn(folder.path()), QStringList{"Quote6.zbf"});
@@ -126,15 +142,13 @@ private slots:
 
     // A new data file gets its settings dated today: no archive at its first start.
     void firstStartOfNewDatabase() {
-        QTemporaryDir tmp;
-        const QString start = tmp.filePath(QStringLiteral("Quote"));
-        QDir().mkpath(start);
+        TestDataFile fresh(QStringLiteral("Quote"), TestDataFile::Folder::Named, TestDataFile::Open::Later);
         ScopedClock clock(today);
         ScopedShell shell;
-        MainWindowRun run(start);
+        MainWindowRun run(fresh);
         TMainForm main;
         QVERIFY(main.startUp());
-        QCOMPARE(archivesIn(start), QStringList());
+        QCOMPARE(archivesIn(fresh.path()), QStringList());
         QCOMPARE(storedSettings().lastBackupDate, localTime(2024, 3, 15, 0, 0));
         QVERIFY(storedSettings().everyday);
         mainDatabase.close();
@@ -158,7 +172,7 @@ private slots:
         storeSettings(r);
         ScopedClock clock(today);
         ScopedShell shell;
-        MainWindowRun run(folder.path());
+        MainWindowRun run(folder);
         TMainForm main;
         QVERIFY(main.startUp());
         main.show();
@@ -201,7 +215,7 @@ private slots:
             inEventLoop = inEventLoop && QThread::currentThread()->loopLevel() > 0;
             onCallerThread = onCallerThread && QThread::currentThread() == thread();
             percents << percent;
-            counter = committedCounter(folder.dataFile());
+            counter = committedCounter(folder);
         };
         backup.onMessage = [&](const QString& message) { events << message; };
         backup.runExit();
@@ -236,7 +250,7 @@ private slots:
         storeSettings(r);
         ScopedClock clock(today);
         ScopedShell shell;
-        MainWindowRun run(folder.path());
+        MainWindowRun run(folder);
         TMainForm main;
         QVERIFY(main.startUp());
         main.show();

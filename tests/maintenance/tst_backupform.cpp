@@ -362,6 +362,8 @@ private slots:
                                                      << "existing";
         QTest::newRow("another data file") << "Quote/Old.ZEL"
                                            << "existing";
+        QTest::newRow("a server's connection file") << "Quote/Quote.zelconn"
+                                                    << "existing";
         QTest::newRow("a printed picture") << "Quote/chop.png"
                                            << "existing";
         QTest::newRow("link to the data file") << "elsewhere.zbf"

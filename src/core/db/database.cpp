@@ -230,6 +230,7 @@ bool zelvoDatabase::openServer(const QString& name, const dbServerConnection& co
     openError_ = backend->open(connection);
     if (openError_ != dbOpenError::None)
         return false;
+    postgres_ = backend.get();
     backend_ = std::move(backend);
     location_ = QStringLiteral("postgresql://%1@%2:%3/%4")
                     .arg(connection.user, connection.host)
@@ -267,6 +268,7 @@ void zelvoDatabase::close() {
             sqlite_->close();
         backend_.reset();
         sqlite_ = nullptr;
+        postgres_ = nullptr;
     }
 }
 
@@ -284,6 +286,14 @@ QString zelvoDatabase::fileName() const {
 
 QString zelvoDatabase::location() const {
     return backend_ ? location_ : QString();
+}
+
+dbServerConnection zelvoDatabase::serverConnection() const {
+    return postgres_ ? postgres_->connection() : dbServerConnection();
+}
+
+int zelvoDatabase::otherSessions() {
+    return postgres_ ? postgres_->otherSessions() : 0;
 }
 
 dbBackend& zelvoDatabase::backend() {

@@ -325,6 +325,13 @@ public:
     // another (several people sharing one login, tests).
     const QString& seat() const { return seat_; }
     void setSeat(const QString& seat) { seat_ = seat; }
+    // On a server: where the database is, with the password it was opened
+    // with. Empty on a data file.
+    dbServerConnection serverConnection() const;
+    // On a server: how many connections besides this program's own are open
+    // to the database (other seats at work). 0 on a data file, which only
+    // one copy of the program may open.
+    int otherSessions();
     // Rolls back whatever is pending, then closes. A file that opened whole,
     // that only this program wrote since and in which no damage showed is
     // recorded as closed cleanly (the destructor does the same).
@@ -417,6 +424,7 @@ private:
     SqliteBackend* sqlite_ = nullptr; // the backend, when it is a data file
     QString location_;
     QString seat_;
+    PostgresBackend* postgres_ = nullptr; // the backend, when it is a server
     dbOpenError openError_ = dbOpenError::None;
 };
 

@@ -291,10 +291,7 @@ PostgresBackend::~PostgresBackend() {
     close();
 }
 
-namespace {
-// A connection to the server with the program's settings; the caller looks
-// at its status.
-PGconn* connectTo(const dbServerConnection& c) {
+PGconn* PostgresBackend::connectTo(const dbServerConnection& c) {
     const QByteArray host = c.host.toUtf8();
     const QByteArray port = QByteArray::number(c.port);
     const QByteArray database = c.database.toUtf8();
@@ -322,7 +319,6 @@ PGconn* connectTo(const dbServerConnection& c) {
     }
     return conn;
 }
-} // namespace
 
 const char* PostgresBackend::sessionSettings() {
     // The server compiles a statement it thinks costly (a list of thousands
@@ -388,6 +384,17 @@ void PostgresBackend::close() {
         *c = nullptr;
     }
     wrote_ = false;
+}
+
+int PostgresBackend::otherSessions() {
+    dbStatement* s = prepare(QStringLiteral("select count(*) from pg_stat_activity"
+                                            " where datname = current_database() and backend_type = 'client backend'"
+                                            " and pid <> ? and pid <> ?"));
+    s->bindInt(1, PQbackendPID(conn_));
+    s->bindInt(2, apartConn_ ? PQbackendPID(apartConn_) : 0);
+    const int n = s->step() ? int(s->columnInt(0)) : 0;
+    s->reset();
+    return n;
 }
 
 void PostgresBackend::run(const char* sql) {

@@ -23,6 +23,15 @@ public:
     // program's mark, or that a newer version of the program laid out.
     dbOpenError open(const dbServerConnection& connection);
     void close();
+    const dbServerConnection& connection() const { return connection_; }
+    // The connections other than this backend's own that are open to its
+    // database: the other seats (and any other client) at work on it.
+    int otherSessions();
+
+    // A connection to the server with the program's settings (UTF-8, a
+    // connect timeout, the server's notices silenced); the caller looks at
+    // its status and finishes it.
+    static pg_conn* connectTo(const dbServerConnection& connection);
 
     dbStatement* prepare(const QString& sql) override;
     dbStatement* prepareStatic(const QString& sql) override;
