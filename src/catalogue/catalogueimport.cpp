@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -54,16 +57,105 @@ QHash<DuplicateKey, oid_t> existingProducts(zelvoDatabase& db) {
     return products;
 }
 
-// The record of the lookup name: found, or added after the others (once).
-template <class T> oid_t lookupId(const QString& name, QHash<QString, oid_t>& ids, zelvoDatabase& db) {
-    if (name.isEmpty())
-        return 0;
-    if (const auto it = ids.constFind(name); it != ids.constEnd())
-        return it.value();
-    const oid_t id = LookupStore<T>(db).add(name).getOid();
-    ids.insert(name, id);
-    return id;
+// The records of the names, in their order: found, or added after the
+// others. With `add` false a name not found is -1.
+template <class T> std::vector<oid_t> lookupIds(const QStringList& names, bool add, zelvoDatabase& db) {
+    const QHash<QString, oid_t> found = idsByName<T>(db);
+    std::vector<oid_t> ids;
+    ids.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        ids.push_back(found.contains(name) ? found.value(name) : add ? LookupStore<T>(db).add(name).getOid() : -1);
+    return ids;
 }
+
+// Whether UTF-8 text holds nothing but blanks (isBlank's), read a character
+// at a time: the first that is not decides, without making a QString.
+bool isBlankUtf8(QByteArrayView text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        char32_t c = *p;
+        int follow = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        c &= follow == 0 ? 0x7F : follow == 1 ? 0x1F : follow == 2 ? 0x0F : 0x07;
+        if (end - p <= follow)
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            c = (c << 6) | (p[k] & 0x3F);
+        p += follow + 1;
+        if (c > 0xFFFF || !isBlank(QChar(char16_t(c))))
+            return false;
+    }
+    return true;
+}
+
+// The common price as a spreadsheet holds it: digits, grouped by commas or
+// not, and decimals ("1,234.50"); nothing when it is anything else, which
+// the full reading then reads.
+std::optional<double> plainPrice(QStringView text) {
+    char digits[32];
+    int n = 0;
+    int group = 0; // digits since the last comma, or since the start
+    int commas = 0;
+    bool point = false; // past the decimal point
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (n == int(sizeof digits) - 1)
+            return std::nullopt;
+        if (c >= u'0' && c <= u'9') {
+            digits[n++] = char(c);
+            ++group;
+        } else if (c == u',' && !point) {
+            if (group == 0 || group > 3 || (commas > 0 && group != 3))
+                return std::nullopt;
+            ++commas;
+            group = 0;
+        } else if (c == u'.' && !point && n > 0) {
+            if (commas > 0 && group != 3)
+                return std::nullopt;
+            point = true;
+            digits[n++] = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (n == 0 || (commas > 0 && !point && group != 3))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n || isTooLarge(value))
+        return std::nullopt;
+    return value;
+}
+
+// Keeps each category (or unit) of a check once: the cells as they are
+// read find their entry without making a text, a new spelling of a name
+// finds the name.
+class NameList {
+public:
+    explicit NameList(QStringList& names) : names_(names) {}
+
+    int indexOf(QByteArrayView cell) {
+        const std::string_view key(cell.data(), std::size_t(cell.size()));
+        if (const auto it = byCell_.find(key); it != byCell_.end())
+            return it->second;
+        const QString name = trimmedOfBlanks(QString::fromUtf8(cell));
+        int index = -1;
+        if (!name.isEmpty()) {
+            index = int(byName_.value(name, names_.size()));
+            if (index == names_.size()) {
+                names_ << name;
+                byName_.insert(name, index);
+            }
+        }
+        byCell_.emplace(key, index);
+        return index;
+    }
+
+private:
+    QStringList& names_;
+    std::unordered_map<std::string_view, int> byCell_; // views into the sheet's text
+    QHash<QString, int> byName_;
+};
 
 } // namespace
 
@@ -76,8 +168,8 @@ std::optional<ImportMapping> mappingFromHeading(const PriceListSheet& sheet) {
     for (int r = 0; r < rows; ++r) {
         const SheetRow& row = sheet.rows[std::size_t(r)];
         ImportMapping mapping;
-        for (int c = 0; c < row.cells.size(); ++c) {
-            const int f = fieldOfHeading(row.cells.at(c));
+        for (int c = 0; c < row.cellCount; ++c) {
+            const int f = fieldOfHeading(sheet.cell(row, c));
             if (f >= 0 && mapping.columns[f] < 0)
                 mapping.columns[f] = c;
         }
@@ -110,33 +202,58 @@ bool readPriceText(const QString& text, double& value) {
     return readNumber(sign + s, value);
 }
 
+QString ImportCheck::description(const ImportRow& row) const {
+    const QByteArray& text = row.ownText ? ownText : sheetText;
+    return QString::fromUtf8(text.constData() + row.description.offset, row.description.size);
+}
+
 ImportCheck checkImportRows(const PriceListSheet& sheet, const ImportMapping& mapping) {
     ImportCheck check;
-    const auto cell = [&](const SheetRow& row, ImportField f) { return sheet.cell(row, mapping.column(f)); };
+    check.sheetText = sheet.text;
+    check.rows.reserve(sheet.rows.size());
+    NameList categories(check.categories);
+    NameList units(check.units);
+    const auto cell = [&](const SheetRow& row, ImportField f) { return sheet.cellUtf8(row, mapping.column(f)); };
     for (const SheetRow& row : sheet.rows) {
         if (row.number <= mapping.headingRow)
             continue;
-        ImportRow good;
-        good.row = row.number;
-        good.description = cell(row, ImportField::Description);
-        good.category = trimmedOfBlanks(cell(row, ImportField::Category));
-        good.unit = trimmedOfBlanks(cell(row, ImportField::Unit));
-        const QString price = cell(row, ImportField::Price);
-        if (trimmedOfBlanks(good.description).isEmpty() && good.category.isEmpty() && good.unit.isEmpty() &&
-            trimmedOfBlanks(price).isEmpty())
+        const QByteArrayView description = cell(row, ImportField::Description);
+        const QByteArrayView category = cell(row, ImportField::Category);
+        const QByteArrayView unit = cell(row, ImportField::Unit);
+        const QByteArrayView price = cell(row, ImportField::Price);
+        const bool noDescription = isBlankUtf8(description);
+        if (noDescription && isBlankUtf8(category) && isBlankUtf8(unit) && isBlankUtf8(price))
             continue; // nothing of this row is imported
         // The product editor's checks, in its order; the description is
         // stored untrimmed, its line breaks as the editor stores them.
-        if (trimmedOfBlanks(good.description).isEmpty()) {
+        if (noDescription) {
             check.errors.push_back({row.number, QStringLiteral("請輸入項目")});
             continue;
         }
-        if (mapping.column(ImportField::Price) >= 0 && !readPriceText(price, good.price)) {
-            check.errors.push_back({row.number, QStringLiteral("價格錯誤.")});
-            continue;
+        ImportRow good;
+        good.row = row.number;
+        if (mapping.column(ImportField::Price) >= 0) {
+            const QString priceText = QString::fromUtf8(price);
+            const std::optional<double> plain = plainPrice(priceText);
+            if (plain)
+                good.price = *plain;
+            else if (!readPriceText(priceText, good.price)) {
+                check.errors.push_back({row.number, QStringLiteral("價格錯誤.")});
+                continue;
+            }
         }
-        good.description = storedLines(good.description);
-        check.rows.push_back(std::move(good));
+        good.category = categories.indexOf(category);
+        good.unit = units.indexOf(unit);
+        const qsizetype crlf = description.count("\r\n");
+        if (crlf == description.count('\r') && crlf == description.count('\n')) {
+            good.description = sheet.cellTexts[std::size_t(row.firstCell + mapping.column(ImportField::Description))];
+        } else {
+            const QByteArray stored = storedLines(QString::fromUtf8(description)).toUtf8();
+            good.ownText = true;
+            good.description = CellText{quint32(check.ownText.size()), quint32(stored.size())};
+            check.ownText += stored;
+        }
+        check.rows.push_back(good);
     }
     return check;
 }
@@ -145,11 +262,11 @@ int countDuplicates(const ImportCheck& check, zelvoDatabase& db) {
     const QHash<DuplicateKey, oid_t> products = existingProducts(db);
     if (products.isEmpty())
         return 0;
-    const QHash<QString, oid_t> categories = idsByName<ProductCategory>(db);
+    const std::vector<oid_t> categories = lookupIds<ProductCategory>(check.categories, false, db);
     int count = 0;
     for (const ImportRow& row : check.rows) {
-        const oid_t category = row.category.isEmpty() ? 0 : categories.value(row.category, -1);
-        if (category >= 0 && products.contains({row.description, category}))
+        const oid_t category = row.category < 0 ? 0 : categories[std::size_t(row.category)];
+        if (category >= 0 && products.contains({check.description(row), category}))
             ++count;
     }
     return count;
@@ -169,29 +286,33 @@ ImportSummary storeImport(const ImportCheck& check, DuplicateChoice choice, cons
         // again: the rows of one list are all the list's own.
         const QHash<DuplicateKey, oid_t> products =
             choice == DuplicateChoice::AddAnyway ? QHash<DuplicateKey, oid_t>() : existingProducts(db);
-        QHash<QString, oid_t> categories = idsByName<ProductCategory>(db);
-        QHash<QString, oid_t> units = idsByName<Unit>(db);
+        // Missing categories and units are added first, in the order the
+        // rows name them; every row then finds its own by number.
+        const std::vector<oid_t> categories = lookupIds<ProductCategory>(check.categories, true, db);
+        const std::vector<oid_t> units = lookupIds<Unit>(check.units, true, db);
         ImportStore store(db);
-        std::vector<Product> added;
-        added.reserve(check.rows.size());
+        Product product;
         for (const ImportRow& row : check.rows) {
-            Product product;
-            product.name = row.description;
+            product.name = check.description(row);
             product.price = row.price;
-            product.category = dbReference<ProductCategory>(lookupId<ProductCategory>(row.category, categories, db));
-            product.unit = dbReference<Unit>(lookupId<Unit>(row.unit, units, db));
-            if (const auto found = products.constFind({product.name, product.category.getOid()});
-                found != products.constEnd()) {
-                if (choice == DuplicateChoice::Skip) {
-                    ++summary.skipped;
-                } else if (store.updatePriceAndUnit(dbReference<Product>(found.value()), product.price, product.unit)) {
-                    ++summary.updated;
+            product.category =
+                dbReference<ProductCategory>(row.category < 0 ? 0 : categories[std::size_t(row.category)]);
+            product.unit = dbReference<Unit>(row.unit < 0 ? 0 : units[std::size_t(row.unit)]);
+            if (!products.isEmpty()) {
+                if (const auto found = products.constFind({product.name, product.category.getOid()});
+                    found != products.constEnd()) {
+                    if (choice == DuplicateChoice::Skip) {
+                        ++summary.skipped;
+                    } else if (store.updatePriceAndUnit(dbReference<Product>(found.value()), product.price,
+                                                        product.unit)) {
+                        ++summary.updated;
+                    }
+                    continue;
                 }
-                continue;
             }
-            added.push_back(std::move(product));
+            store.addProduct(product);
+            ++summary.added;
         }
-        summary.added = store.addProducts(added);
         if (remember)
             store.save(*remember);
         db.commit();

@@ -1,5 +1,7 @@
 #include "catalogue/pricelistfile.h"
 
+#include "catalogue/xmlscanner.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -11,9 +13,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +29,13 @@ const QString damagedWorkbook = QStringLiteral("檔案不是完整的 .xlsx 試�
 
 [[noreturn]] void refuse(const QString& message) {
     throw PriceListError(message);
+}
+
+// The reasons an XML part is refused, in the user's words.
+[[noreturn]] void refuseXml(XmlScanner::Error::Kind kind) {
+    if (kind == XmlScanner::Error::TooDeep)
+        refuse(QStringLiteral("試算表的內容層次過深 (超過 %1 層), 檔案不正常, 無法讀取.").arg(maxXmlDepth));
+    refuse(damagedWorkbook);
 }
 
 // ---- Reading the parts of a zip package ------------------------------------
@@ -111,7 +123,7 @@ public:
             if (token == QXmlStreamReader::Invalid)
                 break;
             if (token == QXmlStreamReader::StartElement && ++depth_ > maxXmlDepth)
-                refuse(QStringLiteral("試算表的內容層次過深 (超過 %1 層), 檔案不正常, 無法讀取.").arg(maxXmlDepth));
+                refuseXml(XmlScanner::Error::TooDeep);
             onToken_(xml_);
             if (token == QXmlStreamReader::EndElement)
                 --depth_;
@@ -128,50 +140,130 @@ private:
     bool ended_ = false;
 };
 
-// "_x000D_" and the like: characters a workbook writes escaped in its texts.
-QString unescapeOoxml(const QString& text) {
-    if (!text.contains(QLatin1String("_x")))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
-            text[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = QStringView(text).mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
-        }
-        out += text[i];
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A whole decimal number; false when the text is anything else.
+template <class Number> bool readWhole(std::string_view s, Number& value) {
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+// A number as a workbook writes it ("1234.5", "1E-3").
+bool readDouble(std::string_view s, double& value) {
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+QString textOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of "_xHHHH_" at p, or -1 when there is none.
+int escapedUnit(const char* p, const char* end) {
+    if (end - p < 7 || p[0] != '_' || p[1] != 'x' || p[6] != '_')
+        return -1;
+    int unit = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int d = hexDigit(p[k]);
+        if (d < 0)
+            return -1;
+        unit = unit * 16 + d;
+    }
+    return unit;
+}
+
+char* putUtf8(char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
     return out;
 }
 
-// A text of exactly its own size: the buffers that collect a cell's text
-// are kept for the next cell instead of being handed on with their slack.
-QString exactCopy(const QString& text) {
-    return QString(text.constData(), text.size());
+// "_x000D_" and the like: characters a workbook writes escaped in its texts,
+// resolved in place (a character never takes more bytes than its escape);
+// returns the text's new size.
+qsizetype unescapeOoxml(char* text, qsizetype size) {
+    char* const end = text + size;
+    const char* in = static_cast<const char*>(std::memchr(text, '_', std::size_t(size)));
+    if (!in)
+        return size;
+    char* out = const_cast<char*>(in);
+    while (in < end) {
+        const int unit = *in == '_' ? escapedUnit(in, end) : -1;
+        if (unit < 0) {
+            *out++ = *in++;
+            continue;
+        }
+        in += 7;
+        char32_t c = char32_t(unit);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A character beyond the first 65,536 is written as two halves.
+            const int low = escapedUnit(in, end);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                in += 7;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out = putUtf8(out, c);
+    }
+    return out - text;
 }
 
 // A cell reference "AB12": 0-based column and 1-based row. False when it is
 // none, or beyond the largest sheet a workbook may hold.
-bool parseCellReference(QStringView ref, int& column, int& row) {
-    qsizetype i = 0;
+bool parseCellReference(std::string_view ref, int& column, int& row) {
+    std::size_t i = 0;
     int c = 0;
-    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size(); ++i) {
+        const char letter = ref[i];
+        if (letter >= 'a' && letter <= 'z')
+            c = c * 26 + (letter - 'a' + 1);
+        else if (letter >= 'A' && letter <= 'Z')
+            c = c * 26 + (letter - 'A' + 1);
+        else
+            break;
         if (c > 16384)
             return false;
-        ++i;
     }
     if (i == 0 || i == ref.size())
         return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > 1048576)
+    int r = 0;
+    if (!readWhole(ref.substr(i), r) || r < 1 || r > 1048576)
         return false;
     column = c - 1;
     row = r;
@@ -183,31 +275,42 @@ struct CellRange {
     bool contains(int column, int row) const {
         return column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow;
     }
+    QString text() const {
+        return columnLetters(firstColumn) + QString::number(firstRow) + QLatin1Char(':') + columnLetters(lastColumn) +
+               QString::number(lastRow);
+    }
 };
 
-std::optional<CellRange> parseRange(QStringView ref) {
+std::optional<CellRange> parseRange(std::string_view ref) {
     CellRange r;
-    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
+    const std::size_t colon = ref.find(':');
+    if (colon == std::string_view::npos) {
         if (!parseCellReference(ref, r.firstColumn, r.firstRow))
             return std::nullopt;
         r.lastColumn = r.firstColumn;
         r.lastRow = r.firstRow;
         return r;
     }
-    if (!parseCellReference(ref.left(colon), r.firstColumn, r.firstRow) ||
-        !parseCellReference(ref.mid(colon + 1), r.lastColumn, r.lastRow))
+    if (!parseCellReference(ref.substr(0, colon), r.firstColumn, r.firstRow) ||
+        !parseCellReference(ref.substr(colon + 1), r.lastColumn, r.lastRow))
         return std::nullopt;
     return r;
 }
 
 // A number as a spreadsheet shows it without a format: shortest, no exponent.
+QByteArrayView numberText(double value, char (&buffer)[400]) {
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc()) {
+        const QByteArray text = QByteArray::number(value);
+        const qsizetype n = std::min(text.size(), qsizetype(sizeof buffer));
+        std::memcpy(buffer, text.constData(), std::size_t(n));
+        return QByteArrayView(buffer, n);
+    }
+    return QByteArrayView(buffer, end - buffer);
+}
 QString numberText(double value) {
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (error != std::errc())
-        return QString::number(value);
-    return QString::fromLatin1(buffer, end - buffer);
+    return QString::fromLatin1(numberText(value, buffer));
 }
 
 // What a number format shows of a date or a time.
@@ -324,6 +427,244 @@ std::map<QString, std::pair<QString, QString>> readRelationships(const QByteArra
     return rels;
 }
 
+// Feeds an XML part to the scanner; its refusals in the user's words.
+void feedScanner(XmlScanner& scanner, const char* data, qint64 size) {
+    try {
+        scanner.feed(data, size);
+    } catch (const XmlScanner::Error& e) {
+        refuseXml(e.kind);
+    }
+}
+
+// The shared strings of a workbook, read as they unpack into the sheet's
+// text: every string once, the cells that show it point to it.
+class SharedStringsReader : public XmlScanner::Handler {
+public:
+    SharedStringsReader() : scanner_(*this, maxXmlDepth) {}
+
+    void feed(const char* data, qint64 size) { feedScanner(scanner_, data, size); }
+
+    QByteArray stringsText; // every string's UTF-8, one after the other
+    std::vector<CellText> strings;
+
+private:
+    void startElement(std::string_view name) override {
+        if (name == "si") {
+            inItem_ = true;
+            start_ = stringsText.size();
+        } else if (name == "rPh") {
+            ++phonetic_;
+        } else if (name == "t") {
+            inText_ = true;
+        }
+    }
+    void endElement(std::string_view name) override {
+        if (name == "si" && inItem_) {
+            inItem_ = false;
+            const qsizetype size = unescapeOoxml(stringsText.data() + start_, stringsText.size() - start_);
+            stringsText.truncate(start_ + size);
+            strings.push_back(CellText{quint32(start_), quint32(size)});
+        } else if (name == "rPh") {
+            --phonetic_;
+        } else if (name == "t") {
+            inText_ = false;
+        }
+    }
+    void text(std::string_view utf8) override {
+        // Reading aids (<rPh>) are not part of the text.
+        if (inItem_ && inText_ && phonetic_ == 0)
+            stringsText.append(utf8.data(), qsizetype(utf8.size()));
+    }
+
+    XmlScanner scanner_;
+    qsizetype start_ = 0;
+    bool inItem_ = false;
+    bool inText_ = false;
+    int phonetic_ = 0;
+};
+
+// Reads one sheet's part as it unpacks: only its cells with values are kept.
+class SheetReader : public XmlScanner::Handler {
+public:
+    SheetReader(PriceListSheet& sheet, const std::vector<CellText>& shared, const std::vector<DateKind>& styleDates,
+                bool date1904)
+        : sheet_(sheet), shared_(shared), styleDates_(styleDates), date1904_(date1904), scanner_(*this, maxXmlDepth) {}
+
+    void feed(const char* data, qint64 size) { feedScanner(scanner_, data, size); }
+    // The whole of a worksheet was read.
+    bool complete() const { return found_ && scanner_.finished(); }
+    const std::vector<CellRange>& merged() const { return merged_; }
+
+private:
+    void startElement(std::string_view name) override {
+        if (inCell_) {
+            if (name == "v")
+                inValue_ = true;
+            else if (name == "is")
+                inInline_ = true;
+            else if (name == "rPh")
+                ++phonetic_;
+            else if (name == "t" && inInline_)
+                inText_ = true;
+            return;
+        }
+        if (name == "c" && inData_) {
+            startCell();
+        } else if (name == "row" && inData_) {
+            const std::string_view r = scanner_.attribute("r");
+            int number = lastRow_ + 1;
+            if (!r.empty() && !readWhole(trimmed(r), number))
+                refuse(damagedWorkbook);
+            if (number <= lastRow_ || number > 1048576)
+                refuse(damagedWorkbook);
+            rowNumber_ = lastRow_ = number;
+            column_ = -1;
+        } else if (name == "sheetData") {
+            inData_ = true;
+        } else if (name == "dimension") {
+            dimension_ = parseRange(scanner_.attribute("ref"));
+        } else if (name == "mergeCell") {
+            if (const auto range = parseRange(scanner_.attribute("ref")))
+                merged_.push_back(*range);
+        } else if (name == "worksheet") {
+            found_ = true;
+        }
+    }
+
+    void startCell() {
+        inCell_ = true;
+        const std::string_view t = scanner_.attribute("t");
+        // s shared string, i inline string, f formula text, b boolean, e
+        // error, d ISO date, n number.
+        type_ = t == "s"           ? 's'
+                : t == "inlineStr" ? 'i'
+                : t == "str"       ? 'f'
+                : t == "b"         ? 'b'
+                : t == "e"         ? 'e'
+                : t == "d"         ? 'd'
+                                   : 'n';
+        const std::string_view s = scanner_.attribute("s");
+        style_ = -1;
+        if (!s.empty() && !readWhole(trimmed(s), style_))
+            style_ = 0;
+        value_.clear();
+        inlineText_.clear();
+        const std::string_view ref = scanner_.attribute("r");
+        int refRow = rowNumber_;
+        if (ref.empty())
+            cellColumn_ = column_ + 1;
+        else if (!parseCellReference(ref, cellColumn_, refRow) || refRow != rowNumber_)
+            refuse(damagedWorkbook);
+        if (dimension_ && !dimension_->contains(cellColumn_, rowNumber_))
+            refuse(QStringLiteral("試算表的儲存格 %1 在工作表的範圍 %2 以外, 檔案已損壞, 無法讀取.")
+                       .arg(ref.empty() ? columnLetters(cellColumn_) + QString::number(rowNumber_) : textOf(ref),
+                            dimension_->text()));
+        column_ = cellColumn_;
+    }
+
+    void endElement(std::string_view name) override {
+        if (name == "c" && inCell_) {
+            inCell_ = inValue_ = inInline_ = inText_ = false;
+            phonetic_ = 0;
+            const CellText text = cellText();
+            if (text.size > 0) {
+                if (std::size_t(cellColumn_) >= rowCells_.size())
+                    rowCells_.resize(std::size_t(cellColumn_) + 1);
+                rowCells_[std::size_t(cellColumn_)] = text;
+            }
+        } else if (inCell_) {
+            if (name == "v")
+                inValue_ = false;
+            else if (name == "is")
+                inInline_ = false;
+            else if (name == "rPh")
+                --phonetic_;
+            else if (name == "t")
+                inText_ = false;
+        } else if (name == "row" && inData_) {
+            sheet_.addRow(rowNumber_, rowCells_.data(), int(rowCells_.size()));
+            rowCells_.clear();
+        } else if (name == "sheetData") {
+            inData_ = false;
+        }
+    }
+
+    void text(std::string_view utf8) override {
+        if (!inCell_)
+            return;
+        if (inValue_)
+            value_ += utf8;
+        else if (inText_ && phonetic_ == 0)
+            inlineText_ += utf8;
+    }
+
+    CellText addUnescaped(std::string& text) {
+        text.resize(std::size_t(unescapeOoxml(text.data(), qsizetype(text.size()))));
+        return sheet_.addText(QByteArrayView(text.data(), qsizetype(text.size())));
+    }
+    CellText addText(const QString& text) { return sheet_.addText(text.toUtf8()); }
+
+    // The text the spreadsheet shows for the cell just read.
+    CellText cellText() {
+        switch (type_) {
+        case 's': {
+            std::size_t index = 0;
+            if (!readWhole(trimmed(value_), index) || index >= shared_.size())
+                refuse(damagedWorkbook);
+            return shared_[index]; // the shared string's own text
+        }
+        case 'i':
+            return addUnescaped(inlineText_);
+        case 'f':
+        case 'e':
+            return addUnescaped(value_);
+        case 'b':
+            return sheet_.addText(trimmed(value_) == "1" ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+        case 'd': {
+            const QDateTime dt = QDateTime::fromString(textOf(trimmed(value_)), Qt::ISODate);
+            if (!dt.isValid())
+                return sheet_.addText(QByteArrayView(value_.data(), qsizetype(value_.size())));
+            return addText(dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy/MM/dd"))
+                                                    : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+        }
+        default:
+            break;
+        }
+        if (value_.empty())
+            return {};
+        double number = 0;
+        if (!readDouble(trimmed(value_), number))
+            refuse(damagedWorkbook);
+        const DateKind kind =
+            style_ >= 0 && style_ < int(styleDates_.size()) ? styleDates_[std::size_t(style_)] : DateKind::None;
+        if (kind != DateKind::None)
+            return addText(dateText(number, kind, date1904_));
+        char buffer[400];
+        return sheet_.addText(numberText(number, buffer));
+    }
+
+    PriceListSheet& sheet_;
+    const std::vector<CellText>& shared_;
+    const std::vector<DateKind>& styleDates_;
+    const bool date1904_;
+    XmlScanner scanner_;
+    std::optional<CellRange> dimension_;
+    std::vector<CellRange> merged_;
+    std::vector<CellText> rowCells_; // the cells of the row being read, by column
+    int rowNumber_ = 0;
+    int lastRow_ = 0;
+    int column_ = -1;
+    // The cell being read.
+    int cellColumn_ = 0;
+    char type_ = 'n';
+    int style_ = -1;
+    std::string value_;
+    std::string inlineText_;
+    bool inValue_ = false, inInline_ = false, inText_ = false, inCell_ = false, inData_ = false;
+    int phonetic_ = 0;
+    bool found_ = false;
+};
+
 class XlsxReader {
 public:
     explicit XlsxReader(const QString& fileName) : fileName_(fileName) {}
@@ -340,26 +681,42 @@ public:
                        .arg(sheetIndex + 1)
                        .arg(parts_.sheetNames.size()));
         sheet.sheet = sheetIndex;
+        // The cells that show a shared string point into the shared
+        // strings' text, which the sheet takes over as the start of its own.
+        sheet.text = std::move(sharedText_);
         readSheet(parts_.sheetParts.at(sheetIndex), sheet);
         return sheet;
     }
 
 private:
-    // The parts besides the sheets, each kept whole until it is read: the
-    // workbook, its relationships, the styles and the shared strings.
+    // The parts besides the sheets: the workbook, its relationships and the
+    // styles, each kept whole until it is read, and the shared strings, read
+    // as they unpack.
     void readSmallParts() {
         std::map<QString, QByteArray> kept;
+        // A workbook names its shared strings in its relationships, read
+        // after them: whatever part may be the one is read.
+        std::map<QString, std::unique_ptr<SharedStringsReader>> sharedStrings;
         // Only what the reading needs: drawings, charts and pivot caches
         // (which can be large) stay packed.
-        const auto isSmallPart = [](const QString& name) {
+        const auto isSharedStrings = [](const QString& name) {
+            return name.endsWith(QLatin1String("sharedStrings.xml"));
+        };
+        const auto isSmallPart = [&](const QString& name) {
             return name.endsWith(QLatin1String(".rels")) || name.endsWith(QLatin1String("workbook.xml")) ||
-                   name.endsWith(QLatin1String("sharedStrings.xml")) || name.endsWith(QLatin1String("styles.xml"));
+                   isSharedStrings(name) || name.endsWith(QLatin1String("styles.xml"));
         };
         readParts(fileName_, isSmallPart, [&](const QString& name, const char* data, qint64 size) {
-            if (data)
+            if (isSharedStrings(name)) {
+                auto& reader = sharedStrings[name];
+                if (!reader)
+                    reader = std::make_unique<SharedStringsReader>();
+                reader->feed(data, size);
+            } else if (data) {
                 kept[name].append(data, size);
-            else
+            } else {
                 kept[name]; // an empty part is still there
+            }
             return true;
         });
         if (const auto root = kept.find(QStringLiteral("_rels/.rels")); root != kept.end())
@@ -404,10 +761,9 @@ private:
         }
         if (const auto s = kept.find(parts_.styles); s != kept.end())
             readStyles(s->second);
-        if (const auto s = kept.find(parts_.sharedStrings); s != kept.end()) {
-            QByteArray bytes = std::move(s->second);
-            kept.clear();
-            readSharedStrings(bytes);
+        if (const auto s = sharedStrings.find(parts_.sharedStrings); s != sharedStrings.end()) {
+            sharedText_ = std::move(s->second->stringsText);
+            shared_ = std::move(s->second->strings);
         }
     }
 
@@ -434,213 +790,35 @@ private:
         feed.feed(nullptr, 0);
     }
 
-    void readSharedStrings(const QByteArray& bytes) {
-        QString current;
-        bool inItem = false;
-        bool inText = false;
-        int phonetic = 0; // reading aids (<rPh>) are not part of the text
-        XmlFeed feed([&](QXmlStreamReader& xml) {
-            if (xml.isStartElement()) {
-                if (localName(xml) == QLatin1String("si")) {
-                    inItem = true;
-                    current.resize(0);
-                } else if (localName(xml) == QLatin1String("rPh")) {
-                    ++phonetic;
-                } else if (localName(xml) == QLatin1String("t")) {
-                    inText = true;
-                }
-            } else if (xml.isEndElement()) {
-                if (localName(xml) == QLatin1String("si")) {
-                    inItem = false;
-                    shared_.push_back(exactCopy(unescapeOoxml(current)));
-                } else if (localName(xml) == QLatin1String("rPh")) {
-                    --phonetic;
-                } else if (localName(xml) == QLatin1String("t")) {
-                    inText = false;
-                }
-            } else if (xml.isCharacters() && inItem && inText && phonetic == 0) {
-                current += xml.text();
-            }
-        });
-        feed.feed(bytes.constData(), bytes.size());
-        feed.feed(nullptr, 0);
-    }
-
-    // Streams the sheet's part: only its cells with values are kept.
     void readSheet(const QString& part, PriceListSheet& sheet) {
-        std::optional<CellRange> dimension;
-        std::vector<CellRange> merged;
-        SheetRow row;
-        int lastRow = 0;
-        int column = -1;
-        // The cell being read.
-        int cellColumn = 0;
-        // The cell's type: s shared string, i inline string, f formula
-        // text, b boolean, e error, d ISO date, n number.
-        char type = 'n';
-        int style = -1;
-        QString value;
-        QString inlineText;
-        bool inValue = false, inInline = false, inText = false, inCell = false, inData = false;
-        int phonetic = 0;
-        bool found = false;
-
-        const auto endRow = [&] {
-            if (!row.cells.isEmpty()) {
-                sheet.columnCount = std::max(sheet.columnCount, int(row.cells.size()));
-                sheet.rows.push_back(std::move(row));
-            }
-            row = SheetRow();
-        };
-        const auto cellText = [&]() -> QString {
-            if (type == 's') {
-                bool ok = false;
-                const qsizetype index = QStringView(value).trimmed().toLongLong(&ok);
-                if (!ok || index < 0 || index >= qsizetype(shared_.size()))
-                    refuse(damagedWorkbook);
-                return shared_[std::size_t(index)];
-            }
-            if (type == 'i')
-                return exactCopy(unescapeOoxml(inlineText));
-            if (type == 'f' || type == 'e')
-                return exactCopy(unescapeOoxml(value));
-            if (type == 'b')
-                return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            if (type == 'd') {
-                const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-                if (!dt.isValid())
-                    return value;
-                return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy/MM/dd"))
-                                                : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
-            }
-            if (value.isEmpty())
-                return QString();
-            bool ok = false;
-            const double number = QStringView(value).trimmed().toDouble(&ok);
-            if (!ok)
-                refuse(damagedWorkbook);
-            const DateKind kind =
-                style >= 0 && style < int(styleDates_.size()) ? styleDates_[std::size_t(style)] : DateKind::None;
-            return kind == DateKind::None ? numberText(number) : dateText(number, kind, parts_.date1904);
-        };
-
-        XmlFeed feed([&](QXmlStreamReader& xml) {
-            if (xml.isStartElement()) {
-                const QStringView name = localName(xml);
-                if (inCell) {
-                    if (name == QLatin1String("v"))
-                        inValue = true;
-                    else if (name == QLatin1String("is"))
-                        inInline = true;
-                    else if (name == QLatin1String("rPh"))
-                        ++phonetic;
-                    else if (name == QLatin1String("t") && inInline)
-                        inText = true;
-                    return;
-                }
-                const auto a = xml.attributes();
-                if (name == QLatin1String("c") && inData) {
-                    inCell = true;
-                    const QStringView t = a.value(QLatin1String("t"));
-                    type = t == QLatin1String("s")           ? 's'
-                           : t == QLatin1String("inlineStr") ? 'i'
-                           : t == QLatin1String("str")       ? 'f'
-                           : t == QLatin1String("b")         ? 'b'
-                           : t == QLatin1String("e")         ? 'e'
-                           : t == QLatin1String("d")         ? 'd'
-                                                             : 'n';
-                    const QStringView s = a.value(QLatin1String("s"));
-                    style = s.isEmpty() ? -1 : s.toInt();
-                    value.resize(0);
-                    inlineText.resize(0);
-                    const QStringView ref = a.value(QLatin1String("r"));
-                    int refRow = row.number;
-                    if (ref.isEmpty()) {
-                        cellColumn = column + 1;
-                    } else if (!parseCellReference(ref, cellColumn, refRow) || refRow != row.number) {
-                        refuse(damagedWorkbook);
-                    }
-                    if (dimension && !dimension->contains(cellColumn, row.number))
-                        refuse(QStringLiteral("試算表的儲存格 %1 在工作表的範圍 %2 以外, 檔案已損壞, 無法讀取.")
-                                   .arg(ref.isEmpty() ? columnLetters(cellColumn) + QString::number(row.number)
-                                                      : ref.toString(),
-                                        columnLetters(dimension->firstColumn) + QString::number(dimension->firstRow) +
-                                            QLatin1Char(':') + columnLetters(dimension->lastColumn) +
-                                            QString::number(dimension->lastRow)));
-                    column = cellColumn;
-                } else if (name == QLatin1String("row") && inData) {
-                    const QStringView r = a.value(QLatin1String("r"));
-                    bool ok = true;
-                    const int number = r.isEmpty() ? lastRow + 1 : r.toInt(&ok);
-                    if (!ok || number <= lastRow || number > 1048576)
-                        refuse(damagedWorkbook);
-                    row.number = lastRow = number;
-                    column = -1;
-                } else if (name == QLatin1String("sheetData")) {
-                    inData = true;
-                } else if (name == QLatin1String("dimension")) {
-                    dimension = parseRange(a.value(QLatin1String("ref")));
-                } else if (name == QLatin1String("mergeCell")) {
-                    if (const auto range = parseRange(a.value(QLatin1String("ref"))))
-                        merged.push_back(*range);
-                } else if (name == QLatin1String("worksheet")) {
-                    found = true;
-                }
-            } else if (xml.isEndElement()) {
-                const QStringView name = localName(xml);
-                if (name == QLatin1String("c") && inCell) {
-                    inCell = inValue = inInline = inText = false;
-                    phonetic = 0;
-                    QString text = cellText();
-                    if (!text.isEmpty()) {
-                        while (row.cells.size() < cellColumn)
-                            row.cells.append(QString());
-                        if (row.cells.size() == cellColumn)
-                            row.cells.append(std::move(text));
-                        else
-                            row.cells[cellColumn] = std::move(text);
-                    }
-                } else if (inCell) {
-                    if (name == QLatin1String("v"))
-                        inValue = false;
-                    else if (name == QLatin1String("is"))
-                        inInline = false;
-                    else if (name == QLatin1String("rPh"))
-                        --phonetic;
-                    else if (name == QLatin1String("t"))
-                        inText = false;
-                } else if (name == QLatin1String("row") && inData) {
-                    endRow();
-                } else if (name == QLatin1String("sheetData")) {
-                    inData = false;
-                }
-            } else if (xml.isCharacters() && inCell) {
-                if (inValue)
-                    value += xml.text();
-                else if (inText && phonetic == 0)
-                    inlineText += xml.text();
-            }
-        });
+        SheetReader reader(sheet, shared_, styleDates_, parts_.date1904);
         bool present = false;
         readParts(
             fileName_, [&](const QString& name) { return name == part; },
             [&](const QString&, const char* data, qint64 size) {
                 present = true;
-                feed.feed(data, size);
+                reader.feed(data, size);
                 return true;
             });
         if (!present)
             refuse(QStringLiteral("試算表缺少工作表「%1」的內容, 檔案已損壞, 無法讀取.")
                        .arg(parts_.sheetNames.value(sheet.sheet)));
-        if (!found || !feed.finished())
+        if (!reader.complete())
             refuse(damagedWorkbook);
-        fillMergedCells(sheet, merged);
+        fillMergedCells(sheet, reader.merged());
     }
 
     // A merged range shows its value in its first cell; a category merged
     // over the rows of its products belongs to each of them, so the value
     // is repeated down the range's first column, in the rows that have values.
     static void fillMergedCells(PriceListSheet& sheet, const std::vector<CellRange>& merged) {
+        // The cells to fill, by row: (row index, column, text).
+        struct Fill {
+            std::size_t row;
+            int column;
+            CellText text;
+        };
+        std::vector<Fill> fills;
         for (const CellRange& range : merged) {
             if (range.lastRow <= range.firstRow)
                 continue;
@@ -648,22 +826,44 @@ private:
                                        [](const SheetRow& r, int number) { return r.number < number; });
             if (it == sheet.rows.end() || it->number != range.firstRow)
                 continue;
-            const QString text = sheet.cell(*it, range.firstColumn);
-            if (text.isEmpty())
+            if (range.firstColumn >= it->cellCount)
                 continue;
-            for (++it; it != sheet.rows.end() && it->number <= range.lastRow; ++it) {
-                while (it->cells.size() <= range.firstColumn)
-                    it->cells.append(QString());
-                if (it->cells[range.firstColumn].isEmpty())
-                    it->cells[range.firstColumn] = text;
-                sheet.columnCount = std::max(sheet.columnCount, int(it->cells.size()));
-            }
+            const CellText text = sheet.cellTexts[std::size_t(it->firstCell + range.firstColumn)];
+            if (text.size == 0)
+                continue;
+            for (++it; it != sheet.rows.end() && it->number <= range.lastRow; ++it)
+                fills.push_back({std::size_t(it - sheet.rows.begin()), range.firstColumn, text});
         }
+        if (fills.empty())
+            return;
+        // The rows' cells are laid out again, each row with room for its fills.
+        std::stable_sort(fills.begin(), fills.end(), [](const Fill& a, const Fill& b) { return a.row < b.row; });
+        std::vector<CellText> cells;
+        cells.reserve(sheet.cellTexts.size() + fills.size());
+        auto fill = fills.begin();
+        for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+            SheetRow& row = sheet.rows[r];
+            const std::size_t first = cells.size();
+            cells.insert(cells.end(), sheet.cellTexts.begin() + row.firstCell,
+                         sheet.cellTexts.begin() + row.firstCell + row.cellCount);
+            for (; fill != fills.end() && fill->row == r; ++fill) {
+                const std::size_t at = first + std::size_t(fill->column);
+                if (at >= cells.size())
+                    cells.resize(at + 1);
+                if (cells[at].size == 0)
+                    cells[at] = fill->text;
+            }
+            row.firstCell = int(first);
+            row.cellCount = int(cells.size() - first);
+            sheet.columnCount = std::max(sheet.columnCount, row.cellCount);
+        }
+        sheet.cellTexts = std::move(cells);
     }
 
     QString fileName_;
     WorkbookParts parts_;
-    std::vector<QString> shared_;
+    QByteArray sharedText_;
+    std::vector<CellText> shared_;
     std::vector<DateKind> styleDates_;
 };
 
@@ -691,107 +891,142 @@ QString columnLetters(int column) {
     return letters;
 }
 
-QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding* used) {
-    QByteArrayView data(bytes);
-    const bool bom = data.startsWith("\xEF\xBB\xBF");
+QStringList PriceListSheet::cells(const SheetRow& row) const {
+    QStringList texts;
+    texts.reserve(row.cellCount);
+    for (int c = 0; c < row.cellCount; ++c)
+        texts << cell(row, c);
+    return texts;
+}
+
+CellText PriceListSheet::addText(QByteArrayView utf8) {
+    if (utf8.isEmpty())
+        return {};
+    // Cells are placed by 32-bit offsets; the limits on a file's size keep
+    // its texts far below.
+    if (text.size() + utf8.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        refuse(QStringLiteral("試算表的內容過大, 無法讀取."));
+    const CellText cell{quint32(text.size()), quint32(utf8.size())};
+    text.append(utf8);
+    return cell;
+}
+
+void PriceListSheet::addRow(int number, const CellText* cells, int count) {
+    while (count > 0 && cells[count - 1].size == 0)
+        --count;
+    if (count == 0)
+        return;
+    rows.push_back(SheetRow{number, int(cellTexts.size()), count});
+    cellTexts.insert(cellTexts.end(), cells, cells + count);
+    columnCount = std::max(columnCount, count);
+}
+
+QByteArray utf8Text(QByteArray bytes, TextEncoding encoding, TextEncoding* used) {
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (bom)
-        data = data.sliced(3);
-    if (encoding == TextEncoding::Automatic) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(data);
-        if (bom || !utf8.hasError()) {
-            if (used)
-                *used = TextEncoding::Utf8;
-            return text;
-        }
-        encoding = TextEncoding::Big5;
-    }
+        bytes.remove(0, 3);
+    const bool valid = QByteArrayView(bytes).isValidUtf8();
+    if (encoding == TextEncoding::Automatic)
+        encoding = bom || valid ? TextEncoding::Utf8 : TextEncoding::Big5;
     if (used)
         *used = encoding;
     if (encoding == TextEncoding::Utf8)
-        return QStringDecoder(QStringDecoder::Utf8).decode(data);
+        return valid ? bytes : QString::fromUtf8(bytes).toUtf8(); // what is no UTF-8 shows as U+FFFD
     // Hong Kong's Big5 extension holds the Taiwanese one and the characters
     // of Hong Kong names and places besides.
     QStringDecoder big5("Big5-HKSCS");
     if (!big5.isValid())
         big5 = QStringDecoder("Big5");
-    return big5.decode(data);
+    // A piece at a time: the text is never held whole in UTF-16.
+    constexpr qsizetype piece = 1 << 20;
+    QByteArray utf8;
+    utf8.reserve(bytes.size() + bytes.size() / 2);
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        utf8 += QString(big5.decode(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)))).toUtf8();
+    return utf8;
 }
 
-std::vector<SheetRow> splitCommaSeparated(const QString& text) {
-    std::vector<SheetRow> rows;
-    SheetRow row;
+QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding* used) {
+    return QString::fromUtf8(utf8Text(bytes, encoding, used));
+}
+
+PriceListSheet splitCommaSeparated(QByteArray utf8) {
+    PriceListSheet sheet;
+    char* const data = utf8.data();
+    const qsizetype n = utf8.size();
+    std::vector<CellText> record;
     bool anyText = false;
     int number = 1;
-    const qsizetype n = text.size();
-    const QChar* const data = text.constData();
-    const auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
     const auto endRecord = [&] {
-        if (anyText) {
-            while (!row.cells.isEmpty() && row.cells.last().isEmpty())
-                row.cells.removeLast();
-            row.number = number;
-            rows.push_back(std::move(row));
-        }
-        row = SheetRow();
+        if (anyText)
+            sheet.addRow(number, record.data(), int(record.size()));
+        record.clear();
         anyText = false;
         ++number;
     };
     qsizetype i = 0;
     while (i < n) {
-        // One field: unquoted up to the next comma or line break (taken in
-        // one piece), or quoted, where a doubled quote is one quote and
-        // commas and line breaks are text.
-        QString field;
-        if (data[i] == QLatin1Char('"')) {
-            ++i;
-            qsizetype from = i;
+        // One field: unquoted up to the next comma or line break (a place in
+        // the text as it is), or quoted, where a doubled quote is one quote
+        // and commas and line breaks are text: written again where the field
+        // starts, as it is never longer than its quoted form.
+        CellText field;
+        if (data[i] == '"') {
+            const qsizetype start = i;
+            qsizetype to = start;
+            const auto take = [&](qsizetype from, qsizetype end) {
+                std::memmove(data + to, data + from, std::size_t(end - from));
+                to += end - from;
+            };
+            qsizetype from = ++i;
             for (;;) {
-                const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
-                if (quote < 0) { // unclosed: the rest of the text
-                    field += QStringView(text).mid(from);
+                const char* quote = static_cast<const char*>(std::memchr(data + i, '"', std::size_t(n - i)));
+                if (!quote) { // unclosed: the rest of the text
+                    take(from, n);
                     i = n;
                     break;
                 }
-                if (quote + 1 < n && data[quote + 1] == QLatin1Char('"')) {
-                    field += QStringView(text).mid(from, quote + 1 - from);
-                    i = from = quote + 2;
+                const qsizetype at = quote - data;
+                if (at + 1 < n && data[at + 1] == '"') {
+                    take(from, at + 1);
+                    i = from = at + 2;
                     continue;
                 }
-                field += QStringView(text).mid(from, quote - from);
-                i = quote + 1;
+                take(from, at);
+                i = at + 1;
                 break;
             }
             // Text after the closing quote belongs to the field too.
             const qsizetype rest = i;
-            while (i < n && data[i] != QLatin1Char(',') && !isBreak(data[i]))
+            while (i < n && data[i] != ',' && !isBreak(data[i]))
                 ++i;
-            field += QStringView(text).mid(rest, i - rest);
+            take(rest, i);
+            field = CellText{quint32(start), quint32(to - start)};
         } else {
             const qsizetype from = i;
-            while (i < n && data[i] != QLatin1Char(',') && !isBreak(data[i]))
+            while (i < n && data[i] != ',' && !isBreak(data[i]))
                 ++i;
-            field = text.mid(from, i - from);
+            field = CellText{quint32(from), quint32(i - from)};
         }
-        anyText = anyText || !field.isEmpty();
-        row.cells.append(std::move(field));
+        anyText = anyText || field.size > 0;
+        record.push_back(field);
         if (i >= n)
             break;
-        if (data[i] == QLatin1Char(',')) {
+        if (data[i] == ',') {
             ++i;
-            if (i == n) // a comma at the very end: one more, empty field
-                row.cells.append(QString());
             continue;
         }
         // A line break: CR LF, or a lone LF or CR.
-        if (data[i] == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+        if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n')
             ++i;
         ++i;
         endRecord();
     }
-    if (!row.cells.isEmpty())
+    if (!record.empty())
         endRecord();
-    return rows;
+    sheet.text = std::move(utf8);
+    return sheet;
 }
 
 PriceListSheet readPriceList(const QString& fileName, const PriceListOptions& options) {
@@ -811,13 +1046,15 @@ PriceListSheet readPriceList(const QString& fileName, const PriceListOptions& op
     if (suffix == QLatin1String("xls"))
         refuse(
             QStringLiteral("這是舊式的 Excel 檔案 (.xls), 無法讀取. 請先在試算表程式中另存為 .xlsx 或 .csv, 再匯入."));
-    const QByteArray bytes = file.readAll();
+    if (file.size() > maxCommaSeparatedBytes)
+        refuse(QStringLiteral("檔案過大 (超過 %1 MB), 無法讀取.").arg(maxCommaSeparatedBytes / (1024 * 1024)));
+    QByteArray bytes = file.readAll();
+    file.close();
     if (bytes.contains('\0'))
         refuse(QStringLiteral("檔案不是試算表 (.xlsx) 也不是逗號分隔的文字檔 (.csv), 無法讀取."));
-    PriceListSheet sheet;
+    TextEncoding used = TextEncoding::Automatic;
+    PriceListSheet sheet = splitCommaSeparated(utf8Text(std::move(bytes), options.encoding, &used));
     sheet.format = PriceListFormat::CommaSeparated;
-    sheet.rows = splitCommaSeparated(decodeText(bytes, options.encoding, &sheet.encoding));
-    for (const SheetRow& row : sheet.rows)
-        sheet.columnCount = std::max(sheet.columnCount, int(row.cells.size()));
+    sheet.encoding = used;
     return sheet;
 }

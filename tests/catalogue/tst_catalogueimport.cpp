@@ -114,8 +114,7 @@ private slots:
         QCOMPARE(english->headingRow, 1);
         QCOMPARE(std::vector<int>(english->columns, english->columns + 4), (std::vector<int>{0, -1, -1, 1}));
 
-        PriceListSheet noHeading;
-        noHeading.rows = splitCommaSeparated(QStringLiteral("螺絲,五金,盒,12\r\n"));
+        const PriceListSheet noHeading = splitCommaSeparated(QStringLiteral("螺絲,五金,盒,12\r\n"));
         QVERIFY(!mappingFromHeading(noHeading));
     }
 
@@ -125,7 +124,7 @@ private slots:
         for (const ImportRow& row : check.rows)
             good << QStringLiteral("%1:%2|%3|%4|%5")
                         .arg(row.row)
-                        .arg(row.description, row.category, row.unit, QString::number(row.price));
+                        .arg(check.description(row), check.category(row), check.unit(row), QString::number(row.price));
         QCOMPARE(good, (QStringList{QStringLiteral("3:不銹鋼螺絲 M6|五金|盒|1234.5"),
                                     QStringLiteral("4:喉管接頭\r\n(兩吋)|五金|個|1200"),
                                     QStringLiteral("5:銅閘掣|五金|個|350"), QStringLiteral("7:光油|油漆|罐|88")}));
@@ -137,14 +136,13 @@ private slots:
 
         // Without a price column every price is 0; a description of blanks
         // and line breaks is none; blanks around a category are not kept.
-        PriceListSheet sheet;
-        sheet.rows = splitCommaSeparated(QStringLiteral("a, 五金 \r\n\" \r\n\",五金\r\n"));
+        const PriceListSheet sheet = splitCommaSeparated(QStringLiteral("a, 五金 \r\n\" \r\n\",五金\r\n"));
         ImportMapping mapping;
         mapping.column(ImportField::Description) = 0;
         mapping.column(ImportField::Category) = 1;
         const ImportCheck plain = checkImportRows(sheet, mapping);
         QCOMPARE(plain.rows.size(), std::size_t(1));
-        QCOMPARE(plain.rows[0].category, QStringLiteral("五金"));
+        QCOMPARE(plain.category(plain.rows[0]), QStringLiteral("五金"));
         QCOMPARE(plain.rows[0].price, 0.0);
         QCOMPARE(plain.errors.size(), std::size_t(1));
         QCOMPARE(plain.errors[0].reason, QStringLiteral("請輸入項目"));

@@ -20,7 +20,7 @@ QString fixture(const QString& name) {
 QStringList rowsOf(const PriceListSheet& sheet) {
     QStringList lines;
     for (const SheetRow& row : sheet.rows)
-        lines << QString::number(row.number) + QLatin1Char(':') + row.cells.join(QLatin1Char('|'));
+        lines << QString::number(row.number) + QLatin1Char(':') + sheet.cells(row).join(QLatin1Char('|'));
     return lines;
 }
 
@@ -92,10 +92,10 @@ private slots:
     void keepsQuotedLineBreaksCommasAndQuotes() {
         const PriceListSheet sheet = readPriceList(fixture(QStringLiteral("crlf.csv")));
         QCOMPARE(sheet.rows.size(), std::size_t(4));
-        QCOMPARE(sheet.rows[1].cells.at(0), QStringLiteral("雙層玻璃窗\r\n(鋁框)"));
-        QCOMPARE(sheet.rows[1].cells.at(3), QStringLiteral("2,380.00"));
-        QCOMPARE(sheet.rows[2].cells.at(0), QStringLiteral("門鉸, 不銹鋼"));
-        QCOMPARE(sheet.rows[3].cells.at(0), QStringLiteral("他說\"好\""));
+        QCOMPARE(sheet.cell(sheet.rows[1], 0), QStringLiteral("雙層玻璃窗\r\n(鋁框)"));
+        QCOMPARE(sheet.cell(sheet.rows[1], 3), QStringLiteral("2,380.00"));
+        QCOMPARE(sheet.cell(sheet.rows[2], 0), QStringLiteral("門鉸, 不銹鋼"));
+        QCOMPARE(sheet.cell(sheet.rows[3], 0), QStringLiteral("他說\"好\""));
         // Records are numbered as a spreadsheet numbers its rows.
         QCOMPARE(sheet.rows[3].number, 4);
     }
@@ -116,9 +116,7 @@ private slots:
     void splitsByRfc4180() {
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
-        PriceListSheet sheet;
-        sheet.rows = splitCommaSeparated(text);
-        QCOMPARE(rowsOf(sheet), rows);
+        QCOMPARE(rowsOf(splitCommaSeparated(text)), rows);
     }
 
     void decodesUtf8WithAndWithoutMark() {
@@ -206,9 +204,9 @@ private slots:
         const PriceListSheet read = readPriceList(file);
         QCOMPARE(read.rows.size(), std::size_t(24000));
         QCOMPARE(read.rows[23999].number, 24000);
-        QCOMPARE(read.rows[23999].cells,
+        QCOMPARE(read.cells(read.rows[23999]),
                  (QStringList{QStringLiteral("%1 第 23999 號").arg(filler), QStringLiteral("23999.25")}));
-        QCOMPARE(read.rows[0].cells.at(0), QStringLiteral("%1 第 0 號").arg(filler));
+        QCOMPARE(read.cell(read.rows[0], 0), QStringLiteral("%1 第 0 號").arg(filler));
     }
 
     void refusesDamagedAndHostileFiles_data() {
