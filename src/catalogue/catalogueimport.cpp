@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -91,25 +92,24 @@ bool isBlankUtf8(QByteArrayView text) {
 // The common price as a spreadsheet holds it: digits, grouped by commas or
 // not, and decimals ("1,234.50"); nothing when it is anything else, which
 // the full reading then reads.
-std::optional<double> plainPrice(QStringView text) {
+std::optional<double> plainPrice(QByteArrayView text) {
     char digits[32];
     int n = 0;
     int group = 0; // digits since the last comma, or since the start
     int commas = 0;
     bool point = false; // past the decimal point
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    for (const char c : text) {
         if (n == int(sizeof digits) - 1)
             return std::nullopt;
-        if (c >= u'0' && c <= u'9') {
-            digits[n++] = char(c);
+        if (c >= '0' && c <= '9') {
+            digits[n++] = c;
             ++group;
-        } else if (c == u',' && !point) {
+        } else if (c == ',' && !point) {
             if (group == 0 || group > 3 || (commas > 0 && group != 3))
                 return std::nullopt;
             ++commas;
             group = 0;
-        } else if (c == u'.' && !point && n > 0) {
+        } else if (c == '.' && !point && n > 0) {
             if (commas > 0 && group != 3)
                 return std::nullopt;
             point = true;
@@ -125,6 +125,20 @@ std::optional<double> plainPrice(QStringView text) {
     if (error != std::errc() || end != digits + n || isTooLarge(value))
         return std::nullopt;
     return value;
+}
+
+// Whether every line break of the text is CR LF, as descriptions are stored.
+bool hasStoredLines(QByteArrayView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            return false;
+        if (text[i] == '\r') {
+            if (i + 1 == text.size() || text[i + 1] != '\n')
+                return false;
+            ++i;
+        }
+    }
+    return true;
 }
 
 // Keeps each category (or unit) of a check once: the cells as they are
@@ -202,9 +216,13 @@ bool readPriceText(const QString& text, double& value) {
     return readNumber(sign + s, value);
 }
 
+QByteArrayView ImportCheck::descriptionUtf8(const ImportRow& row) const {
+    const bool own = (row.description & ImportRow::ownText) != 0;
+    return QByteArrayView((own ? ownText : sheetText).constData() + (row.description & ~ImportRow::ownText));
+}
+
 QString ImportCheck::description(const ImportRow& row) const {
-    const QByteArray& text = row.ownText ? ownText : sheetText;
-    return QString::fromUtf8(text.constData() + row.description.offset, row.description.size);
+    return QString::fromUtf8(descriptionUtf8(row));
 }
 
 ImportCheck checkImportRows(const PriceListSheet& sheet, const ImportMapping& mapping) {
@@ -213,14 +231,20 @@ ImportCheck checkImportRows(const PriceListSheet& sheet, const ImportMapping& ma
     check.rows.reserve(sheet.rows.size());
     NameList categories(check.categories);
     NameList units(check.units);
-    const auto cell = [&](const SheetRow& row, ImportField f) { return sheet.cellUtf8(row, mapping.column(f)); };
+    // Each row's cells up to the last imported column, read in one pass.
+    const int columns = 1 + *std::max_element(mapping.columns, mapping.columns + importFieldCount);
+    std::vector<QByteArrayView> cells(std::size_t(columns) + 1);
+    const auto cell = [&](ImportField f) {
+        return mapping.column(f) < 0 ? QByteArrayView() : cells[std::size_t(mapping.column(f))];
+    };
     for (const SheetRow& row : sheet.rows) {
         if (row.number <= mapping.headingRow)
             continue;
-        const QByteArrayView description = cell(row, ImportField::Description);
-        const QByteArrayView category = cell(row, ImportField::Category);
-        const QByteArrayView unit = cell(row, ImportField::Unit);
-        const QByteArrayView price = cell(row, ImportField::Price);
+        sheet.cellsUtf8(row, cells.data(), columns);
+        const QByteArrayView description = cell(ImportField::Description);
+        const QByteArrayView category = cell(ImportField::Category);
+        const QByteArrayView unit = cell(ImportField::Unit);
+        const QByteArrayView price = cell(ImportField::Price);
         const bool noDescription = isBlankUtf8(description);
         if (noDescription && isBlankUtf8(category) && isBlankUtf8(unit) && isBlankUtf8(price))
             continue; // nothing of this row is imported
@@ -233,25 +257,22 @@ ImportCheck checkImportRows(const PriceListSheet& sheet, const ImportMapping& ma
         ImportRow good;
         good.row = row.number;
         if (mapping.column(ImportField::Price) >= 0) {
-            const QString priceText = QString::fromUtf8(price);
-            const std::optional<double> plain = plainPrice(priceText);
+            const std::optional<double> plain = plainPrice(price);
             if (plain)
                 good.price = *plain;
-            else if (!readPriceText(priceText, good.price)) {
+            else if (!readPriceText(QString::fromUtf8(price), good.price)) {
                 check.errors.push_back({row.number, QStringLiteral("價格錯誤.")});
                 continue;
             }
         }
         good.category = categories.indexOf(category);
         good.unit = units.indexOf(unit);
-        const qsizetype crlf = description.count("\r\n");
-        if (crlf == description.count('\r') && crlf == description.count('\n')) {
-            good.description = sheet.cellTexts[std::size_t(row.firstCell + mapping.column(ImportField::Description))];
+        if (hasStoredLines(description)) {
+            good.description = quint32(description.data() - sheet.text.constData());
         } else {
-            const QByteArray stored = storedLines(QString::fromUtf8(description)).toUtf8();
-            good.ownText = true;
-            good.description = CellText{quint32(check.ownText.size()), quint32(stored.size())};
-            check.ownText += stored;
+            good.description = quint32(check.ownText.size()) | ImportRow::ownText;
+            check.ownText += storedLines(QString::fromUtf8(description)).toUtf8();
+            check.ownText += '\0';
         }
         check.rows.push_back(good);
     }
@@ -281,7 +302,9 @@ ImportSummary storeImport(const ImportCheck& check, DuplicateChoice choice, cons
     ImportSummary summary;
     summary.skipped = int(check.errors.size());
     try {
-        db.beginIfNeeded();
+        // A list of 100,000 products is written in one go: the transaction
+        // keeps no record of each row for setting changes aside.
+        db.beginBulkIfNeeded();
         // Only products that were there before the import count as found
         // again: the rows of one list are all the list's own.
         const QHash<DuplicateKey, oid_t> products =
@@ -292,8 +315,13 @@ ImportSummary storeImport(const ImportCheck& check, DuplicateChoice choice, cons
         const std::vector<oid_t> units = lookupIds<Unit>(check.units, true, db);
         ImportStore store(db);
         Product product;
+        // Each description is decoded into the one text, which keeps its
+        // room from row to row.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         for (const ImportRow& row : check.rows) {
-            product.name = check.description(row);
+            const QByteArrayView description = check.descriptionUtf8(row);
+            product.name.resize(description.size());
+            product.name.truncate(utf8.appendToBuffer(product.name.data(), description) - product.name.constData());
             product.price = row.price;
             product.category =
                 dbReference<ProductCategory>(row.category < 0 ? 0 : categories[std::size_t(row.category)]);

@@ -44,15 +44,18 @@ std::optional<ImportMapping> mappingFromHeading(const PriceListSheet& sheet);
 bool readPriceText(const QString& text, double& value);
 
 // A row that passed the checks, with its texts as they will be stored: the
-// check keeps each category and unit once and the descriptions in one text,
-// so that a list of 100,000 products is checked in little memory.
+// check keeps each category and unit once and shares the sheet's text, so
+// that a list of 100,000 products is checked in little memory.
 struct ImportRow {
-    int row = 0;          // the sheet row
-    int category = -1;    // its index in the check's categories; -1: none
-    int unit = -1;        // its index in the check's units; -1: none
-    bool ownText = false; // the description is in the check's own text, not the sheet's
-    CellText description;
+    int row = 0;       // the sheet row
+    int category = -1; // its index in the check's categories; -1: none
+    int unit = -1;     // its index in the check's units; -1: none
+    // Where the description starts in the sheet's text (ended by a NUL), or
+    // with ownText set, in the check's own.
+    quint32 description = 0;
     double price = 0;
+
+    static constexpr quint32 ownText = 0x80000000u;
 };
 
 struct ImportRowError {
@@ -67,10 +70,11 @@ struct ImportCheck {
     // in the order the rows first name them.
     QStringList categories;
     QStringList units;
-    QByteArray sheetText; // the sheet's texts, where most descriptions are
-    QByteArray ownText;   // descriptions whose line breaks the check changed
+    QByteArray sheetText; // the sheet's text, where most descriptions are
+    QByteArray ownText;   // descriptions whose line breaks the check changed, each ended by a NUL
 
     QString description(const ImportRow& row) const;
+    QByteArrayView descriptionUtf8(const ImportRow& row) const;
     QString category(const ImportRow& row) const { return row.category < 0 ? QString() : categories.at(row.category); }
     QString unit(const ImportRow& row) const { return row.unit < 0 ? QString() : units.at(row.unit); }
 };

@@ -260,10 +260,15 @@ bool parseCellReference(std::string_view ref, int& column, int& row) {
         if (c > 16384)
             return false;
     }
-    if (i == 0 || i == ref.size())
+    if (i == 0 || i == ref.size() || ref.size() - i > 7)
         return false;
     int r = 0;
-    if (!readWhole(ref.substr(i), r) || r < 1 || r > 1048576)
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+        r = r * 10 + (ref[i] - '0');
+    }
+    if (r < 1 || r > 1048576)
         return false;
     column = c - 1;
     row = r;
@@ -436,8 +441,20 @@ void feedScanner(XmlScanner& scanner, const char* data, qint64 size) {
     }
 }
 
-// The shared strings of a workbook, read as they unpack into the sheet's
-// text: every string once, the cells that show it point to it.
+// Whether a name read from the XML is the given one; compared in place, as
+// every tag of a sheet is.
+template <std::size_t N> bool is(std::string_view name, const char (&literal)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// Where a text lies in a buffer of texts.
+struct TextSpan {
+    quint32 offset = 0;
+    quint32 size = 0;
+};
+
+// The shared strings of a workbook, read as they unpack: every string once,
+// in one buffer.
 class SharedStringsReader : public XmlScanner::Handler {
 public:
     SharedStringsReader() : scanner_(*this, maxXmlDepth) {}
@@ -445,28 +462,30 @@ public:
     void feed(const char* data, qint64 size) { feedScanner(scanner_, data, size); }
 
     QByteArray stringsText; // every string's UTF-8, one after the other
-    std::vector<CellText> strings;
+    std::vector<TextSpan> strings;
 
 private:
     void startElement(std::string_view name) override {
-        if (name == "si") {
+        if (is(name, "si")) {
             inItem_ = true;
             start_ = stringsText.size();
-        } else if (name == "rPh") {
+        } else if (is(name, "rPh")) {
             ++phonetic_;
-        } else if (name == "t") {
+        } else if (is(name, "t")) {
             inText_ = true;
         }
     }
     void endElement(std::string_view name) override {
-        if (name == "si" && inItem_) {
+        if (is(name, "si") && inItem_) {
             inItem_ = false;
             const qsizetype size = unescapeOoxml(stringsText.data() + start_, stringsText.size() - start_);
             stringsText.truncate(start_ + size);
-            strings.push_back(CellText{quint32(start_), quint32(size)});
-        } else if (name == "rPh") {
+            if (stringsText.size() > maxWorkbookPartBytes)
+                refuse(damagedWorkbook);
+            strings.push_back(TextSpan{quint32(start_), quint32(size)});
+        } else if (is(name, "rPh")) {
             --phonetic_;
-        } else if (name == "t") {
+        } else if (is(name, "t")) {
             inText_ = false;
         }
     }
@@ -486,9 +505,10 @@ private:
 // Reads one sheet's part as it unpacks: only its cells with values are kept.
 class SheetReader : public XmlScanner::Handler {
 public:
-    SheetReader(PriceListSheet& sheet, const std::vector<CellText>& shared, const std::vector<DateKind>& styleDates,
-                bool date1904)
-        : sheet_(sheet), shared_(shared), styleDates_(styleDates), date1904_(date1904), scanner_(*this, maxXmlDepth) {}
+    SheetReader(PriceListSheet& sheet, const QByteArray& sharedText, const std::vector<TextSpan>& shared,
+                const std::vector<DateKind>& styleDates, bool date1904)
+        : sheet_(sheet), sharedText_(sharedText), shared_(shared), styleDates_(styleDates), date1904_(date1904),
+          scanner_(*this, maxXmlDepth) {}
 
     void feed(const char* data, qint64 size) { feedScanner(scanner_, data, size); }
     // The whole of a worksheet was read.
@@ -496,21 +516,29 @@ public:
     const std::vector<CellRange>& merged() const { return merged_; }
 
 private:
+    // A cell of the row being read: its text is a shared string, or in the
+    // row's own texts.
+    struct RowCell {
+        int column;
+        bool shared;
+        TextSpan text;
+    };
+
     void startElement(std::string_view name) override {
         if (inCell_) {
-            if (name == "v")
+            if (is(name, "v"))
                 inValue_ = true;
-            else if (name == "is")
+            else if (is(name, "is"))
                 inInline_ = true;
-            else if (name == "rPh")
+            else if (is(name, "rPh"))
                 ++phonetic_;
-            else if (name == "t" && inInline_)
+            else if (is(name, "t") && inInline_)
                 inText_ = true;
             return;
         }
-        if (name == "c" && inData_) {
+        if (is(name, "c") && inData_) {
             startCell();
-        } else if (name == "row" && inData_) {
+        } else if (is(name, "row") && inData_) {
             const std::string_view r = scanner_.attribute("r");
             int number = lastRow_ + 1;
             if (!r.empty() && !readWhole(trimmed(r), number))
@@ -519,37 +547,43 @@ private:
                 refuse(damagedWorkbook);
             rowNumber_ = lastRow_ = number;
             column_ = -1;
-        } else if (name == "sheetData") {
+        } else if (is(name, "sheetData")) {
             inData_ = true;
-        } else if (name == "dimension") {
+        } else if (is(name, "dimension")) {
             dimension_ = parseRange(scanner_.attribute("ref"));
-        } else if (name == "mergeCell") {
+        } else if (is(name, "mergeCell")) {
             if (const auto range = parseRange(scanner_.attribute("ref")))
                 merged_.push_back(*range);
-        } else if (name == "worksheet") {
+        } else if (is(name, "worksheet")) {
             found_ = true;
         }
     }
 
     void startCell() {
         inCell_ = true;
-        const std::string_view t = scanner_.attribute("t");
+        std::string_view t, s, ref;
+        for (const XmlScanner::Attribute& a : scanner_.attributes()) {
+            if (is(a.name, "r"))
+                ref = a.value;
+            else if (is(a.name, "t"))
+                t = a.value;
+            else if (is(a.name, "s"))
+                s = a.value;
+        }
         // s shared string, i inline string, f formula text, b boolean, e
         // error, d ISO date, n number.
-        type_ = t == "s"           ? 's'
-                : t == "inlineStr" ? 'i'
-                : t == "str"       ? 'f'
-                : t == "b"         ? 'b'
-                : t == "e"         ? 'e'
-                : t == "d"         ? 'd'
-                                   : 'n';
-        const std::string_view s = scanner_.attribute("s");
+        type_ = is(t, "s")           ? 's'
+                : is(t, "inlineStr") ? 'i'
+                : is(t, "str")       ? 'f'
+                : is(t, "b")         ? 'b'
+                : is(t, "e")         ? 'e'
+                : is(t, "d")         ? 'd'
+                                     : 'n';
         style_ = -1;
         if (!s.empty() && !readWhole(trimmed(s), style_))
             style_ = 0;
         value_.clear();
         inlineText_.clear();
-        const std::string_view ref = scanner_.attribute("r");
         int refRow = rowNumber_;
         if (ref.empty())
             cellColumn_ = column_ + 1;
@@ -563,28 +597,22 @@ private:
     }
 
     void endElement(std::string_view name) override {
-        if (name == "c" && inCell_) {
+        if (is(name, "c") && inCell_) {
             inCell_ = inValue_ = inInline_ = inText_ = false;
             phonetic_ = 0;
-            const CellText text = cellText();
-            if (text.size > 0) {
-                if (std::size_t(cellColumn_) >= rowCells_.size())
-                    rowCells_.resize(std::size_t(cellColumn_) + 1);
-                rowCells_[std::size_t(cellColumn_)] = text;
-            }
+            endCell();
         } else if (inCell_) {
-            if (name == "v")
+            if (is(name, "v"))
                 inValue_ = false;
-            else if (name == "is")
+            else if (is(name, "is"))
                 inInline_ = false;
-            else if (name == "rPh")
+            else if (is(name, "rPh"))
                 --phonetic_;
-            else if (name == "t")
+            else if (is(name, "t"))
                 inText_ = false;
-        } else if (name == "row" && inData_) {
-            sheet_.addRow(rowNumber_, rowCells_.data(), int(rowCells_.size()));
-            rowCells_.clear();
-        } else if (name == "sheetData") {
+        } else if (is(name, "row") && inData_) {
+            endRow();
+        } else if (is(name, "sheetData")) {
             inData_ = false;
         }
     }
@@ -598,59 +626,87 @@ private:
             inlineText_ += utf8;
     }
 
-    CellText addUnescaped(std::string& text) {
-        text.resize(std::size_t(unescapeOoxml(text.data(), qsizetype(text.size()))));
-        return sheet_.addText(QByteArrayView(text.data(), qsizetype(text.size())));
+    // The row's cells in column order; a column given twice shows the last.
+    void endRow() {
+        int columns = 0;
+        for (const RowCell& cell : rowCells_)
+            columns = std::max(columns, cell.column + 1);
+        views_.assign(std::size_t(columns), QByteArrayView());
+        for (const RowCell& cell : rowCells_) {
+            const char* base = cell.shared ? sharedText_.constData() : rowText_.data();
+            views_[std::size_t(cell.column)] = QByteArrayView(base + cell.text.offset, cell.text.size);
+        }
+        sheet_.addRow(rowNumber_, views_.data(), columns);
+        rowCells_.clear();
+        rowText_.clear();
     }
-    CellText addText(const QString& text) { return sheet_.addText(text.toUtf8()); }
 
-    // The text the spreadsheet shows for the cell just read.
-    CellText cellText() {
+    // Keeps the cell just read, unless it shows nothing.
+    void endCell() {
+        const auto own = [&](std::string_view text) {
+            if (!text.empty())
+                rowCells_.push_back({cellColumn_, false, TextSpan{quint32(rowText_.size()), quint32(text.size())}});
+            rowText_ += text;
+        };
+        const auto ownText = [&](const QString& text) {
+            const QByteArray utf8 = text.toUtf8();
+            own(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        };
+        const auto unescaped = [&](std::string& text) {
+            text.resize(std::size_t(unescapeOoxml(text.data(), qsizetype(text.size()))));
+            own(text);
+        };
         switch (type_) {
         case 's': {
             std::size_t index = 0;
             if (!readWhole(trimmed(value_), index) || index >= shared_.size())
                 refuse(damagedWorkbook);
-            return shared_[index]; // the shared string's own text
+            if (shared_[index].size > 0)
+                rowCells_.push_back({cellColumn_, true, shared_[index]});
+            return;
         }
         case 'i':
-            return addUnescaped(inlineText_);
+            return unescaped(inlineText_);
         case 'f':
         case 'e':
-            return addUnescaped(value_);
+            return unescaped(value_);
         case 'b':
-            return sheet_.addText(trimmed(value_) == "1" ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+            return own(is(trimmed(value_), "1") ? "TRUE" : "FALSE");
         case 'd': {
             const QDateTime dt = QDateTime::fromString(textOf(trimmed(value_)), Qt::ISODate);
             if (!dt.isValid())
-                return sheet_.addText(QByteArrayView(value_.data(), qsizetype(value_.size())));
-            return addText(dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy/MM/dd"))
+                return own(value_);
+            return ownText(dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy/MM/dd"))
                                                     : dt.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         }
         default:
             break;
         }
         if (value_.empty())
-            return {};
+            return;
         double number = 0;
         if (!readDouble(trimmed(value_), number))
             refuse(damagedWorkbook);
         const DateKind kind =
             style_ >= 0 && style_ < int(styleDates_.size()) ? styleDates_[std::size_t(style_)] : DateKind::None;
         if (kind != DateKind::None)
-            return addText(dateText(number, kind, date1904_));
+            return ownText(dateText(number, kind, date1904_));
         char buffer[400];
-        return sheet_.addText(numberText(number, buffer));
+        const QByteArrayView text = numberText(number, buffer);
+        own(std::string_view(text.data(), std::size_t(text.size())));
     }
 
     PriceListSheet& sheet_;
-    const std::vector<CellText>& shared_;
+    const QByteArray& sharedText_;
+    const std::vector<TextSpan>& shared_;
     const std::vector<DateKind>& styleDates_;
     const bool date1904_;
     XmlScanner scanner_;
     std::optional<CellRange> dimension_;
     std::vector<CellRange> merged_;
-    std::vector<CellText> rowCells_; // the cells of the row being read, by column
+    std::vector<RowCell> rowCells_; // the cells of the row being read
+    std::string rowText_;           // their texts that are not shared strings
+    std::vector<QByteArrayView> views_;
     int rowNumber_ = 0;
     int lastRow_ = 0;
     int column_ = -1;
@@ -681,9 +737,6 @@ public:
                        .arg(sheetIndex + 1)
                        .arg(parts_.sheetNames.size()));
         sheet.sheet = sheetIndex;
-        // The cells that show a shared string point into the shared
-        // strings' text, which the sheet takes over as the start of its own.
-        sheet.text = std::move(sharedText_);
         readSheet(parts_.sheetParts.at(sheetIndex), sheet);
         return sheet;
     }
@@ -791,7 +844,7 @@ private:
     }
 
     void readSheet(const QString& part, PriceListSheet& sheet) {
-        SheetReader reader(sheet, shared_, styleDates_, parts_.date1904);
+        SheetReader reader(sheet, sharedText_, shared_, styleDates_, parts_.date1904);
         bool present = false;
         readParts(
             fileName_, [&](const QString& name) { return name == part; },
@@ -812,11 +865,10 @@ private:
     // over the rows of its products belongs to each of them, so the value
     // is repeated down the range's first column, in the rows that have values.
     static void fillMergedCells(PriceListSheet& sheet, const std::vector<CellRange>& merged) {
-        // The cells to fill, by row: (row index, column, text).
         struct Fill {
             std::size_t row;
             int column;
-            CellText text;
+            QByteArrayView text;
         };
         std::vector<Fill> fills;
         for (const CellRange& range : merged) {
@@ -826,44 +878,41 @@ private:
                                        [](const SheetRow& r, int number) { return r.number < number; });
             if (it == sheet.rows.end() || it->number != range.firstRow)
                 continue;
-            if (range.firstColumn >= it->cellCount)
-                continue;
-            const CellText text = sheet.cellTexts[std::size_t(it->firstCell + range.firstColumn)];
-            if (text.size == 0)
+            const QByteArrayView text = sheet.cellUtf8(*it, range.firstColumn);
+            if (text.isEmpty())
                 continue;
             for (++it; it != sheet.rows.end() && it->number <= range.lastRow; ++it)
                 fills.push_back({std::size_t(it - sheet.rows.begin()), range.firstColumn, text});
         }
         if (fills.empty())
             return;
-        // The rows' cells are laid out again, each row with room for its fills.
+        // The rows are laid out again, each with its filled cells.
         std::stable_sort(fills.begin(), fills.end(), [](const Fill& a, const Fill& b) { return a.row < b.row; });
-        std::vector<CellText> cells;
-        cells.reserve(sheet.cellTexts.size() + fills.size());
+        PriceListSheet laidOut;
+        laidOut.rows.reserve(sheet.rows.size());
+        std::vector<QByteArrayView> cells;
         auto fill = fills.begin();
         for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-            SheetRow& row = sheet.rows[r];
-            const std::size_t first = cells.size();
-            cells.insert(cells.end(), sheet.cellTexts.begin() + row.firstCell,
-                         sheet.cellTexts.begin() + row.firstCell + row.cellCount);
-            for (; fill != fills.end() && fill->row == r; ++fill) {
-                const std::size_t at = first + std::size_t(fill->column);
-                if (at >= cells.size())
-                    cells.resize(at + 1);
-                if (cells[at].size == 0)
-                    cells[at] = fill->text;
-            }
-            row.firstCell = int(first);
-            row.cellCount = int(cells.size() - first);
-            sheet.columnCount = std::max(sheet.columnCount, row.cellCount);
+            const SheetRow& row = sheet.rows[r];
+            int columns = row.cellCount;
+            for (auto f = fill; f != fills.end() && f->row == r; ++f)
+                columns = std::max(columns, f->column + 1);
+            cells.assign(std::size_t(columns), QByteArrayView());
+            sheet.cellsUtf8(row, cells.data(), row.cellCount);
+            for (; fill != fills.end() && fill->row == r; ++fill)
+                if (cells[std::size_t(fill->column)].isEmpty())
+                    cells[std::size_t(fill->column)] = fill->text;
+            laidOut.addRow(row.number, cells.data(), columns);
         }
-        sheet.cellTexts = std::move(cells);
+        sheet.rows = std::move(laidOut.rows);
+        sheet.text = std::move(laidOut.text);
+        sheet.columnCount = std::max(sheet.columnCount, laidOut.columnCount);
     }
 
     QString fileName_;
     WorkbookParts parts_;
     QByteArray sharedText_;
-    std::vector<CellText> shared_;
+    std::vector<TextSpan> shared_;
     std::vector<DateKind> styleDates_;
 };
 
@@ -891,33 +940,66 @@ QString columnLetters(int column) {
     return letters;
 }
 
+QByteArrayView PriceListSheet::cellUtf8(const SheetRow& row, int column) const {
+    if (column < 0 || column >= row.cellCount)
+        return {};
+    const char* p = text.constData() + row.offset;
+    for (int c = 0; c < column; ++c)
+        p += std::strlen(p) + 1;
+    return QByteArrayView(p, qsizetype(std::strlen(p)));
+}
+
+void PriceListSheet::cellsUtf8(const SheetRow& row, QByteArrayView* cells, int count) const {
+    const char* p = text.constData() + row.offset;
+    for (int c = 0; c < count; ++c) {
+        if (c >= row.cellCount) {
+            cells[c] = QByteArrayView();
+            continue;
+        }
+        const std::size_t size = std::strlen(p);
+        cells[c] = QByteArrayView(p, qsizetype(size));
+        p += size + 1;
+    }
+}
+
 QStringList PriceListSheet::cells(const SheetRow& row) const {
+    std::vector<QByteArrayView> views(std::size_t(row.cellCount));
+    cellsUtf8(row, views.data(), row.cellCount);
     QStringList texts;
     texts.reserve(row.cellCount);
-    for (int c = 0; c < row.cellCount; ++c)
-        texts << cell(row, c);
+    for (const QByteArrayView& view : views)
+        texts << QString::fromUtf8(view);
     return texts;
 }
 
-CellText PriceListSheet::addText(QByteArrayView utf8) {
-    if (utf8.isEmpty())
-        return {};
-    // Cells are placed by 32-bit offsets; the limits on a file's size keep
-    // its texts far below.
-    if (text.size() + utf8.size() > qsizetype(std::numeric_limits<quint32>::max()))
-        refuse(QStringLiteral("試算表的內容過大, 無法讀取."));
-    const CellText cell{quint32(text.size()), quint32(utf8.size())};
-    text.append(utf8);
-    return cell;
-}
-
-void PriceListSheet::addRow(int number, const CellText* cells, int count) {
-    while (count > 0 && cells[count - 1].size == 0)
+void PriceListSheet::addRow(int number, const QByteArrayView* cells, int count) {
+    while (count > 0 && cells[count - 1].isEmpty())
         --count;
     if (count == 0)
         return;
-    rows.push_back(SheetRow{number, int(cellTexts.size()), count});
-    cellTexts.insert(cellTexts.end(), cells, cells + count);
+    qsizetype size = 0;
+    for (int c = 0; c < count; ++c)
+        size += cells[c].size() + 1;
+    if (text.size() + size > maxSheetTextBytes)
+        refuse(QStringLiteral("試算表的內容過大 (超過 %1 MB), 無法讀取.").arg(maxSheetTextBytes / (1024 * 1024)));
+    rows.push_back(SheetRow{number, count, quint32(text.size())});
+    qsizetype at = text.size();
+    text.resize(at + size);
+    char* out = text.data();
+    for (int c = 0; c < count; ++c) {
+        const QByteArrayView cell = cells[c];
+        if (cell.isEmpty()) {
+        } else if (!std::memchr(cell.data(), 0, std::size_t(cell.size()))) {
+            std::memcpy(out + at, cell.data(), std::size_t(cell.size()));
+            at += cell.size();
+        } else {
+            for (const char ch : cell)
+                if (ch != '\0')
+                    out[at++] = ch;
+        }
+        out[at++] = '\0';
+    }
+    text.truncate(at);
     columnCount = std::max(columnCount, count);
 }
 
@@ -952,33 +1034,48 @@ QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding*
 
 PriceListSheet splitCommaSeparated(QByteArray utf8) {
     PriceListSheet sheet;
-    char* const data = utf8.data();
     const qsizetype n = utf8.size();
-    std::vector<CellText> record;
-    bool anyText = false;
-    int number = 1;
+    if (n > maxSheetTextBytes)
+        refuse(QStringLiteral("檔案過大 (超過 %1 MB), 無法讀取.").arg(maxSheetTextBytes / (1024 * 1024)));
+    // Each field is written again where the text was, ended by a NUL: never
+    // past where it was read, as the comma or line break after it (or its
+    // quotes) make room; the byte added here makes room after the last.
+    utf8.append('\0');
+    char* const data = utf8.data();
     const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    sheet.rows.reserve(std::size_t(std::count(data, data + n, '\n') + std::count(data, data + n, '\r') + 1));
+    qsizetype to = 0; // where the next field is written
+    const auto take = [&](qsizetype from, qsizetype end) {
+        if (to != from)
+            std::memmove(data + to, data + from, std::size_t(end - from));
+        to += end - from;
+    };
+    // The record being read: where it starts, how many of its fields were
+    // read, and how far it reaches without its trailing empty fields.
+    qsizetype recordStart = 0;
+    int fields = 0;
+    int cellCount = 0;
+    qsizetype recordEnd = 0;
+    int number = 1;
     const auto endRecord = [&] {
-        if (anyText)
-            sheet.addRow(number, record.data(), int(record.size()));
-        record.clear();
-        anyText = false;
+        if (cellCount > 0) {
+            sheet.rows.push_back(SheetRow{number, cellCount, quint32(recordStart)});
+            sheet.columnCount = std::max(sheet.columnCount, cellCount);
+            to = recordEnd;
+        } else {
+            to = recordStart;
+        }
+        recordStart = recordEnd = to;
+        fields = cellCount = 0;
         ++number;
     };
     qsizetype i = 0;
     while (i < n) {
-        // One field: unquoted up to the next comma or line break (a place in
-        // the text as it is), or quoted, where a doubled quote is one quote
-        // and commas and line breaks are text: written again where the field
-        // starts, as it is never longer than its quoted form.
-        CellText field;
+        // One field: unquoted up to the next comma or line break, or quoted,
+        // where a doubled quote is one quote and commas and line breaks are
+        // text.
+        const qsizetype start = to;
         if (data[i] == '"') {
-            const qsizetype start = i;
-            qsizetype to = start;
-            const auto take = [&](qsizetype from, qsizetype end) {
-                std::memmove(data + to, data + from, std::size_t(end - from));
-                to += end - from;
-            };
             qsizetype from = ++i;
             for (;;) {
                 const char* quote = static_cast<const char*>(std::memchr(data + i, '"', std::size_t(n - i)));
@@ -1002,29 +1099,34 @@ PriceListSheet splitCommaSeparated(QByteArray utf8) {
             while (i < n && data[i] != ',' && !isBreak(data[i]))
                 ++i;
             take(rest, i);
-            field = CellText{quint32(start), quint32(to - start)};
         } else {
             const qsizetype from = i;
             while (i < n && data[i] != ',' && !isBreak(data[i]))
                 ++i;
-            field = CellText{quint32(from), quint32(i - from)};
+            take(from, i);
         }
-        anyText = anyText || field.size > 0;
-        record.push_back(field);
-        if (i >= n)
+        // What ends the field is read before its NUL may take its place.
+        const char end = i < n ? data[i] : '\0';
+        const bool empty = to == start;
+        data[to++] = '\0';
+        ++fields;
+        if (!empty) {
+            cellCount = fields;
+            recordEnd = to;
+        }
+        if (end == '\0')
             break;
-        if (data[i] == ',') {
-            ++i;
-            continue;
-        }
-        // A line break: CR LF, or a lone LF or CR.
-        if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n')
-            ++i;
         ++i;
+        if (end == ',')
+            continue;
+        // A line break: CR LF, or a lone LF or CR.
+        if (end == '\r' && i < n && data[i] == '\n')
+            ++i;
         endRecord();
     }
-    if (!record.empty())
+    if (fields > 0)
         endRecord();
+    utf8.truncate(to);
     sheet.text = std::move(utf8);
     return sheet;
 }
@@ -1048,7 +1150,14 @@ PriceListSheet readPriceList(const QString& fileName, const PriceListOptions& op
             QStringLiteral("這是舊式的 Excel 檔案 (.xls), 無法讀取. 請先在試算表程式中另存為 .xlsx 或 .csv, 再匯入."));
     if (file.size() > maxCommaSeparatedBytes)
         refuse(QStringLiteral("檔案過大 (超過 %1 MB), 無法讀取.").arg(maxCommaSeparatedBytes / (1024 * 1024)));
-    QByteArray bytes = file.readAll();
+    // Read with room for the one byte the splitting adds: the text is
+    // never copied to grow.
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bytes.reserve(size + 1);
+    bytes.resize(size);
+    if (file.read(bytes.data(), size) != size)
+        refuse(QStringLiteral("無法開啟檔案 %1.").arg(fileName));
     file.close();
     if (bytes.contains('\0'))
         refuse(QStringLiteral("檔案不是試算表 (.xlsx) 也不是逗號分隔的文字檔 (.csv), 無法讀取."));

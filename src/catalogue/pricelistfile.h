@@ -33,23 +33,17 @@ enum class TextEncoding : int {
 
 enum class PriceListFormat { Workbook, CommaSeparated };
 
-// Where a cell's text lies in its sheet's text.
-struct CellText {
-    quint32 offset = 0;
-    quint32 size = 0;
-};
-
 // One row of the sheet that holds a value; the row keeps the number the
 // spreadsheet shows (1-based).
 struct SheetRow {
     int number = 0;
-    int firstCell = 0; // its first cell among the sheet's cells, column 0
-    int cellCount = 0; // trailing empty cells are left out
+    int cellCount = 0;  // trailing empty cells are left out
+    quint32 offset = 0; // where its first cell's text starts in the sheet's text
 };
 
-// The texts of a sheet are kept once, as UTF-8 one after the other, and
-// every cell is a place in them: a list of 100,000 products takes little
-// more memory than its file.
+// The texts of a sheet are kept once, in one piece of UTF-8, and a row is a
+// place in it: a list of 100,000 products takes little more memory than
+// its file.
 struct PriceListSheet {
     PriceListFormat format = PriceListFormat::CommaSeparated;
     QStringList sheetNames;                          // a workbook's sheets in order; empty for CSV
@@ -57,25 +51,21 @@ struct PriceListSheet {
     TextEncoding encoding = TextEncoding::Automatic; // CSV: the encoding the bytes were read in
     std::vector<SheetRow> rows;                      // rows with at least one value, in order
     int columnCount = 0;                             // the widest row's number of cells
-    QByteArray text;                                 // the cells' texts, UTF-8
-    std::vector<CellText> cellTexts;                 // the rows' cells, row after row
+    // The rows' cells, row after row, column after column: each cell's text
+    // ended by a NUL, which no cell holds.
+    QByteArray text;
 
     // The cell's text; empty beyond the row's cells.
-    QByteArrayView cellUtf8(const SheetRow& row, int column) const {
-        if (column < 0 || column >= row.cellCount)
-            return {};
-        const CellText& c = cellTexts[std::size_t(row.firstCell + column)];
-        return QByteArrayView(text.constData() + c.offset, c.size);
-    }
+    QByteArrayView cellUtf8(const SheetRow& row, int column) const;
     QString cell(const SheetRow& row, int column) const { return QString::fromUtf8(cellUtf8(row, column)); }
     // Every cell of the row, column 0 first.
     QStringList cells(const SheetRow& row) const;
+    // The row's first `count` cells, in one pass (empty beyond its cells).
+    void cellsUtf8(const SheetRow& row, QByteArrayView* cells, int count) const;
 
-    // Adds text to the sheet's texts and says where it went.
-    CellText addText(QByteArrayView utf8);
     // Adds a row of the given cells, its trailing empty cells left out; a
-    // row without any text is not added.
-    void addRow(int number, const CellText* cells, int count);
+    // row without any text is not added. NULs in the texts are dropped.
+    void addRow(int number, const QByteArrayView* cells, int count);
 };
 
 struct PriceListOptions {
@@ -91,8 +81,10 @@ PriceListSheet readPriceList(const QString& fileName, const PriceListOptions& op
 // Limits against a file built to exhaust the program: the unpacked size of
 // one part of a workbook, and how deep its XML elements may nest.
 constexpr qint64 maxWorkbookPartBytes = qint64(512) * 1024 * 1024;
-// The largest comma-separated file read.
+// The largest comma-separated file read, and the most text a sheet may
+// hold (a small workbook could name one long shared string in every cell).
 constexpr qint64 maxCommaSeparatedBytes = maxWorkbookPartBytes;
+constexpr qint64 maxSheetTextBytes = maxWorkbookPartBytes;
 constexpr int maxXmlDepth = 64;
 
 // The column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA".
@@ -105,7 +97,7 @@ QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding*
 // Splits UTF-8 text by RFC 4180: fields separated by commas, records by CR LF
 // (or a lone LF or CR), quoted fields keep commas, quotes (doubled) and line
 // breaks. Records without any text are left out; numbers count from 1. The
-// sheet keeps the text, its quoted fields rewritten in place.
+// sheet keeps the text, its fields rewritten in place.
 PriceListSheet splitCommaSeparated(QByteArray utf8);
 inline PriceListSheet splitCommaSeparated(const QString& text) {
     return splitCommaSeparated(text.toUtf8());

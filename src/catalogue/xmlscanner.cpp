@@ -17,14 +17,33 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Where a name in a tag ends.
+// The bytes that end a name in a tag, looked up rather than compared: a
+// sheet's tags are most of what is read.
+struct NameEnds {
+    bool at[256] = {};
+    constexpr NameEnds() {
+        for (const char c : std::string_view(" \t\r\n/>=<\"'"))
+            at[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr NameEnds nameEnds;
+
 bool endsName(char c) {
-    return isSpace(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
+    return nameEnds.at[static_cast<unsigned char>(c)];
+}
+
+// Past the name starting at p; end when the piece ends first.
+const char* skipName(const char* p, const char* end) {
+    while (p < end && !endsName(*p))
+        ++p;
+    return p;
 }
 
 std::string_view localName(std::string_view name) {
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return name.substr(i + 1);
+    return name;
 }
 
 const char* skipSpace(const char* p, const char* end) {
@@ -96,8 +115,12 @@ std::string_view XmlScanner::attribute(std::string_view name) const {
 const char* XmlScanner::scan(const char* p, const char* end) {
     while (p < end) {
         if (*p != '<') {
-            const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
-            if (!lt) {
+            // Texts are mostly short: a number, a name.
+            const char* lt = p;
+            bool entity = false;
+            while (lt < end && *lt != '<')
+                entity |= *lt++ == '&';
+            if (lt == end) {
                 // The text may go on in the next piece: it is handed on
                 // now, up to an entity that may be cut in two.
                 const char* stop = end;
@@ -108,10 +131,10 @@ const char* XmlScanner::scan(const char* p, const char* end) {
                     if (amp > p && amp[-1] == '&' && !std::memchr(amp, ';', std::size_t(end - amp)))
                         stop = amp - 1;
                 }
-                emitText(p, stop);
+                emitText(p, stop, entity);
                 return stop;
             }
-            emitText(p, lt);
+            emitText(p, lt, entity);
             p = lt;
             continue;
         }
@@ -145,9 +168,7 @@ const char* XmlScanner::scan(const char* p, const char* end) {
 }
 
 const char* XmlScanner::startTag(const char* p, const char* end) {
-    const char* q = p + 1;
-    while (q < end && !endsName(*q))
-        ++q;
+    const char* q = skipName(p + 1, end);
     if (q == end)
         return nullptr;
     if (q == p + 1)
@@ -174,8 +195,7 @@ const char* XmlScanner::startTag(const char* p, const char* end) {
             break;
         }
         const char* a = q;
-        while (q < end && !endsName(*q))
-            ++q;
+        q = skipName(q, end);
         if (q == end)
             return nullptr;
         if (q == a)
@@ -191,15 +211,20 @@ const char* XmlScanner::startTag(const char* p, const char* end) {
             return nullptr;
         if (*q != '"' && *q != '\'')
             malformed();
-        const char* v = q + 1;
-        const char* close = static_cast<const char*>(std::memchr(v, *q, std::size_t(end - v)));
-        if (!close)
+        const char quote = *q;
+        const char* const v = q + 1;
+        const char* close = v;
+        bool entity = false;
+        for (; close < end && *close != quote; ++close) {
+            if (*close == '<')
+                malformed();
+            entity |= *close == '&';
+        }
+        if (close == end)
             return nullptr;
         const std::string_view value(v, std::size_t(close - v));
-        if (value.find('<') != std::string_view::npos)
-            malformed();
         Attribute attribute{attributeName, value, std::string::npos};
-        if (value.find('&') != std::string_view::npos) {
+        if (entity) {
             attribute.resolvedAt = attributeText_.size();
             resolveEntities(value, attributeText_);
             attribute.value = std::string_view(nullptr, attributeText_.size() - attribute.resolvedAt);
@@ -216,7 +241,6 @@ const char* XmlScanner::startTag(const char* p, const char* end) {
         malformed(); // a second root element
     if (depth_ >= maxDepth_)
         throw Error(Error::TooDeep);
-    rootSeen_ = true;
     const std::string_view local = localName(name);
     if (empty) {
         handler_.startElement(local);
@@ -226,9 +250,8 @@ const char* XmlScanner::startTag(const char* p, const char* end) {
             rootClosed_ = true;
         return q;
     }
-    if (open_.size() <= std::size_t(depth_))
-        open_.resize(std::size_t(depth_) + 1);
-    open_[std::size_t(depth_)].assign(name);
+    open_.push_back(openNames_.size());
+    openNames_.append(name);
     ++depth_;
     handler_.startElement(local);
     attributes_.clear();
@@ -236,17 +259,17 @@ const char* XmlScanner::startTag(const char* p, const char* end) {
 }
 
 const char* XmlScanner::endTag(const char* p, const char* end) {
-    const char* q = p + 2;
-    while (q < end && !endsName(*q))
-        ++q;
+    const char* q = skipName(p + 2, end);
     if (q == end)
         return nullptr;
     const std::string_view name(p + 2, std::size_t(q - p - 2));
     q = skipSpace(q, end);
     if (q == end)
         return nullptr;
-    if (*q != '>' || depth_ == 0 || open_[std::size_t(depth_ - 1)] != name)
+    if (*q != '>' || depth_ == 0 || std::string_view(openNames_).substr(open_.back()) != name)
         malformed();
+    openNames_.resize(open_.back());
+    open_.pop_back();
     if (--depth_ == 0)
         rootClosed_ = true;
     handler_.endElement(localName(name));
@@ -270,7 +293,7 @@ const char* XmlScanner::cdata(const char* p, const char* end) {
     return past;
 }
 
-void XmlScanner::emitText(const char* p, const char* end) {
+void XmlScanner::emitText(const char* p, const char* end, bool entity) {
     if (p == end)
         return;
     const std::string_view raw(p, std::size_t(end - p));
@@ -281,7 +304,7 @@ void XmlScanner::emitText(const char* p, const char* end) {
                 malformed();
         return;
     }
-    if (raw.find('&') == std::string_view::npos) {
+    if (!entity) {
         handler_.text(raw);
         return;
     }

@@ -43,17 +43,17 @@ public:
     // The part ended after its root element closed.
     bool finished() const { return ended_ && rootClosed_; }
 
-    // An attribute of the start tag being handled, entities resolved; empty
-    // when the tag has none of that name.
+    struct Attribute {
+        std::string_view name;
+        std::string_view value; // entities resolved
+        std::size_t resolvedAt; // where in the scanner's own text a value with entities went; npos: none
+    };
+    // The attributes of the start tag being handled.
+    const std::vector<Attribute>& attributes() const { return attributes_; }
+    // One of them; empty when the tag has none of that name.
     std::string_view attribute(std::string_view name) const;
 
 private:
-    struct Attribute {
-        std::string_view name;
-        std::string_view value;
-        std::size_t resolvedAt; // where in attributeText_ a value with entities went; npos: none
-    };
-
     // Scans from `from`; returns where an unfinished token starts (or end).
     const char* scan(const char* from, const char* end);
     // Each returns past the token, or null when the token is not all there.
@@ -61,20 +61,21 @@ private:
     const char* endTag(const char* p, const char* end);
     const char* skipPast(const char* p, const char* end, std::string_view terminator);
     const char* cdata(const char* p, const char* end);
-    void emitText(const char* p, const char* end);
+    // entity: the text holds a '&'.
+    void emitText(const char* p, const char* end, bool entity);
     // Text with its entities resolved, written to out; throws on an unknown one.
     static void resolveEntities(std::string_view raw, std::string& out);
 
     Handler& handler_;
     const int maxDepth_;
     std::string pending_;           // the unfinished end of the pieces so far
-    std::vector<std::string> open_; // names of the open elements, outermost first
+    std::string openNames_;         // names of the open elements, outermost first, one after the other
+    std::vector<std::size_t> open_; // where each starts in openNames_
     int depth_ = 0;
     std::vector<Attribute> attributes_;
     std::string attributeText_; // attribute values that held entities
     std::string resolvedText_;
     bool started_ = false; // past a byte-order mark
-    bool rootSeen_ = false;
     bool rootClosed_ = false;
     bool ended_ = false;
 };

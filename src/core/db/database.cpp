@@ -414,6 +414,10 @@ void zelvoDatabase::beginIfNeeded() {
         b.begin();
 }
 
+void zelvoDatabase::beginBulkIfNeeded() {
+    backend().beginBulk();
+}
+
 void zelvoDatabase::commit() {
     if (inTransaction())
         backend_->commit();

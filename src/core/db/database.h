@@ -355,6 +355,13 @@ public:
     // Runs a query and hands each result row to onRow, in order.
     void forEachRow(const QString& sql, const dbParams& params, const std::function<void(const dbRow&)>& onRow);
     void beginIfNeeded();
+    // The same for a long run of writes that one action makes and commits
+    // at its end (an import): the transaction it begins keeps no record of
+    // its changes for commitApart, a record that grows with every row
+    // written; a commitApart meanwhile keeps its writes in the transaction.
+    // An open transaction that has written nothing is ended first; one with
+    // writes is joined as it is.
+    void beginBulkIfNeeded();
     oid_t lastInsertId() const;
     [[noreturn]] void raise(int rc, const QString& context = QString());
     // Drops the cached pages of the data file that no statement uses.
