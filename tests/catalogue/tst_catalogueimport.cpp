@@ -98,6 +98,54 @@ private slots:
         QCOMPARE(read, value);
     }
 
+    // The rows' prices are read in a quick way when they are plain or
+    // grouped digits; every price reads as the full reading reads it.
+    void readsRowPricesAsThePriceReadingDoes() {
+        const QStringList prices = {
+            QStringLiteral("1,234.50"),
+            QStringLiteral("1,234"),
+            QStringLiteral("999,999,999,999.99"),
+            QStringLiteral("12,34"),
+            QStringLiteral("1,2345"),
+            QStringLiteral("1234,567"),
+            QStringLiteral(",123"),
+            QStringLiteral("123,"),
+            QStringLiteral("1,234.5,6"),
+            QStringLiteral("1.5"),
+            QStringLiteral("12."),
+            QStringLiteral(".5"),
+            QStringLiteral("0007"),
+            QStringLiteral("1e3"),
+            QStringLiteral("1000000000000"),
+            QStringLiteral("99999999999.99"),
+            QStringLiteral("１,２３４"),
+            QStringLiteral("HK$ 8"),
+            QString(),
+        };
+        QString csv;
+        for (const QString& price : prices)
+            csv += QStringLiteral("螺絲,\"%1\"\r\n").arg(price);
+        ImportMapping mapping;
+        mapping.column(ImportField::Description) = 0;
+        mapping.column(ImportField::Price) = 1;
+        const ImportCheck check = checkImportRows(splitCommaSeparated(csv), mapping);
+        std::size_t good = 0;
+        std::size_t refused = 0;
+        for (int i = 0; i < prices.size(); ++i) {
+            double expected = 0;
+            if (readPriceText(prices[i], expected)) {
+                QVERIFY2(good < check.rows.size() && check.rows[good].row == i + 1, qPrintable(prices[i]));
+                QCOMPARE(check.rows[good++].price, expected);
+            } else {
+                QVERIFY2(refused < check.errors.size() && check.errors[refused].row == i + 1, qPrintable(prices[i]));
+                QCOMPARE(check.errors[refused++].reason, QStringLiteral("價格錯誤."));
+            }
+        }
+        QCOMPARE(good, check.rows.size());
+        QCOMPARE(refused, check.errors.size());
+        QVERIFY(good >= 8 && refused >= 8); // both ways are tried
+    }
+
     void findsTheHeadingRow() {
         const PriceListSheet sheet = readPriceList(fixture(QStringLiteral("pricelist.xlsx")));
         const std::optional<ImportMapping> mapping = mappingFromHeading(sheet);

@@ -112,6 +112,10 @@ private slots:
         QTest::newRow("quote inside an unquoted field is text")
             << QStringLiteral("5\" pipe,1") << QStringList{"1:5\" pipe|1"};
         QTest::newRow("unclosed quote runs to the end") << QStringLiteral("\"a,\nb") << QStringList{"1:a,\nb"};
+        // Fields are written back into the text they were read from: quoted
+        // ones shrink, CR LF leaves a byte behind, every later field moves.
+        QTest::newRow("fields moved within the text")
+            << QStringLiteral("\"a\"\"b\",c\r\n\"x\"y,\"\",z\r\nlast") << QStringList{"1:a\"b|c", "2:xy||z", "3:last"};
     }
     void splitsByRfc4180() {
         QFETCH(QString, text);
@@ -156,15 +160,20 @@ private slots:
             "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>46369</v></c><c r=\"B2\" s=\"2\"><v>46369</v></c>"
             "<c r=\"C2\" s=\"3\"><v>0.75</v></c><c r=\"D2\" s=\"4\"><v>1234.5</v></c>"
             "<c r=\"E2\" s=\"5\"><v>46369.5</v></c><c r=\"F2\"><v>1E-3</v></c><c r=\"H2\"><v>1000000</v></c></row>"
-            "<row><c><v>7</v></c><c t=\"s\"><v>1</v></c><c r=\"E3\"/></row>";
+            "<row><c><v>7</v></c><c t=\"s\"><v>1</v></c><c r=\"E3\"/></row>"
+            // A NUL has no place in a cell's text; a character beyond the
+            // first 65,536 is escaped as two halves.
+            "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c>"
+            "<c r=\"B4\" t=\"str\"><v>&#x1F600;_xD83D__xDE00_</v></c></row>";
         const QString file = dir.filePath(QStringLiteral("types.xlsx"));
-        QVERIFY(writeZip(file, oneSheetWorkbook(sheetXml(rows, "A1:H3"), shared, styles)));
+        QVERIFY(writeZip(file, oneSheetWorkbook(sheetXml(rows, "A1:H4"), shared, styles)));
         const PriceListSheet sheet = readPriceList(file);
         QCOMPARE(rowsOf(sheet),
                  (QStringList{
                      QStringLiteral("1:第一行\r\n第二行|粗體|內嵌|算式|TRUE|FALSE|#DIV/0!"),
                      QStringLiteral("2:2026/12/13|2026/12/13|18:00:00|1234.5|2026/12/13 12:00|0.001||1000000"),
                      QStringLiteral("3:7|粗體"),
+                     QStringLiteral("4:ab|😀😀"),
                  }));
         // Some writers give the spreadsheet namespace a prefix.
         const QString prefixed = dir.filePath(QStringLiteral("prefixed.xlsx"));
