@@ -8,8 +8,12 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -54,16 +58,118 @@ QHash<DuplicateKey, oid_t> existingProducts(zelvoDatabase& db) {
     return products;
 }
 
-// The record of the lookup name: found, or added after the others (once).
-template <class T> oid_t lookupId(const QString& name, QHash<QString, oid_t>& ids, zelvoDatabase& db) {
-    if (name.isEmpty())
-        return 0;
-    if (const auto it = ids.constFind(name); it != ids.constEnd())
-        return it.value();
-    const oid_t id = LookupStore<T>(db).add(name).getOid();
-    ids.insert(name, id);
-    return id;
+// The records of the names, in their order: found, or added after the
+// others. With `add` false a name not found is -1.
+template <class T> std::vector<oid_t> lookupIds(const QStringList& names, bool add, zelvoDatabase& db) {
+    const QHash<QString, oid_t> found = idsByName<T>(db);
+    std::vector<oid_t> ids;
+    ids.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        ids.push_back(found.contains(name) ? found.value(name) : add ? LookupStore<T>(db).add(name).getOid() : -1);
+    return ids;
 }
+
+// Whether UTF-8 text holds nothing but blanks (isBlank's), read a character
+// at a time: the first that is not decides, without making a QString.
+bool isBlankUtf8(QByteArrayView text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        char32_t c = *p;
+        int follow = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        c &= follow == 0 ? 0x7F : follow == 1 ? 0x1F : follow == 2 ? 0x0F : 0x07;
+        if (end - p <= follow)
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            c = (c << 6) | (p[k] & 0x3F);
+        p += follow + 1;
+        if (c > 0xFFFF || !isBlank(QChar(char16_t(c))))
+            return false;
+    }
+    return true;
+}
+
+// The common price as a spreadsheet holds it: digits, grouped by commas or
+// not, and decimals ("1,234.50"); nothing when it is anything else, which
+// the full reading then reads.
+std::optional<double> plainPrice(QByteArrayView text) {
+    char digits[32];
+    int n = 0;
+    int group = 0; // digits since the last comma, or since the start
+    int commas = 0;
+    bool point = false; // past the decimal point
+    for (const char c : text) {
+        if (n == int(sizeof digits) - 1)
+            return std::nullopt;
+        if (c >= '0' && c <= '9') {
+            digits[n++] = c;
+            ++group;
+        } else if (c == ',' && !point) {
+            if (group == 0 || group > 3 || (commas > 0 && group != 3))
+                return std::nullopt;
+            ++commas;
+            group = 0;
+        } else if (c == '.' && !point && n > 0) {
+            if (commas > 0 && group != 3)
+                return std::nullopt;
+            point = true;
+            digits[n++] = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (n == 0 || (commas > 0 && !point && group != 3))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n || isTooLarge(value))
+        return std::nullopt;
+    return value;
+}
+
+// Whether every line break of the text is CR LF, as descriptions are stored.
+bool hasStoredLines(QByteArrayView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            return false;
+        if (text[i] == '\r') {
+            if (i + 1 == text.size() || text[i + 1] != '\n')
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// Keeps each category (or unit) of a check once: the cells as they are
+// read find their entry without making a text, a new spelling of a name
+// finds the name.
+class NameList {
+public:
+    explicit NameList(QStringList& names) : names_(names) {}
+
+    int indexOf(QByteArrayView cell) {
+        const std::string_view key(cell.data(), std::size_t(cell.size()));
+        if (const auto it = byCell_.find(key); it != byCell_.end())
+            return it->second;
+        const QString name = trimmedOfBlanks(QString::fromUtf8(cell));
+        int index = -1;
+        if (!name.isEmpty()) {
+            index = int(byName_.value(name, names_.size()));
+            if (index == names_.size()) {
+                names_ << name;
+                byName_.insert(name, index);
+            }
+        }
+        byCell_.emplace(key, index);
+        return index;
+    }
+
+private:
+    QStringList& names_;
+    std::unordered_map<std::string_view, int> byCell_; // views into the sheet's text
+    QHash<QString, int> byName_;
+};
 
 } // namespace
 
@@ -76,8 +182,8 @@ std::optional<ImportMapping> mappingFromHeading(const PriceListSheet& sheet) {
     for (int r = 0; r < rows; ++r) {
         const SheetRow& row = sheet.rows[std::size_t(r)];
         ImportMapping mapping;
-        for (int c = 0; c < row.cells.size(); ++c) {
-            const int f = fieldOfHeading(row.cells.at(c));
+        for (int c = 0; c < row.cellCount; ++c) {
+            const int f = fieldOfHeading(sheet.cell(row, c));
             if (f >= 0 && mapping.columns[f] < 0)
                 mapping.columns[f] = c;
         }
@@ -110,33 +216,65 @@ bool readPriceText(const QString& text, double& value) {
     return readNumber(sign + s, value);
 }
 
+QByteArrayView ImportCheck::descriptionUtf8(const ImportRow& row) const {
+    const bool own = (row.description & ImportRow::ownText) != 0;
+    return QByteArrayView((own ? ownText : sheetText).constData() + (row.description & ~ImportRow::ownText));
+}
+
+QString ImportCheck::description(const ImportRow& row) const {
+    return QString::fromUtf8(descriptionUtf8(row));
+}
+
 ImportCheck checkImportRows(const PriceListSheet& sheet, const ImportMapping& mapping) {
     ImportCheck check;
-    const auto cell = [&](const SheetRow& row, ImportField f) { return sheet.cell(row, mapping.column(f)); };
+    check.sheetText = sheet.text;
+    check.rows.reserve(sheet.rows.size());
+    NameList categories(check.categories);
+    NameList units(check.units);
+    // Each row's cells up to the last imported column, read in one pass.
+    const int columns = 1 + *std::max_element(mapping.columns, mapping.columns + importFieldCount);
+    std::vector<QByteArrayView> cells(std::size_t(columns) + 1);
+    const auto cell = [&](ImportField f) {
+        return mapping.column(f) < 0 ? QByteArrayView() : cells[std::size_t(mapping.column(f))];
+    };
     for (const SheetRow& row : sheet.rows) {
         if (row.number <= mapping.headingRow)
             continue;
-        ImportRow good;
-        good.row = row.number;
-        good.description = cell(row, ImportField::Description);
-        good.category = trimmedOfBlanks(cell(row, ImportField::Category));
-        good.unit = trimmedOfBlanks(cell(row, ImportField::Unit));
-        const QString price = cell(row, ImportField::Price);
-        if (trimmedOfBlanks(good.description).isEmpty() && good.category.isEmpty() && good.unit.isEmpty() &&
-            trimmedOfBlanks(price).isEmpty())
+        sheet.cellsUtf8(row, cells.data(), columns);
+        const QByteArrayView description = cell(ImportField::Description);
+        const QByteArrayView category = cell(ImportField::Category);
+        const QByteArrayView unit = cell(ImportField::Unit);
+        const QByteArrayView price = cell(ImportField::Price);
+        const bool noDescription = isBlankUtf8(description);
+        if (noDescription && isBlankUtf8(category) && isBlankUtf8(unit) && isBlankUtf8(price))
             continue; // nothing of this row is imported
         // The product editor's checks, in its order; the description is
         // stored untrimmed, its line breaks as the editor stores them.
-        if (trimmedOfBlanks(good.description).isEmpty()) {
+        if (noDescription) {
             check.errors.push_back({row.number, QStringLiteral("請輸入項目")});
             continue;
         }
-        if (mapping.column(ImportField::Price) >= 0 && !readPriceText(price, good.price)) {
-            check.errors.push_back({row.number, QStringLiteral("價格錯誤.")});
-            continue;
+        ImportRow good;
+        good.row = row.number;
+        if (mapping.column(ImportField::Price) >= 0) {
+            const std::optional<double> plain = plainPrice(price);
+            if (plain)
+                good.price = *plain;
+            else if (!readPriceText(QString::fromUtf8(price), good.price)) {
+                check.errors.push_back({row.number, QStringLiteral("價格錯誤.")});
+                continue;
+            }
         }
-        good.description = storedLines(good.description);
-        check.rows.push_back(std::move(good));
+        good.category = categories.indexOf(category);
+        good.unit = units.indexOf(unit);
+        if (hasStoredLines(description)) {
+            good.description = quint32(description.data() - sheet.text.constData());
+        } else {
+            good.description = quint32(check.ownText.size()) | ImportRow::ownText;
+            check.ownText += storedLines(QString::fromUtf8(description)).toUtf8();
+            check.ownText += '\0';
+        }
+        check.rows.push_back(good);
     }
     return check;
 }
@@ -145,11 +283,11 @@ int countDuplicates(const ImportCheck& check, zelvoDatabase& db) {
     const QHash<DuplicateKey, oid_t> products = existingProducts(db);
     if (products.isEmpty())
         return 0;
-    const QHash<QString, oid_t> categories = idsByName<ProductCategory>(db);
+    const std::vector<oid_t> categories = lookupIds<ProductCategory>(check.categories, false, db);
     int count = 0;
     for (const ImportRow& row : check.rows) {
-        const oid_t category = row.category.isEmpty() ? 0 : categories.value(row.category, -1);
-        if (category >= 0 && products.contains({row.description, category}))
+        const oid_t category = row.category < 0 ? 0 : categories[std::size_t(row.category)];
+        if (category >= 0 && products.contains({check.description(row), category}))
             ++count;
     }
     return count;
@@ -164,34 +302,45 @@ ImportSummary storeImport(const ImportCheck& check, DuplicateChoice choice, cons
     ImportSummary summary;
     summary.skipped = int(check.errors.size());
     try {
-        db.beginIfNeeded();
+        // A list of 100,000 products is written in one go: the transaction
+        // keeps no record of each row for setting changes aside.
+        db.beginBulkIfNeeded();
         // Only products that were there before the import count as found
         // again: the rows of one list are all the list's own.
         const QHash<DuplicateKey, oid_t> products =
             choice == DuplicateChoice::AddAnyway ? QHash<DuplicateKey, oid_t>() : existingProducts(db);
-        QHash<QString, oid_t> categories = idsByName<ProductCategory>(db);
-        QHash<QString, oid_t> units = idsByName<Unit>(db);
+        // Missing categories and units are added first, in the order the
+        // rows name them; every row then finds its own by number.
+        const std::vector<oid_t> categories = lookupIds<ProductCategory>(check.categories, true, db);
+        const std::vector<oid_t> units = lookupIds<Unit>(check.units, true, db);
         ImportStore store(db);
-        std::vector<Product> added;
-        added.reserve(check.rows.size());
+        Product product;
+        // Each description is decoded into the one text, which keeps its
+        // room from row to row.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         for (const ImportRow& row : check.rows) {
-            Product product;
-            product.name = row.description;
+            const QByteArrayView description = check.descriptionUtf8(row);
+            product.name.resize(description.size());
+            product.name.truncate(utf8.appendToBuffer(product.name.data(), description) - product.name.constData());
             product.price = row.price;
-            product.category = dbReference<ProductCategory>(lookupId<ProductCategory>(row.category, categories, db));
-            product.unit = dbReference<Unit>(lookupId<Unit>(row.unit, units, db));
-            if (const auto found = products.constFind({product.name, product.category.getOid()});
-                found != products.constEnd()) {
-                if (choice == DuplicateChoice::Skip) {
-                    ++summary.skipped;
-                } else if (store.updatePriceAndUnit(dbReference<Product>(found.value()), product.price, product.unit)) {
-                    ++summary.updated;
+            product.category =
+                dbReference<ProductCategory>(row.category < 0 ? 0 : categories[std::size_t(row.category)]);
+            product.unit = dbReference<Unit>(row.unit < 0 ? 0 : units[std::size_t(row.unit)]);
+            if (!products.isEmpty()) {
+                if (const auto found = products.constFind({product.name, product.category.getOid()});
+                    found != products.constEnd()) {
+                    if (choice == DuplicateChoice::Skip) {
+                        ++summary.skipped;
+                    } else if (store.updatePriceAndUnit(dbReference<Product>(found.value()), product.price,
+                                                        product.unit)) {
+                        ++summary.updated;
+                    }
+                    continue;
                 }
-                continue;
             }
-            added.push_back(std::move(product));
+            store.addProduct(product);
+            ++summary.added;
         }
-        summary.added = store.addProducts(added);
         if (remember)
             store.save(*remember);
         db.commit();

@@ -43,13 +43,19 @@ std::optional<ImportMapping> mappingFromHeading(const PriceListSheet& sheet);
 // none, or too large.
 bool readPriceText(const QString& text, double& value);
 
-// A row that passed the checks, with its texts as they will be stored.
+// A row that passed the checks, with its texts as they will be stored: the
+// check keeps each category and unit once and shares the sheet's text, so
+// that a list of 100,000 products is checked in little memory.
 struct ImportRow {
-    int row = 0; // the sheet row
-    QString description;
-    QString category; // blanks around it taken off; empty: none
-    QString unit;
+    int row = 0;       // the sheet row
+    int category = -1; // its index in the check's categories; -1: none
+    int unit = -1;     // its index in the check's units; -1: none
+    // Where the description starts in the sheet's text (ended by a NUL), or
+    // with ownText set, in the check's own.
+    quint32 description = 0;
     double price = 0;
+
+    static constexpr quint32 ownText = 0x80000000u;
 };
 
 struct ImportRowError {
@@ -60,6 +66,17 @@ struct ImportRowError {
 struct ImportCheck {
     std::vector<ImportRow> rows;
     std::vector<ImportRowError> errors;
+    // The categories and units the rows name, blanks around them taken off,
+    // in the order the rows first name them.
+    QStringList categories;
+    QStringList units;
+    QByteArray sheetText; // the sheet's text, where most descriptions are
+    QByteArray ownText;   // descriptions whose line breaks the check changed, each ended by a NUL
+
+    QString description(const ImportRow& row) const;
+    QByteArrayView descriptionUtf8(const ImportRow& row) const;
+    QString category(const ImportRow& row) const { return row.category < 0 ? QString() : categories.at(row.category); }
+    QString unit(const ImportRow& row) const { return row.unit < 0 ? QString() : units.at(row.unit); }
 };
 
 // Checks every row below the heading: a description that is blank is

@@ -198,10 +198,10 @@ bool TCatalogueImportForm::readFile() {
     for (int r = 0; r < rows; ++r) {
         const SheetRow& row = sheet_.rows[std::size_t(r)];
         numbers << QString::number(row.number);
-        for (int c = 0; c < row.cells.size(); ++c)
-            if (!row.cells.at(c).isEmpty()) {
-                auto* item = new QTableWidgetItem(joinedLines(row.cells.at(c)));
-                item->setToolTip(row.cells.at(c));
+        for (int c = 0; c < row.cellCount; ++c)
+            if (const QString text = sheet_.cell(row, c); !text.isEmpty()) {
+                auto* item = new QTableWidgetItem(joinedLines(text));
+                item->setToolTip(text);
                 preview->setItem(r, c, item);
             }
     }

@@ -1,9 +1,12 @@
 // Reading a price list the user keeps as a spreadsheet: a workbook (.xlsx,
-// read with libarchive and QXmlStreamReader) or comma-separated text (.csv,
-// RFC 4180, UTF-8 or Big5). Every cell comes back as the text the
+// unpacked with libarchive; its small parts read with QXmlStreamReader, its
+// shared strings and sheet with a scanner of their own as they unpack) or
+// comma-separated text (.csv, RFC 4180, UTF-8 or Big5). Every cell comes back as the text the
 // spreadsheet shows for its value; nothing here knows products. Widget-free.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +33,17 @@ enum class TextEncoding : int {
 
 enum class PriceListFormat { Workbook, CommaSeparated };
 
-// One row of the sheet that holds a value; cells are 0-based columns, the
-// row keeps the number the spreadsheet shows (1-based).
+// One row of the sheet that holds a value; the row keeps the number the
+// spreadsheet shows (1-based).
 struct SheetRow {
     int number = 0;
-    QStringList cells; // trailing empty cells are left out
+    int cellCount = 0;  // trailing empty cells are left out
+    quint32 offset = 0; // where its first cell's text starts in the sheet's text
 };
 
+// The texts of a sheet are kept once, in one piece of UTF-8, and a row is a
+// place in it: a list of 100,000 products takes little more memory than
+// its file.
 struct PriceListSheet {
     PriceListFormat format = PriceListFormat::CommaSeparated;
     QStringList sheetNames;                          // a workbook's sheets in order; empty for CSV
@@ -44,11 +51,21 @@ struct PriceListSheet {
     TextEncoding encoding = TextEncoding::Automatic; // CSV: the encoding the bytes were read in
     std::vector<SheetRow> rows;                      // rows with at least one value, in order
     int columnCount = 0;                             // the widest row's number of cells
+    // The rows' cells, row after row, column after column: each cell's text
+    // ended by a NUL, which no cell holds.
+    QByteArray text;
 
     // The cell's text; empty beyond the row's cells.
-    QString cell(const SheetRow& row, int column) const {
-        return column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString();
-    }
+    QByteArrayView cellUtf8(const SheetRow& row, int column) const;
+    QString cell(const SheetRow& row, int column) const { return QString::fromUtf8(cellUtf8(row, column)); }
+    // Every cell of the row, column 0 first.
+    QStringList cells(const SheetRow& row) const;
+    // The row's first `count` cells, in one pass (empty beyond its cells).
+    void cellsUtf8(const SheetRow& row, QByteArrayView* cells, int count) const;
+
+    // Adds a row of the given cells, its trailing empty cells left out; a
+    // row without any text is not added. NULs in the texts are dropped.
+    void addRow(int number, const QByteArrayView* cells, int count);
 };
 
 struct PriceListOptions {
@@ -64,15 +81,24 @@ PriceListSheet readPriceList(const QString& fileName, const PriceListOptions& op
 // Limits against a file built to exhaust the program: the unpacked size of
 // one part of a workbook, and how deep its XML elements may nest.
 constexpr qint64 maxWorkbookPartBytes = qint64(512) * 1024 * 1024;
+// The largest comma-separated file read, and the most text a sheet may
+// hold (a small workbook could name one long shared string in every cell).
+constexpr qint64 maxCommaSeparatedBytes = maxWorkbookPartBytes;
+constexpr qint64 maxSheetTextBytes = maxWorkbookPartBytes;
 constexpr int maxXmlDepth = 64;
 
 // The column letters of a 0-based column: 0 "A", 25 "Z", 26 "AA".
 QString columnLetters(int column);
 
-// Bytes read as the encoding says; Automatic picks UTF-8 or Big5 and says
-// which in `used`. A UTF-8 byte-order mark is dropped.
+// Bytes read as the encoding says, as UTF-8; Automatic picks UTF-8 or Big5
+// and says which in `used`. A UTF-8 byte-order mark is dropped.
+QByteArray utf8Text(QByteArray bytes, TextEncoding encoding, TextEncoding* used = nullptr);
 QString decodeText(const QByteArray& bytes, TextEncoding encoding, TextEncoding* used = nullptr);
-// Splits text by RFC 4180: fields separated by commas, records by CR LF (or
-// a lone LF or CR), quoted fields keep commas, quotes (doubled) and line
-// breaks. Records without any text are left out; numbers count from 1.
-std::vector<SheetRow> splitCommaSeparated(const QString& text);
+// Splits UTF-8 text by RFC 4180: fields separated by commas, records by CR LF
+// (or a lone LF or CR), quoted fields keep commas, quotes (doubled) and line
+// breaks. Records without any text are left out; numbers count from 1. The
+// sheet keeps the text, its fields rewritten in place.
+PriceListSheet splitCommaSeparated(QByteArray utf8);
+inline PriceListSheet splitCommaSeparated(const QString& text) {
+    return splitCommaSeparated(text.toUtf8());
+}

@@ -98,6 +98,54 @@ private slots:
         QCOMPARE(read, value);
     }
 
+    // The rows' prices are read in a quick way when they are plain or
+    // grouped digits; every price reads as the full reading reads it.
+    void readsRowPricesAsThePriceReadingDoes() {
+        const QStringList prices = {
+            QStringLiteral("1,234.50"),
+            QStringLiteral("1,234"),
+            QStringLiteral("999,999,999,999.99"),
+            QStringLiteral("12,34"),
+            QStringLiteral("1,2345"),
+            QStringLiteral("1234,567"),
+            QStringLiteral(",123"),
+            QStringLiteral("123,"),
+            QStringLiteral("1,234.5,6"),
+            QStringLiteral("1.5"),
+            QStringLiteral("12."),
+            QStringLiteral(".5"),
+            QStringLiteral("0007"),
+            QStringLiteral("1e3"),
+            QStringLiteral("1000000000000"),
+            QStringLiteral("99999999999.99"),
+            QStringLiteral("１,２３４"),
+            QStringLiteral("HK$ 8"),
+            QString(),
+        };
+        QString csv;
+        for (const QString& price : prices)
+            csv += QStringLiteral("螺絲,\"%1\"\r\n").arg(price);
+        ImportMapping mapping;
+        mapping.column(ImportField::Description) = 0;
+        mapping.column(ImportField::Price) = 1;
+        const ImportCheck check = checkImportRows(splitCommaSeparated(csv), mapping);
+        std::size_t good = 0;
+        std::size_t refused = 0;
+        for (int i = 0; i < prices.size(); ++i) {
+            double expected = 0;
+            if (readPriceText(prices[i], expected)) {
+                QVERIFY2(good < check.rows.size() && check.rows[good].row == i + 1, qPrintable(prices[i]));
+                QCOMPARE(check.rows[good++].price, expected);
+            } else {
+                QVERIFY2(refused < check.errors.size() && check.errors[refused].row == i + 1, qPrintable(prices[i]));
+                QCOMPARE(check.errors[refused++].reason, QStringLiteral("價格錯誤."));
+            }
+        }
+        QCOMPARE(good, check.rows.size());
+        QCOMPARE(refused, check.errors.size());
+        QVERIFY(good >= 8 && refused >= 8); // both ways are tried
+    }
+
     void findsTheHeadingRow() {
         const PriceListSheet sheet = readPriceList(fixture(QStringLiteral("pricelist.xlsx")));
         const std::optional<ImportMapping> mapping = mappingFromHeading(sheet);
@@ -114,8 +162,7 @@ private slots:
         QCOMPARE(english->headingRow, 1);
         QCOMPARE(std::vector<int>(english->columns, english->columns + 4), (std::vector<int>{0, -1, -1, 1}));
 
-        PriceListSheet noHeading;
-        noHeading.rows = splitCommaSeparated(QStringLiteral("螺絲,五金,盒,12\r\n"));
+        const PriceListSheet noHeading = splitCommaSeparated(QStringLiteral("螺絲,五金,盒,12\r\n"));
         QVERIFY(!mappingFromHeading(noHeading));
     }
 
@@ -125,7 +172,7 @@ private slots:
         for (const ImportRow& row : check.rows)
             good << QStringLiteral("%1:%2|%3|%4|%5")
                         .arg(row.row)
-                        .arg(row.description, row.category, row.unit, QString::number(row.price));
+                        .arg(check.description(row), check.category(row), check.unit(row), QString::number(row.price));
         QCOMPARE(good, (QStringList{QStringLiteral("3:不銹鋼螺絲 M6|五金|盒|1234.5"),
                                     QStringLiteral("4:喉管接頭\r\n(兩吋)|五金|個|1200"),
                                     QStringLiteral("5:銅閘掣|五金|個|350"), QStringLiteral("7:光油|油漆|罐|88")}));
@@ -137,14 +184,13 @@ private slots:
 
         // Without a price column every price is 0; a description of blanks
         // and line breaks is none; blanks around a category are not kept.
-        PriceListSheet sheet;
-        sheet.rows = splitCommaSeparated(QStringLiteral("a, 五金 \r\n\" \r\n\",五金\r\n"));
+        const PriceListSheet sheet = splitCommaSeparated(QStringLiteral("a, 五金 \r\n\" \r\n\",五金\r\n"));
         ImportMapping mapping;
         mapping.column(ImportField::Description) = 0;
         mapping.column(ImportField::Category) = 1;
         const ImportCheck plain = checkImportRows(sheet, mapping);
         QCOMPARE(plain.rows.size(), std::size_t(1));
-        QCOMPARE(plain.rows[0].category, QStringLiteral("五金"));
+        QCOMPARE(plain.category(plain.rows[0]), QStringLiteral("五金"));
         QCOMPARE(plain.rows[0].price, 0.0);
         QCOMPARE(plain.errors.size(), std::size_t(1));
         QCOMPARE(plain.errors[0].reason, QStringLiteral("請輸入項目"));

@@ -20,7 +20,7 @@ QString fixture(const QString& name) {
 QStringList rowsOf(const PriceListSheet& sheet) {
     QStringList lines;
     for (const SheetRow& row : sheet.rows)
-        lines << QString::number(row.number) + QLatin1Char(':') + row.cells.join(QLatin1Char('|'));
+        lines << QString::number(row.number) + QLatin1Char(':') + sheet.cells(row).join(QLatin1Char('|'));
     return lines;
 }
 
@@ -92,10 +92,10 @@ private slots:
     void keepsQuotedLineBreaksCommasAndQuotes() {
         const PriceListSheet sheet = readPriceList(fixture(QStringLiteral("crlf.csv")));
         QCOMPARE(sheet.rows.size(), std::size_t(4));
-        QCOMPARE(sheet.rows[1].cells.at(0), QStringLiteral("雙層玻璃窗\r\n(鋁框)"));
-        QCOMPARE(sheet.rows[1].cells.at(3), QStringLiteral("2,380.00"));
-        QCOMPARE(sheet.rows[2].cells.at(0), QStringLiteral("門鉸, 不銹鋼"));
-        QCOMPARE(sheet.rows[3].cells.at(0), QStringLiteral("他說\"好\""));
+        QCOMPARE(sheet.cell(sheet.rows[1], 0), QStringLiteral("雙層玻璃窗\r\n(鋁框)"));
+        QCOMPARE(sheet.cell(sheet.rows[1], 3), QStringLiteral("2,380.00"));
+        QCOMPARE(sheet.cell(sheet.rows[2], 0), QStringLiteral("門鉸, 不銹鋼"));
+        QCOMPARE(sheet.cell(sheet.rows[3], 0), QStringLiteral("他說\"好\""));
         // Records are numbered as a spreadsheet numbers its rows.
         QCOMPARE(sheet.rows[3].number, 4);
     }
@@ -112,13 +112,15 @@ private slots:
         QTest::newRow("quote inside an unquoted field is text")
             << QStringLiteral("5\" pipe,1") << QStringList{"1:5\" pipe|1"};
         QTest::newRow("unclosed quote runs to the end") << QStringLiteral("\"a,\nb") << QStringList{"1:a,\nb"};
+        // Fields are written back into the text they were read from: quoted
+        // ones shrink, CR LF leaves a byte behind, every later field moves.
+        QTest::newRow("fields moved within the text")
+            << QStringLiteral("\"a\"\"b\",c\r\n\"x\"y,\"\",z\r\nlast") << QStringList{"1:a\"b|c", "2:xy||z", "3:last"};
     }
     void splitsByRfc4180() {
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
-        PriceListSheet sheet;
-        sheet.rows = splitCommaSeparated(text);
-        QCOMPARE(rowsOf(sheet), rows);
+        QCOMPARE(rowsOf(splitCommaSeparated(text)), rows);
     }
 
     void decodesUtf8WithAndWithoutMark() {
@@ -158,15 +160,20 @@ private slots:
             "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>46369</v></c><c r=\"B2\" s=\"2\"><v>46369</v></c>"
             "<c r=\"C2\" s=\"3\"><v>0.75</v></c><c r=\"D2\" s=\"4\"><v>1234.5</v></c>"
             "<c r=\"E2\" s=\"5\"><v>46369.5</v></c><c r=\"F2\"><v>1E-3</v></c><c r=\"H2\"><v>1000000</v></c></row>"
-            "<row><c><v>7</v></c><c t=\"s\"><v>1</v></c><c r=\"E3\"/></row>";
+            "<row><c><v>7</v></c><c t=\"s\"><v>1</v></c><c r=\"E3\"/></row>"
+            // A NUL has no place in a cell's text; a character beyond the
+            // first 65,536 is escaped as two halves.
+            "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c>"
+            "<c r=\"B4\" t=\"str\"><v>&#x1F600;_xD83D__xDE00_</v></c></row>";
         const QString file = dir.filePath(QStringLiteral("types.xlsx"));
-        QVERIFY(writeZip(file, oneSheetWorkbook(sheetXml(rows, "A1:H3"), shared, styles)));
+        QVERIFY(writeZip(file, oneSheetWorkbook(sheetXml(rows, "A1:H4"), shared, styles)));
         const PriceListSheet sheet = readPriceList(file);
         QCOMPARE(rowsOf(sheet),
                  (QStringList{
                      QStringLiteral("1:第一行\r\n第二行|粗體|內嵌|算式|TRUE|FALSE|#DIV/0!"),
                      QStringLiteral("2:2026/12/13|2026/12/13|18:00:00|1234.5|2026/12/13 12:00|0.001||1000000"),
                      QStringLiteral("3:7|粗體"),
+                     QStringLiteral("4:ab|😀😀"),
                  }));
         // Some writers give the spreadsheet namespace a prefix.
         const QString prefixed = dir.filePath(QStringLiteral("prefixed.xlsx"));
@@ -206,9 +213,9 @@ private slots:
         const PriceListSheet read = readPriceList(file);
         QCOMPARE(read.rows.size(), std::size_t(24000));
         QCOMPARE(read.rows[23999].number, 24000);
-        QCOMPARE(read.rows[23999].cells,
+        QCOMPARE(read.cells(read.rows[23999]),
                  (QStringList{QStringLiteral("%1 第 23999 號").arg(filler), QStringLiteral("23999.25")}));
-        QCOMPARE(read.rows[0].cells.at(0), QStringLiteral("%1 第 0 號").arg(filler));
+        QCOMPARE(read.cell(read.rows[0], 0), QStringLiteral("%1 第 0 號").arg(filler));
     }
 
     void refusesDamagedAndHostileFiles_data() {

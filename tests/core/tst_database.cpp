@@ -829,6 +829,38 @@ private slots:
         QCOMPARE(m->subject, QStringLiteral("新"));
     }
 
+    // A long run of writes (an import) begins its transaction without the
+    // record of changes that commitApart sets pending changes aside with:
+    // a commitApart meanwhile keeps its writes in that transaction. A
+    // transaction with writes is joined, record and all; one that only read
+    // is ended first.
+    void bulkTransactionKeepsNoRecordOfItsChanges() {
+        DATA_FILE_ONLY();
+        const QString file = fileIn(*dir);
+        const auto count = [&file](const char* table) {
+            return rawQuery(file, (QByteArray("select count(*) from ") + table).constData());
+        };
+        insert(Unit{QStringLiteral("箱"), 1});
+        mainDatabase.beginBulkIfNeeded();
+        insert(Unit{QStringLiteral("盒"), 2});
+        mainDatabase.commitApart([] { insert(Mail{QStringLiteral("甲"), {}, {}, {}, {}, false, {}}); });
+        QCOMPARE(count("Mail"), QStringLiteral("1"));
+        QCOMPARE(count("Unit"), QStringLiteral("0"));
+        mainDatabase.rollback();
+
+        dbCursor<Unit> read;
+        read.select();
+        QVERIFY(mainDatabase.inTransaction());
+        mainDatabase.beginBulkIfNeeded();
+        insert(Unit{QStringLiteral("桶"), 1});
+        mainDatabase.commitApart([] { insert(Mail{QStringLiteral("乙"), {}, {}, {}, {}, false, {}}); });
+        QVERIFY(mainDatabase.inTransaction());
+        QCOMPARE(count("Mail"), QStringLiteral("1"));
+        mainDatabase.commit();
+        QCOMPARE(count("Mail"), QStringLiteral("2"));
+        QCOMPARE(count("Unit"), QStringLiteral("1"));
+    }
+
     // A file of layout version 1 gains MailSetup.allowPlain, off, and the
     // current version.
     void versionStepsRunOnOlderFiles() {

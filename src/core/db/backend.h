@@ -67,6 +67,12 @@ public:
 
     virtual bool inTransaction() const = 0;
     virtual void begin() = 0;
+    // See zelvoDatabase::beginBulkIfNeeded; a backend that keeps no record
+    // of a transaction's changes begins as ever.
+    virtual void beginBulk() {
+        if (!inTransaction())
+            begin();
+    }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     // See zelvoDatabase::commitApart.

@@ -469,6 +469,10 @@ void zelvoDatabase::beginIfNeeded() {
         b.begin();
 }
 
+void zelvoDatabase::beginBulkIfNeeded() {
+    backend().beginBulk();
+}
+
 void zelvoDatabase::commit() {
     if (inTransaction())
         backend_->commit();

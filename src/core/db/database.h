@@ -393,6 +393,13 @@ public:
     // Runs a query and hands each result row to onRow, in order.
     void forEachRow(const QString& sql, const dbParams& params, const std::function<void(const dbRow&)>& onRow);
     void beginIfNeeded();
+    // The same for a long run of writes that one action makes and commits
+    // at its end (an import): the transaction it begins keeps no record of
+    // its changes for commitApart, a record that grows with every row
+    // written; a commitApart meanwhile keeps its writes in the transaction.
+    // An open transaction that has written nothing is ended first; one with
+    // writes is joined as it is.
+    void beginBulkIfNeeded();
     oid_t lastInsertId() const;
     // After an update or removal that finds its record only at the version
     // read: when it found none, rolls the transaction back and raises

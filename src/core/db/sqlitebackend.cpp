@@ -536,6 +536,18 @@ void SqliteBackend::begin() {
     }
 }
 
+void SqliteBackend::beginBulk() {
+    if (!db_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    if (inTransaction()) {
+        if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE)
+            return; // pending writes keep their record
+        commit();
+    }
+    endSession();
+    execute(QStringLiteral("begin"));
+}
+
 void SqliteBackend::endSession() {
     if (session_) {
         sqlite3session_delete(session_);

@@ -36,6 +36,7 @@ public:
     dbStatement* prepareStatic(const QString& sql) override;
     bool inTransaction() const override;
     void begin() override;
+    void beginBulk() override;
     void commit() override;
     void rollback() override;
     void commitApart(const std::function<void()>& writes) override;

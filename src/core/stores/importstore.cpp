@@ -10,15 +10,12 @@ std::vector<ProductKey> ImportStore::productKeys() const {
     return keys;
 }
 
-int ImportStore::addProducts(const std::vector<Product>& products) {
+void ImportStore::addProduct(Product& product) {
     // No product yet: max() is null, read as 0.
-    std::int32_t position = std::int32_t(db_.queryInt(QStringLiteral("select max(position) from Product")));
-    for (const Product& product : products) {
-        Product added = product;
-        added.position = ++position;
-        insert(added, db_);
-    }
-    return int(products.size());
+    if (!lastPosition_)
+        lastPosition_ = std::int32_t(db_.queryInt(QStringLiteral("select max(position) from Product")));
+    product.position = ++*lastPosition_;
+    insert(product, db_);
 }
 
 bool ImportStore::updatePriceAndUnit(dbReference<Product> ref, double price, dbReference<Unit> unit) {

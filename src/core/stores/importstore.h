@@ -26,9 +26,10 @@ public:
     // Every product's identifier, description and category.
     std::vector<ProductKey> productKeys() const;
 
-    // Adds products below every product there is, in the order given, and
-    // returns how many; positions are read once for the whole list.
-    int addProducts(const std::vector<Product>& products);
+    // Adds the product below every product there is, those added before it
+    // included, and gives it that position; the positions are read once, at
+    // the first.
+    void addProduct(Product& product);
     // Gives the product a new price and unit; false when it is gone.
     bool updatePriceAndUnit(dbReference<Product> ref, double price, dbReference<Unit> unit);
 
@@ -39,4 +40,5 @@ public:
 
 private:
     zelvoDatabase& db_;
+    std::optional<std::int32_t> lastPosition_;
 };
