@@ -5,8 +5,8 @@
 // list with its quotation counts, the product list, and storing a
 // quotation of 2,000 lines. The server is started for the run on 127.0.0.1
 // (scripts/test-pgserver.sh) and stopped at its end.
-#include "core/db/postgresbackend.h"
 #include "benchserver.h"
+#include "core/db/postgresbackend.h"
 #include "core/db/schema.h"
 #include "core/gridtable.h"
 #include "core/stores/cataloguestore.h"
