@@ -364,6 +364,8 @@ private slots:
         }
         QVERIFY(mainDatabase.isOpen());
         QVERIFY(!form.programMustEnd());
+        // The server lets a session go a moment after its client has closed it.
+        QTRY_COMPARE(mainDatabase.otherSessions(), 0);
 
         std::unique_ptr<ServerConnection> late;
         form.BackupFile1.OnProgress = [&](const QString&, int) {

@@ -387,6 +387,11 @@ void PostgresBackend::close() {
 }
 
 int PostgresBackend::otherSessions() {
+    // Within a transaction the server shows the sessions as they were at its
+    // first look; the count is of those open now.
+    dbStatement* fresh = prepare(QStringLiteral("select pg_stat_clear_snapshot()"));
+    while (fresh->step()) {
+    }
     dbStatement* s = prepare(QStringLiteral("select count(*) from pg_stat_activity"
                                             " where datname = current_database() and backend_type = 'client backend'"
                                             " and pid <> ? and pid <> ?"));
