@@ -53,8 +53,9 @@ QString refusal(const std::function<void()>& action) {
 }
 
 void addQuotation(dbReference<Customer> customer) {
+    static int made = 0; // quotation numbers are unique on a server
     Quotation q;
-    q.id = QStringLiteral("Q%1").arg(customer.getOid());
+    q.id = QStringLiteral("Q%1").arg(++made);
     q.customer = customer;
     insert(q);
 }

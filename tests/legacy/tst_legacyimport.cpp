@@ -252,6 +252,14 @@ private slots:
                                  want.value(QLatin1String("transDate")).toInteger());
                         continue;
                     }
+                    // Fields the old program never had: the settings are no
+                    // seat's, and the change count is the import's own.
+                    if (f.name == QLatin1String("seat")) {
+                        QCOMPARE(rows[i].values[qsizetype(k)].toString(), QString());
+                        continue;
+                    }
+                    if (f.name == QLatin1String(dbRowVersionField))
+                        continue;
                     const QJsonValue w = want.value(f.name);
                     const QVariant got = rows[i].values[qsizetype(k)];
                     bool same = false;

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -508,7 +509,8 @@ private slots:
         if (good) {
             QCOMPARE(after, before);
         } else {
-            QVERIFY(after.contains(QStringLiteral("Unit|33|e69caae5ad98|33")));
+            QVERIFY(
+                !after.filter(QRegularExpression(QStringLiteral("^Unit\\|33\\|e69caae5ad98\\|33(\\||$)"))).isEmpty());
             QVERIFY(!QFile::exists(folder.dataFile() + QStringLiteral(".bak")));
         }
     }
