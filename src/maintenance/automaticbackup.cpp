@@ -85,8 +85,8 @@ void AutomaticBackup::writeArchives(const QStringList& folders, const QString& n
 
 void AutomaticBackup::runStart() {
     BackupSettingsStore store;
-    BackupRecord r = store.loadOrInsert(defaultBackupSettings());
     mainDatabase.commit();
+    BackupRecord r = store.loadForChange(defaultBackupSettings());
     const QDateTime now = currentClock().now();
     if (r.everyday && dailyBackupDue(r.lastBackupDate, now)) {
         const int n = std::max(0, int(r.lastBackup));
@@ -104,8 +104,8 @@ void AutomaticBackup::runStart() {
 
 void AutomaticBackup::runExit() {
     BackupSettingsStore store;
-    BackupRecord r = store.loadOrInsert(defaultBackupSettings());
     mainDatabase.commit();
+    BackupRecord r = store.loadForChange(defaultBackupSettings());
     if (r.everytime) {
         const int n = std::max(0, int(r.lastBackup));
         r.lastBackup = static_cast<std::int8_t>(nextBackupNumber(n, r.totalBackup));

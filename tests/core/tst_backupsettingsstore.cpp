@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QStringList fields(const BackupRecord& r) {
@@ -93,6 +96,37 @@ private slots:
         mainDatabase.rollback();
         QCOMPARE(fields(*store.load()), fields(sample()));
         QCOMPARE(int(BackupSettingsStore().loadOrInsert(changed).totalBackup), 127);
+    }
+
+    // Two seats of a server starting at the same moment take turns at the
+    // settings: the second waits for the first's commit and then finds what
+    // it stored (here the first settings ever, and the next archive number),
+    // instead of making the same day's backup or archive number again.
+    void seatsTakeTurnsAtTheSettings() {
+        if (!TestDataFile::onServer())
+            QSKIP("one seat per data file");
+        BackupSettingsStore first;
+        BackupRecord claimed = first.loadForChange(sample());
+        zelvoDatabase other;
+        QVERIFY(other.openServer(QStringLiteral("t"), data_->serverConnection()));
+        std::atomic<bool> done = false;
+        BackupRecord seen;
+        std::thread second([&] {
+            BackupSettingsStore store(other);
+            seen = store.loadForChange(BackupRecord{});
+            other.commit();
+            done = true;
+        });
+        QTest::qWait(300);
+        const bool waited = !done;
+        claimed.lastBackup = 5;
+        first.save(claimed);
+        mainDatabase.commit();
+        second.join();
+        other.close();
+        QVERIFY(waited);
+        QCOMPARE(int(seen.lastBackup), 5);
+        QCOMPARE(fields(seen), fields(claimed));
     }
 
 private:

@@ -106,6 +106,46 @@ private slots:
         }
     }
 
+    // A window that has read its records and waits for the user holds no
+    // transaction on the server (nothing to block another seat's layout
+    // step or hold back the server's clean-up); the first write begins it,
+    // the commit ends it, and a roll back after a write undoes the write.
+    void readingHoldsNoTransactionOnTheServer() {
+        if (!TestDataFile::onServer())
+            QSKIP("needs the test server");
+        TestDataFile data;
+        QVERIFY(data.isOpen());
+        const QString database = data.serverConnection().database;
+        const auto seatState = [&] {
+            return TestDataFile::serverQuery(database, QStringLiteral("select state from pg_stat_activity where "
+                                                                      "application_name = 'zelquotation' and "
+                                                                      "datname = current_database()"));
+        };
+        insert(Unit{QStringLiteral("米"), 1});
+        mainDatabase.commit();
+        QCOMPARE(seatState(), QStringLiteral("idle"));
+
+        QCOMPARE(countRecords<Unit>(), 1);
+        QVERIFY(mainDatabase.inTransaction());
+        QCOMPARE(seatState(), QStringLiteral("idle"));
+        // Another seat changes the layout meanwhile without waiting for this one.
+        TestDataFile::serverQuery(database, QStringLiteral("set lock_timeout = '2s'; "
+                                                           "alter table Unit add column remark bigint"));
+
+        insert(Unit{QStringLiteral("箱"), 2});
+        QCOMPARE(seatState(), QStringLiteral("idle in transaction"));
+        QCOMPARE(countRecords<Unit>(), 2); // its own pending write is seen
+        mainDatabase.rollback();
+        QCOMPARE(seatState(), QStringLiteral("idle"));
+        QCOMPARE(countRecords<Unit>(), 1);
+
+        insert(Unit{QStringLiteral("箱"), 2});
+        mainDatabase.commit();
+        QVERIFY(!mainDatabase.inTransaction());
+        QCOMPARE(seatState(), QStringLiteral("idle"));
+        QCOMPARE(TestDataFile::serverQuery(database, QStringLiteral("select count(*) from Unit")), QStringLiteral("2"));
+    }
+
     // A statement the server refuses raises with the program's code for it;
     // the server's spoiled transaction is ended, so the next action works.
     void failedStatementLeavesTheConnectionUsable() {

@@ -55,6 +55,9 @@ public:
     virtual std::vector<oid_t> columnOids(int column) const = 0;
 };
 
+// What the seats of one database take turns at (dbBackend::lockAmongSeats).
+enum class dbSeatLock { QuotationNumbers = 1, AutomaticBackup = 2 };
+
 // One connection to one database. zelvoDatabase owns one while open.
 class dbBackend {
 public:
@@ -80,10 +83,11 @@ public:
     virtual oid_t lastInsertId() const = 0;
     // The number of rows the last insert, update or delete changed.
     virtual std::int64_t changedRows() const = 0;
-    // Makes the seats that add quotations wait for each other until the open
-    // transaction ends, so that each finds the numbers the others stored.
+    // Makes the seats that do `what` wait for each other until the open
+    // transaction ends, so that each finds what the others stored (the
+    // quotation numbers, the automatic backup's day and archive number).
     // One seat per data file needs no lock.
-    virtual void lockQuotationNumbers() {}
+    virtual void lockAmongSeats(dbSeatLock what) { (void)what; }
     // The clause that ends a select which keeps the rows it reads from being
     // removed by other seats until the transaction ends (" for share"); none
     // where one seat writes at a time.

@@ -458,9 +458,9 @@ void zelvoDatabase::raiseRecordChanged() {
     throw dbException(dbRecordChanged, QStringLiteral("記錄已被其他使用者更改, 請重新開啟."));
 }
 
-void zelvoDatabase::lockQuotationNumbers() {
+void zelvoDatabase::lockAmongSeats(dbSeatLock what) {
     beginIfNeeded();
-    backend().lockQuotationNumbers();
+    backend().lockAmongSeats(what);
 }
 
 void zelvoDatabase::beginIfNeeded() {

@@ -408,8 +408,8 @@ public:
     // Rolls the transaction back and raises dbRecordChanged: the record an
     // update or removal was meant for is not as it was read.
     [[noreturn]] void raiseRecordChanged();
-    // See dbBackend::lockQuotationNumbers; begins the transaction if needed.
-    void lockQuotationNumbers();
+    // See dbBackend::lockAmongSeats; begins the transaction if needed.
+    void lockAmongSeats(dbSeatLock what);
     [[noreturn]] void raise(int rc, const QString& context = QString());
     // Drops the cached pages of the data file that no statement uses.
     void releaseCachedPages();

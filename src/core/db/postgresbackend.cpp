@@ -99,10 +99,10 @@ std::int64_t parseInt(const char* text, int length) {
 // parameters and results travel as text.
 class PostgresBackend::Statement final : public dbStatement {
 public:
-    Statement(PostgresBackend& backend, std::string name, int parameterCount, bool returnsId, bool writes)
+    Statement(PostgresBackend& backend, std::string name, int parameterCount, bool returnsId, bool writes, bool locks)
         : backend_(backend), conn_(backend.conn_), name_(std::move(name)), values_(std::size_t(parameterCount)),
           isNull_(std::size_t(parameterCount), true), pointers_(std::size_t(parameterCount)), returnsId_(returnsId),
-          writes_(writes) {}
+          writes_(writes), locks_(locks) {}
     ~Statement() override { clearResult(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -204,6 +204,10 @@ private:
         return values_[std::size_t(i - 1)];
     }
     void execute() {
+        // A read outside the server's transaction sees what is committed, as
+        // it would inside; a write or a lock needs the transaction.
+        if (writes_ || locks_)
+            backend_.beginOnServer();
         for (std::size_t k = 0; k < values_.size(); ++k)
             pointers_[k] = isNull_[k] ? nullptr : values_[k].c_str();
         PGresult* r = PQexecPrepared(conn_, name_.c_str(), int(values_.size()), pointers_.data(), nullptr, nullptr, 0);
@@ -237,6 +241,7 @@ private:
     std::vector<const char*> pointers_;
     bool returnsId_;
     bool writes_;
+    bool locks_; // holds rows or a lock until the transaction ends
     PGresult* result_ = nullptr;
     int rows_ = 0;
     int row_ = -1;
@@ -384,6 +389,7 @@ void PostgresBackend::close() {
         *c = nullptr;
     }
     wrote_ = false;
+    beginPending_ = false;
 }
 
 int PostgresBackend::otherSessions() {
@@ -466,9 +472,13 @@ dbStatement* PostgresBackend::prepare(const QString& sql) {
     const bool writes = verb == QLatin1String("insert") || verb == QLatin1String("update") ||
                         verb == QLatin1String("delete") || verb == QLatin1String("create") ||
                         verb == QLatin1String("alter");
+    const bool locks = translated.contains(QLatin1String(" for share"), Qt::CaseInsensitive) ||
+                       translated.contains(QLatin1String(" for update"), Qt::CaseInsensitive) ||
+                       translated.contains(QLatin1String("pg_advisory_xact_lock"), Qt::CaseInsensitive);
     const bool returnsId = translated.endsWith(QLatin1String(" returning oid"));
     Statement* s =
-        cache_->owned.emplace_back(std::make_unique<Statement>(*this, name, parameters, returnsId, writes)).get();
+        cache_->owned.emplace_back(std::make_unique<Statement>(*this, name, parameters, returnsId, writes, locks))
+            .get();
     cache_->statements.insert(sql, s);
     return s;
 }
@@ -485,37 +495,58 @@ dbStatement* PostgresBackend::prepareStatic(const QString& sql) {
 }
 
 bool PostgresBackend::inTransaction() const {
+    return conn_ && (beginPending_ || serverInTransaction());
+}
+
+bool PostgresBackend::serverInTransaction() const {
     return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE && PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
 }
 
+// The program's transaction begins here; the server's waits for the first
+// write or lock (beginOnServer).
 void PostgresBackend::begin() {
-    run("begin");
+    if (!conn_)
+        throw dbException(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    beginPending_ = true;
     wrote_ = false;
+}
+
+void PostgresBackend::beginOnServer() {
+    if (!beginPending_)
+        return;
+    beginPending_ = false;
+    run("begin");
 }
 
 void PostgresBackend::commit() {
     if (!inTransaction())
         return;
     cache_->resetAll();
-    run("commit");
+    beginPending_ = false;
     wrote_ = false;
+    if (serverInTransaction())
+        run("commit");
 }
 
 void PostgresBackend::rollback() {
     if (!inTransaction())
         return;
     cache_->resetAll();
-    run("rollback");
+    beginPending_ = false;
     wrote_ = false;
+    if (serverInTransaction())
+        run("rollback");
 }
 
 // A lock of the transaction, on a key of its own beside the layout's: the
 // server releases it at the commit or roll back, also of a seat whose
 // connection breaks.
-void PostgresBackend::lockQuotationNumbers() {
+void PostgresBackend::lockAmongSeats(dbSeatLock what) {
     if (!inTransaction())
         begin();
-    run("select pg_advisory_xact_lock(1516596305, 1)");
+    beginOnServer();
+    const std::string sql = "select pg_advisory_xact_lock(1516596305, " + std::to_string(int(what)) + ")";
+    run(sql.c_str());
 }
 
 // With nothing written in the open transaction, the writes are committed in
@@ -546,6 +577,7 @@ void PostgresBackend::commitApart(const std::function<void()>& writes) {
             std::swap(conn_, apartConn_);
             std::swap(cache_, apartCache_);
             wrote_ = pendingWrote;
+            beginPending_ = false; // the first connection's transaction has written: it is begun
             lastInsertId_ = pendingLastId;
         };
         try {
@@ -553,7 +585,7 @@ void PostgresBackend::commitApart(const std::function<void()>& writes) {
             writes();
             commit();
         } catch (...) {
-            if (inTransaction()) {
+            if (serverInTransaction()) {
                 PGresult* r = PQexec(conn_, "rollback");
                 PQclear(r);
             }
@@ -580,6 +612,7 @@ void PostgresBackend::commitApart(const std::function<void()>& writes) {
 // waits for the first's transaction, then finds the layout current.
 void PostgresBackend::beginLayoutChange() {
     begin();
+    beginOnServer();
     run("select pg_advisory_xact_lock(1516596305)"); // "ZelQ"
 }
 

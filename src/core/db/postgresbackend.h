@@ -42,7 +42,7 @@ public:
     void commitApart(const std::function<void()>& writes) override;
     oid_t lastInsertId() const override { return lastInsertId_; }
     std::int64_t changedRows() const override { return changedRows_; }
-    void lockQuotationNumbers() override;
+    void lockAmongSeats(dbSeatLock what) override;
     QString sharedRowLock() const override { return QStringLiteral(" for share"); }
     [[noreturn]] void raise(int code, const QString& context) override;
 
@@ -68,6 +68,10 @@ private:
     class Statement;
     friend class Statement;
     void run(const char* sql);
+    // The server's own transaction is open (begun and not yet ended).
+    bool serverInTransaction() const;
+    // Sends the begin that begin() left pending, if any.
+    void beginOnServer();
     [[noreturn]] void raiseResult(pg_result* result, const QString& context);
     void noteWrite() { wrote_ = true; }
     void setLastInsertId(oid_t oid) { lastInsertId_ = oid; }
@@ -84,4 +88,9 @@ private:
     oid_t lastInsertId_ = 0;
     std::int64_t changedRows_ = 0;
     bool wrote_ = false; // the open transaction has written
+    // The program's transaction is open but the server's is not begun yet:
+    // it begins at the first statement that writes or locks, so a seat that
+    // only reads holds nothing on the server while its windows wait for
+    // the user.
+    bool beginPending_ = false;
 };

@@ -16,6 +16,11 @@ BackupRecord BackupSettingsStore::loadOrInsert(const BackupRecord& defaults) {
     return defaults;
 }
 
+BackupRecord BackupSettingsStore::loadForChange(const BackupRecord& defaults) {
+    db_.lockAmongSeats(dbSeatLock::AutomaticBackup);
+    return loadOrInsert(defaults);
+}
+
 void BackupSettingsStore::save(const BackupRecord& record) {
     dbCursor<BackupRecord> cursor(dbCursorForUpdate, db_);
     if (cursor.select() == 0) {

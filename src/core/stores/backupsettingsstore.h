@@ -18,6 +18,11 @@ public:
     std::optional<BackupRecord> load();
     // The settings, after inserting `defaults` as them when there are none.
     BackupRecord loadOrInsert(const BackupRecord& defaults);
+    // As loadOrInsert, with the settings held against the other seats of a
+    // server until the commit: two seats starting or closing at the same
+    // moment take turns, so that one day's backup is made once and no two
+    // archives get the same number.
+    BackupRecord loadForChange(const BackupRecord& defaults);
     // Updates the settings record, or inserts it when there is none.
     void save(const BackupRecord& record);
 

@@ -435,7 +435,7 @@ bool QuotationStore::numberTaken(const QString& id) const {
 }
 
 void QuotationStore::lockNumbers() {
-    db_.lockQuotationNumbers();
+    db_.lockAmongSeats(dbSeatLock::QuotationNumbers);
 }
 
 std::optional<QString> QuotationStore::claimNumber(const QString& wanted, const QString& proposal, const QDate& today) {
