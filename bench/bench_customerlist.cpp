@@ -88,12 +88,12 @@ struct DirectRow {
 
 // The query as one would write it by hand, the name pattern bound when given.
 std::vector<DirectRow> directSearch(sqlite3* db, const char* namePart) {
-    std::string sql = "select c.oid, g.name, c.name, c.telephone, c.email, count(q.customer) from Customer c"
-                      " left join CustomerCategory g on g.oid=c.category left join Quotation q on "
-                      "q.customer=c.oid";
+    std::string sql = "select c.oid, g.name, c.name, c.telephone, c.email,"
+                      " (select count(*) from Quotation q where q.customer=c.oid) from Customer c"
+                      " left join CustomerCategory g on g.oid=c.category";
     if (namePart)
         sql += " where c.name like ?";
-    sql += " group by c.oid order by c.lastUpdate desc, c.oid desc";
+    sql += " order by c.lastUpdate desc, c.oid desc";
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     const std::string pattern = namePart ? std::string("%") + namePart + "%" : std::string();

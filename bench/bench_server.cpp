@@ -246,9 +246,10 @@ void BM_CustomerList(benchmark::State& state, bool onServer) {
 void BM_CustomerListDirect(benchmark::State& state) {
     PGconn* c = fixture().direct;
     prepareDirect(c, "customers",
-                  "select c.oid, c.category, max(g.name), c.name, c.telephone, c.email, count(q.customer)"
+                  "select c.oid, c.category, g.name, c.name, c.telephone, c.email,"
+                  " (select count(*) from Quotation q where q.customer=c.oid)"
                   " from Customer c left join CustomerCategory g on g.oid=c.category"
-                  " left join Quotation q on q.customer=c.oid group by c.oid order by c.lastUpdate desc, c.oid desc");
+                  " order by c.lastUpdate desc, c.oid desc");
     for (auto _ : state) {
         PGresult* r = PQexecPrepared(c, "customers", 0, nullptr, nullptr, nullptr, 0);
         check(r, PGRES_TUPLES_OK);

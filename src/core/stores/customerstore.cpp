@@ -42,23 +42,21 @@ std::vector<GridColumn> CustomerStore::listColumns() {
             GridColumn::Text, GridColumn::Text,       GridColumn::Integer};
 }
 
-// One statement: the customers joined to their category for its name and to
-// their quotations (through the index on Quotation.customer) for the count,
-// grouped per customer. A search that admits few customers only visits
-// their quotations. The counts come from the index alone. The category's
-// name is one per group; it is asked for as an aggregate, as standard SQL
-// wants of a column outside the grouping.
+// One statement: the customers joined to their category for its name, each
+// with the count of its quotations, taken from the index on
+// Quotation.customer alone. A search that admits few customers only counts
+// theirs. Counted per customer instead of grouping the customers joined to
+// every quotation: no grouping to sort, and the same statement on a server.
 void CustomerStore::list(const CustomerFilter& filter, GridTable& table) const {
     dbParams params;
     const QString condition = filterCondition(filter, params);
-    QString sql =
-        QStringLiteral("select c.oid, c.category, max(g.name), c.name, c.telephone, c.email, count(q.customer)"
-                       " from Customer c"
-                       " left join CustomerCategory g on g.oid=c.category"
-                       " left join Quotation q on q.customer=c.oid");
+    QString sql = QStringLiteral("select c.oid, c.category, g.name, c.name, c.telephone, c.email,"
+                                 " (select count(*) from Quotation q where q.customer=c.oid)"
+                                 " from Customer c"
+                                 " left join CustomerCategory g on g.oid=c.category");
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
-    sql += QStringLiteral(" group by c.oid order by c.lastUpdate desc, c.oid desc");
+    sql += QStringLiteral(" order by c.lastUpdate desc, c.oid desc");
 
     db_.beginIfNeeded();
     db_.forEachRow(sql, params, [&](const dbRow& row) {
