@@ -135,9 +135,11 @@ struct Fixture {
         PGresult* settings = PQexec(direct, PostgresBackend::sessionSettings());
         check(settings, PGRES_COMMAND_OK);
         PQclear(settings);
-        // The statistics the server's own upkeep gathers soon after a large
-        // change, made now: both sides then run on the same plans every run.
-        PGresult* analyze = PQexec(direct, "analyze");
+        // The upkeep the server does by itself soon after a large change
+        // (cleaning the new rows' pages, gathering statistics), done now:
+        // otherwise it runs in the background during the first benchmarks,
+        // and both sides then run on the same plans every run.
+        PGresult* analyze = PQexec(direct, "vacuum analyze");
         check(analyze, PGRES_COMMAND_OK);
         PQclear(analyze);
     }
