@@ -71,21 +71,23 @@ Result execute(PGconn* conn, const QByteArray& sql, const QList<QByteArray>& par
 }
 
 // Names and texts in statements that take no parameters (the commands on
-// databases), quoted by libpq for the connection's encoding.
-QByteArray identifier(PGconn* conn, const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    char* quoted = PQescapeIdentifier(conn, utf8.constData(), std::size_t(utf8.size()));
-    const QByteArray out(quoted ? quoted : "\"\"");
-    PQfreemem(quoted);
+// databases), quoted by libpq for the connection's encoding; `empty` (an
+// empty name or text) when libpq cannot.
+QByteArray quoted(PGconn* conn, const QString& text, char* (*escape)(PGconn*, const char*, std::size_t),
+                  const char* empty) {
+    const QByteArray utf8 = text.toUtf8();
+    char* escaped = escape(conn, utf8.constData(), std::size_t(utf8.size()));
+    const QByteArray out(escaped ? escaped : empty);
+    PQfreemem(escaped);
     return out;
 }
 
+QByteArray identifier(PGconn* conn, const QString& name) {
+    return quoted(conn, name, PQescapeIdentifier, "\"\"");
+}
+
 QByteArray literal(PGconn* conn, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    char* quoted = PQescapeLiteral(conn, utf8.constData(), std::size_t(utf8.size()));
-    const QByteArray out(quoted ? quoted : "''");
-    PQfreemem(quoted);
-    return out;
+    return quoted(conn, text, PQescapeLiteral, "''");
 }
 
 // The environment of a PostgreSQL program that is to reach the database as
