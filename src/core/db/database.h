@@ -545,14 +545,14 @@ public:
             if (k != sql.rowVersion)
                 t.fields[std::size_t(k)].access->bind(&record, *stmt, i++);
         stmt->bindInt(i++, rows_[current_].first);
-        if (sql.rowVersion >= 0) {
-            const dbFieldAccess& version = *t.fields[std::size_t(sql.rowVersion)].access;
-            version.bind(&record, *stmt, i);
-            db_.step(stmt);
+        const dbFieldAccess* version =
+            sql.rowVersion >= 0 ? t.fields[std::size_t(sql.rowVersion)].access.get() : nullptr;
+        if (version)
+            version->bind(&record, *stmt, i);
+        db_.step(stmt);
+        if (version) {
             db_.requireChangedRow();
-            version.setInteger(&record, version.integer(&record) + 1);
-        } else {
-            db_.step(stmt);
+            version->setInteger(&record, version->integer(&record) + 1);
         }
         rows_[current_].second = record;
     }
@@ -569,13 +569,11 @@ public:
         db_.beginIfNeeded();
         dbStatement* stmt = db_.prepareStatic(sql.remove);
         stmt->bindInt(1, rows_[current_].first);
-        if (sql.rowVersion >= 0) {
+        if (sql.rowVersion >= 0)
             t.fields[std::size_t(sql.rowVersion)].access->bind(&record, *stmt, 2);
-            db_.step(stmt);
+        db_.step(stmt);
+        if (sql.rowVersion >= 0)
             db_.requireChangedRow();
-        } else {
-            db_.step(stmt);
-        }
         rows_.erase(rows_.begin() + current_);
         if (hasCurrent())
             record = rows_[current_].second;
